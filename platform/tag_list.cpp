@@ -1,0 +1,121 @@
+#include "platform/tag_list.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+struct ZibNameTagList {
+    std::unordered_map<uint32_t, std::unique_ptr<zibname::Tag>> tags;
+};
+
+namespace zibname {
+
+struct Tag {
+    uint32_t id = 0;
+    int32_t type = kTagText;
+    std::string text;
+    intptr_t value = 0;
+};
+
+namespace {
+TagFaults faults;
+}
+
+void SetTagFaults(const TagFaults &f) { faults = f; }
+
+int32_t TagListNew(TagList *list) {
+    if (list == nullptr) return ZIBNAME_ETAGARG;
+    auto *made = new (std::nothrow) ZibNameTagList;
+    if (made == nullptr) return ZIBNAME_ENOMEM;
+    *list = made;
+    return 0;
+}
+
+int32_t TagListFree(TagList list) {
+    if (list == nullptr) return ZIBNAME_ETAGARG;
+    delete list;
+    return 0;
+}
+
+Tag *TagListFind(TagList list, uint32_t id) {
+    if (list == nullptr) return nullptr;
+    auto it = list->tags.find(id);
+    return it == list->tags.end() ? nullptr : it->second.get();
+}
+
+Tag *TagNew(uint32_t id, int32_t type, int32_t /*count*/) {
+    if (faults.failNew != nullptr && faults.failNew(id)) return nullptr;
+    auto *tag = new (std::nothrow) Tag;
+    if (tag == nullptr) return nullptr;
+    tag->id = id;
+    tag->type = type;
+    return tag;
+}
+
+int32_t TagListAdd(TagList list, Tag *tag) {
+    std::unique_ptr<Tag> owned(tag);
+    if (list == nullptr || tag == nullptr) return ZIBNAME_ETAGARG;
+    if (faults.failAdd != nullptr) {
+        if (int32_t r = faults.failAdd(tag->id); r != 0) return r;
+    }
+    try {
+        list->tags[tag->id] = std::move(owned);
+    } catch (const std::bad_alloc &) {
+        return ZIBNAME_ENOMEM;
+    }
+    return 0;
+}
+
+int32_t TagGetData(const Tag *tag, int32_t /*index*/, int32_t /*type*/, int32_t size, char *buffer) {
+    if (tag == nullptr || buffer == nullptr || size <= 0) return ZIBNAME_ETAGARG;
+    if (tag->type != kTagText) return ZIBNAME_ETAGTYPE;
+    if (tag->text.size() >= static_cast<size_t>(size)) return ZIBNAME_ETAGSIZE;
+    std::memcpy(buffer, tag->text.data(), tag->text.size());
+    buffer[tag->text.size()] = '\0';
+    return 0;
+}
+
+int32_t TagSetData(Tag *tag, int32_t /*index*/, int32_t /*type*/, int32_t /*count*/, const char *text) {
+    if (tag == nullptr || text == nullptr) return ZIBNAME_ETAGARG;
+    if (faults.failSet != nullptr) {
+        if (int32_t r = faults.failSet(tag->id); r != 0) return r;
+    }
+    try {
+        tag->text.assign(text);
+    } catch (const std::bad_alloc &) {
+        return ZIBNAME_ENOMEM;
+    }
+    tag->type = kTagText;
+    return 0;
+}
+
+int32_t TagGetLong(const Tag *tag, int32_t *value) {
+    intptr_t wide = 0;
+    if (int32_t r = TagGetPointer(tag, &wide); r != 0) return r;
+    *value = static_cast<int32_t>(wide);
+    return 0;
+}
+
+int32_t TagSetLong(Tag *tag, int32_t value) { return TagSetPointer(tag, value); }
+
+int32_t TagGetPointer(const Tag *tag, intptr_t *value) {
+    if (tag == nullptr || value == nullptr) return ZIBNAME_ETAGARG;
+    if (tag->type != kTagInteger) return ZIBNAME_ETAGTYPE;
+    *value = tag->value;
+    return 0;
+}
+
+int32_t TagSetPointer(Tag *tag, intptr_t value) {
+    if (tag == nullptr) return ZIBNAME_ETAGARG;
+    if (faults.failSet != nullptr) {
+        if (int32_t r = faults.failSet(tag->id); r != 0) return r;
+    }
+    tag->value = value;
+    tag->type = kTagInteger;
+    tag->text.clear();
+    return 0;
+}
+
+} // namespace zibname

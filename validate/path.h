@@ -1,0 +1,18 @@
+// Path-text helpers shared by name composition and directory creation.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace zibname {
+
+// The offset just past the text's root prefix ("xyz://", "C:", "C:/", "/"),
+// possibly 0.
+size_t SkipPathRoot(std::string_view text);
+
+// Cuts the terminated text in place to its parent directory. False when it
+// has no cut point; the text is then unchanged. A drive root ("C:/") or a
+// bare scheme ("xyz://") comes back unchanged with true.
+bool CutLastPathComponent(char *text);
+
+} // namespace zibname
