@@ -1,0 +1,166 @@
+#include "dialogs/preview.h"
+
+#include <array>
+#include <strings.h>
+
+#include "dialogs/controls.h"
+#include "zibname/tags.h"
+#include "zibname/text_sizes.h"
+#include "zibname/zibname_ui.h"
+
+namespace zibname {
+
+namespace {
+
+struct SampleField {
+    int32_t id;
+    int32_t batch;
+    int32_t sheet;
+};
+
+constexpr std::array<SampleField, 6> kFrontFields{{
+    {117, 0, 1},
+    {118, 0, 2},
+    {119, 0, 187},
+    {126, 17, 1},
+    {127, 17, 2},
+    {128, 17, 187},
+}};
+
+constexpr std::array<SampleField, 6> kBackFields{{
+    {120, 0, -1},
+    {121, 0, -2},
+    {122, 0, -187},
+    {129, 17, -1},
+    {130, 17, -2},
+    {131, 17, -187},
+}};
+
+constexpr int32_t kFailureTextSize = 32;
+// What a good sample list counts as, whatever the number of its lines.
+constexpr int32_t kGoodSampleList = 12;
+
+// Composes one sample and puts its text into field: the composition's result.
+int32_t ComposeSample(TagList list, const char *root, int32_t batch, int32_t sheet, const char *failure,
+                      std::span<char> field) {
+    int32_t r = ZibNameMakeNameEx(list, batch, root, sheet);
+    if (r < 0) {
+        std::snprintf(field.data(), field.size(), "%s", failure);
+    } else if (ReadTextTag(list, FileName, field) != 0) {
+        field[0] = '\0';
+    }
+    return r;
+}
+
+int32_t ComposeFields(ZibNameWindow dialog, const SchemaDlgParams &params, const char *root,
+                      std::span<const SampleField> fields, const char *failure, bool alwaysGood) {
+    int32_t good = 0;
+    char name[kNameSize];
+    for (const SampleField &field : fields) {
+        int32_t r = ComposeSample(params.list, root, field.batch, field.sheet, failure, name);
+        SetControlText(dialog, field.id, name);
+        if (r == 0 || alwaysGood) ++good;
+    }
+    return good;
+}
+
+bool UsesSecondDefaultList(TagList list) { return PointerTagOr(list, NameDialogLayout, 0) == 1; }
+
+// The number of samples the layout shows when all of them are good.
+int32_t FullSampleCount(ZibNameWindow dialog) {
+    if (HasControl(dialog, kIdSampleList) || HasControl(dialog, 120)) return 12;
+    return HasControl(dialog, 117) ? 6 : 0;
+}
+
+} // namespace
+
+int32_t UpdateDescription(ZibNameWindow dialog, const SchemaDlgParams &params, std::string_view text,
+                          int32_t userDescription) {
+    if (text.empty()) {
+        SetControlText(dialog, kIdDescription, "");
+        return 0;
+    }
+    const bool second = UsesSecondDefaultList(params.list);
+    const uint32_t first = second ? 1020 : 1000;
+    const uint32_t base = second ? 1120 : 1100;
+    char entry[256];
+    char description[kSchemaSize];
+    for (uint32_t i = 0; LoadPlainString(first + i, entry) > 0; ++i) {
+        if (text.size() != std::strlen(entry) || strncasecmp(entry, text.data(), text.size()) != 0) continue;
+        if (LoadLocalisedString(base + i, description) <= 0) LoadLocalisedString(200, description);
+        SetControlText(dialog, kIdDescription, description);
+        return 0;
+    }
+    if (userDescription != 0) return userDescription;
+    LoadLocalisedString(200, description);
+    SetControlText(dialog, kIdDescription, description);
+    return 1;
+}
+
+int32_t HasBackSide(std::string_view fromLastSemicolon) {
+    std::string_view after = fromLastSemicolon.substr(fromLastSemicolon.empty() ? 0 : 1);
+    return after.find_first_not_of(' ') == std::string_view::npos ? 0 : 1;
+}
+
+int32_t AskSimplexConversion(ZibNameWindow dialog) {
+    return AskText(dialog,
+                   "This application only supports simplex batches.\n\nWould you like me to convert this schema "
+                   "to a valid schema before adding it to the list?",
+                   "Warning", ZIBNAME_MB_YESNO);
+}
+
+int32_t UpdateSampleNames(const char *schema, const char *root, ZibNameWindow dialog,
+                          const SchemaDlgParams &params) {
+    // Every translation starts from the suffix the host had set.
+    RestoreNamingTag(params.list, NameSuffix);
+    char failure[kFailureTextSize];
+    LoadLocalisedString(201, failure);
+    int32_t r = ZibNameTranslateSchema(params.list, schema);
+    if (r < 0) {
+        LoadLocalisedString(205, failure);
+        ShowSampleText(dialog, failure, params);
+        return r;
+    }
+    int32_t good = 0;
+    char name[kNameSize];
+    if (HasControl(dialog, kIdSampleList)) {
+        SendItem(dialog, kIdSampleList, ZIBNAME_LB_RESETCONTENT);
+        const SchemaDlgState &state = *params.state;
+        for (int32_t sheet = state.listFirst + 1; sheet <= state.listLast; ++sheet) {
+            if (ComposeSample(params.list, root, 0, sheet, failure, name) == 0) ++good;
+            SendItem(dialog, kIdSampleList, ZIBNAME_LB_ADDSTRING, 0, reinterpret_cast<intptr_t>(name));
+        }
+        if (good != 0) return kGoodSampleList;
+    }
+    if (HasControl(dialog, 117)) good += ComposeFields(dialog, params, root, kFrontFields, failure, false);
+    if (HasControl(dialog, 120)) {
+        good += ComposeFields(dialog, params, root, kBackFields, failure, (params.flags & 1u) != 0);
+    }
+    return good;
+}
+
+void ShowSampleText(ZibNameWindow dialog, const char *text, const SchemaDlgParams &params) {
+    if (HasControl(dialog, kIdSampleList)) {
+        SendItem(dialog, kIdSampleList, ZIBNAME_LB_RESETCONTENT);
+        const SchemaDlgState &state = *params.state;
+        for (int32_t line = state.listFirst; line < state.listLast; ++line) {
+            SendItem(dialog, kIdSampleList, ZIBNAME_LB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
+        }
+    }
+    if (HasControl(dialog, 117)) {
+        for (const SampleField &field : kFrontFields) SetControlText(dialog, field.id, text);
+    }
+    if (HasControl(dialog, 120)) {
+        for (const SampleField &field : kBackFields) SetControlText(dialog, field.id, text);
+    }
+}
+
+bool AcceptSampleVerdict(ZibNameWindow dialog, int32_t good) {
+    // Half of layout 0's twelve samples is not "all good", though it equals
+    // the full count of the six-field layouts.
+    if (good > 0 && good == FullSampleCount(dialog)) return true;
+    const uint32_t question = good == 0 ? 203 : 204;
+    return AskString(dialog, question, "ZibName", ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONEXCLAMATION) == ZIBNAME_IDYES;
+}
+
+} // namespace zibname

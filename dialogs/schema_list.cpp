@@ -1,0 +1,394 @@
+#include "dialogs/schema_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialogs/controls.h"
+#include "platform/format.h"
+#include "platform/profile.h"
+#include "zibname/tags.h"
+#include "zibname/text_sizes.h"
+#include "zibname/zibname_ui.h"
+
+namespace zibname {
+
+namespace {
+
+constexpr size_t kKeySize = 16;
+constexpr size_t kMaxSchemaLength = kSchemaSize - 1;
+// A host's entry that fills the schema buffer is read again in growing
+// buffers up to this size to learn whether it was cut.
+constexpr size_t kLongestStoredEntry = size_t{1} << 20;
+
+bool SimplexOnly(const SchemaDlgParams &params) { return (params.flags & 1u) != 0; }
+
+bool ProfileAvailable(const SchemaDlgParams &params) {
+    return params.profileFile != nullptr && params.profileSection != nullptr;
+}
+
+// A localised key format is used only when it takes exactly the one number
+// the English "Schema%02d" takes; anything else would make every key alike
+// or ask for a value that is not there.
+bool UsableKeyFormat(std::string_view format) {
+    size_t percent = format.find('%');
+    if (percent == std::string_view::npos || format.find('%', percent + 1) != std::string_view::npos) return false;
+    size_t at = percent + 1;
+    while (at < format.size() && (format[at] == '0' || (format[at] >= '1' && format[at] <= '9'))) ++at;
+    return at < format.size() && format[at] == 'd';
+}
+
+// The key of entry index: "Schema00", ..., "Schema99", "Schema100", ...
+bool MakeSchemaKey(int32_t index, std::span<char, kKeySize> key) {
+    char format[64];
+    LocalisedText("Schema%02d", format);
+    if (!UsableKeyFormat(format)) std::strcpy(format, "Schema%02d");
+    const FormatValue value = FormatValue::Of(index);
+    return FormatText(key, format, std::span(&value, 1)) == FormatStatus::Ok;
+}
+
+// Where the user schema list is read from and written to.
+struct SchemaStore {
+    const char *section = nullptr;
+    const char *file = nullptr; // null when the profile is not available
+    ZibNameSchemaReadCallbackFn reader = nullptr;
+    ZibNameSchemaWriteCallbackFn writer = nullptr;
+    intptr_t context = 0;
+    std::optional<std::string> profile; // the file's contents, read once
+};
+
+SchemaStore OpenStore(const SchemaDlgParams &params) {
+    SchemaStore store;
+    store.section = params.profileSection;
+    if (ProfileAvailable(params)) {
+        store.file = params.profileFile;
+        store.profile = ReadProfileFile(params.profileFile);
+    }
+    store.reader =
+        reinterpret_cast<ZibNameSchemaReadCallbackFn>(PointerTagOr(params.list, NameSchemaReadCallback, 0));
+    store.writer =
+        reinterpret_cast<ZibNameSchemaWriteCallbackFn>(PointerTagOr(params.list, NameSchemaWriteCallback, 0));
+    store.context = PointerTagOr(params.list, NameSchemaStoreContext, 0);
+    return store;
+}
+
+enum class Source { kHost, kProfile };
+
+// One read of key into buffer: the characters placed, terminated within the
+// buffer whatever the host did.
+int32_t ReadKeyOnce(const SchemaStore &store, Source source, const char *key, std::span<char> buffer) {
+    std::fill(buffer.begin(), buffer.end(), '\0');
+    const char *notFound = kSchemaNotFound.data();
+    if (source == Source::kHost) {
+        int32_t copied = store.reader(store.section, key, notFound, buffer.data(),
+                                      static_cast<int32_t>(buffer.size()), store.context);
+        buffer.back() = '\0';
+        if (copied <= 0) return copied;
+        return static_cast<int32_t>(strnlen(buffer.data(), buffer.size()));
+    }
+    if (!store.profile) return GetProfileString(store.section, key, notFound, buffer, nullptr);
+    return GetProfileString(*store.profile, store.section, key, notFound, buffer);
+}
+
+struct StoredEntry {
+    enum class Kind { kEnd, kText, kTooLong } kind = Kind::kEnd;
+    std::string longText; // the whole text of a kTooLong entry, when it could be read
+};
+
+// Reads key into the 1024-byte schema buffer. An entry that fills the buffer
+// is read again at full length: a longer one is never cut to fit.
+StoredEntry ReadSchemaKey(const SchemaStore &store, Source source, const char *key, std::span<char> buffer) {
+    int32_t length = ReadKeyOnce(store, source, key, buffer);
+    if (length <= 0 || kSchemaNotFound == buffer.data()) return {};
+    if (static_cast<size_t>(length) < kMaxSchemaLength) return {StoredEntry::Kind::kText, {}};
+    std::string whole;
+    for (size_t size = 2 * kSchemaSize; size <= kLongestStoredEntry; size *= 2) {
+        whole.assign(size, '\0');
+        int32_t got = ReadKeyOnce(store, source, key, whole);
+        if (got <= 0) return {};
+        if (static_cast<size_t>(got) < size - 1) {
+            whole.resize(static_cast<size_t>(got));
+            if (whole.size() <= kMaxSchemaLength) return {StoredEntry::Kind::kText, {}};
+            return {StoredEntry::Kind::kTooLong, whole};
+        }
+    }
+    return {StoredEntry::Kind::kTooLong, {}};
+}
+
+// Walks the store's keys from Schema00 to the first missing one, handing each
+// text (or its refusal) to visit; answers the number of keys read.
+template <class Visit> int32_t WalkStore(const SchemaStore &store, Source source, Visit &&visit) {
+    char key[kKeySize];
+    char text[kSchemaSize];
+    int32_t index = 0;
+    for (;; ++index) {
+        if (!MakeSchemaKey(index, std::span<char, kKeySize>(key))) break;
+        StoredEntry entry = ReadSchemaKey(store, source, key, text);
+        if (entry.kind == StoredEntry::Kind::kEnd) break;
+        visit(entry, text);
+    }
+    return index;
+}
+
+int32_t LoadStore(ZibNameWindow dialog, const SchemaStore &store, Source source, bool simplexOnly) {
+    return WalkStore(store, source, [&](const StoredEntry &entry, const char *text) {
+        if (entry.kind == StoredEntry::Kind::kTooLong) {
+            Beep();
+        } else if (!simplexOnly || PassesSimplexTest(text)) {
+            SendItem(dialog, kIdSchemaList, ZIBNAME_CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
+        }
+    });
+}
+
+// The access a save makes: the host's reader when there is one, else the
+// profile; none when neither is there.
+std::optional<Source> SaveReadSource(const SchemaStore &store) {
+    if (store.reader != nullptr) return Source::kHost;
+    if (store.file != nullptr) return Source::kProfile;
+    return std::nullopt;
+}
+
+// The store's entries that the loaders keep out of the list, in their order,
+// so that a save puts them back behind the shown ones.
+std::vector<std::string> UnlistedEntries(const SchemaStore &store, bool simplexOnly) {
+    std::vector<std::string> kept;
+    std::optional<Source> source = SaveReadSource(store);
+    if (!source) return kept;
+    WalkStore(store, *source, [&](const StoredEntry &entry, const char *text) {
+        if (entry.kind == StoredEntry::Kind::kTooLong) {
+            if (!entry.longText.empty()) kept.push_back(entry.longText);
+        } else if (simplexOnly && !PassesSimplexTest(text)) {
+            kept.emplace_back(text);
+        }
+    });
+    return kept;
+}
+
+// The keys from index on up to Schema99 that still read back, up to the first
+// missing one.
+std::vector<std::string> StaleKeys(const SchemaStore &store, int32_t index) {
+    std::vector<std::string> keys;
+    std::optional<Source> source = SaveReadSource(store);
+    if (!source) return keys;
+    char key[kKeySize];
+    char text[kSchemaSize];
+    for (; index < kSchemaKeyLimit; ++index) {
+        if (!MakeSchemaKey(index, std::span<char, kKeySize>(key))) break;
+        ReadKeyOnce(store, *source, key, text);
+        if (kSchemaNotFound == text) break;
+        keys.emplace_back(key);
+    }
+    return keys;
+}
+
+// Writes texts from Schema00 on and deletes the stale keys: through the host's
+// writer when there is one (the profile then only loses the stale keys it
+// has), else to the profile in one replacement of the file.
+void WriteStore(const SchemaStore &store, const std::vector<std::string> &texts,
+                const std::vector<std::string> &stale) {
+    std::vector<std::string> keys;
+    char key[kKeySize];
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (!MakeSchemaKey(static_cast<int32_t>(i), std::span<char, kKeySize>(key))) break;
+        keys.emplace_back(key);
+    }
+    std::vector<std::string> values;
+    std::vector<ProfileEntry> batch;
+    if (store.writer != nullptr) {
+        for (size_t i = 0; i < keys.size(); ++i) store.writer(store.section, keys[i].c_str(), texts[i].c_str(), store.context);
+        for (const std::string &k : stale) store.writer(store.section, k.c_str(), nullptr, store.context);
+    } else if (store.file != nullptr) {
+        values.reserve(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            values.push_back(QuoteProfileValue(texts[i]));
+            batch.push_back({keys[i].c_str(), values.back().c_str()});
+        }
+    }
+    if (store.file == nullptr) return;
+    char probe[kSchemaSize];
+    for (const std::string &k : stale) {
+        bool inProfile = GetProfileString(store.profile.value_or(""), store.section, k.c_str(),
+                                          kSchemaNotFound.data(), probe) >= 0 &&
+                         kSchemaNotFound != probe;
+        if (inProfile) batch.push_back({k.c_str(), nullptr});
+    }
+    if (!batch.empty()) WriteProfileStrings(store.section, batch, store.file);
+}
+
+// The layout's default list: the second for layout 1, else the first.
+bool UsesSecondDefaultList(TagList list) { return PointerTagOr(list, NameDialogLayout, 0) == 1; }
+
+} // namespace
+
+bool PassesSimplexTest(std::string_view text) {
+    size_t last = text.rfind(';');
+    if (last == std::string_view::npos) return false;
+    return HasBackSide(text.substr(last)) == 0;
+}
+
+int32_t LoadHostSchemas(ZibNameWindow dialog, const char *section, TagList list, bool simplexOnly) {
+    SchemaStore store;
+    store.section = section;
+    store.reader = reinterpret_cast<ZibNameSchemaReadCallbackFn>(PointerTagOr(list, NameSchemaReadCallback, 0));
+    if (store.reader == nullptr) return -1;
+    store.context = PointerTagOr(list, NameSchemaStoreContext, 0);
+    return LoadStore(dialog, store, Source::kHost, simplexOnly);
+}
+
+int32_t LoadProfileSchemas(ZibNameWindow dialog, const SchemaDlgParams &params) {
+    SchemaStore store;
+    store.section = params.profileSection;
+    store.file = params.profileFile;
+    store.profile = ReadProfileFile(params.profileFile);
+    if (!store.profile) return 0;
+    return LoadStore(dialog, store, Source::kProfile, SimplexOnly(params));
+}
+
+int32_t LoadDefaultSchemas(ZibNameWindow dialog, const SchemaDlgParams &params) {
+    SendItem(dialog, kIdSchemaList, ZIBNAME_CB_RESETCONTENT);
+    if (HasControl(dialog, kIdSchemaEdit)) SetControlText(dialog, kIdSchemaEdit, "");
+    const uint32_t first = UsesSecondDefaultList(params.list) ? 1020 : 1000;
+    char text[kSchemaSize];
+    uint32_t i = 0;
+    for (; LoadPlainString(first + i, text) > 0; ++i) {
+        if (!SimplexOnly(params) || PassesSimplexTest(text)) {
+            SendItem(dialog, kIdSchemaList, ZIBNAME_CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
+        }
+    }
+    return static_cast<int32_t>(i);
+}
+
+int32_t SaveSchemaList(ZibNameWindow dialog, const SchemaDlgParams &params) {
+    SchemaStore store = OpenStore(params);
+    // Read before anything is written: the writes below overwrite these keys.
+    std::vector<std::string> unlisted = UnlistedEntries(store, SimplexOnly(params));
+    const intptr_t count = SendItem(dialog, kIdSchemaList, ZIBNAME_CB_GETCOUNT);
+    std::vector<std::string> texts;
+    char text[kSchemaSize];
+    for (intptr_t i = 0; i < count; ++i) {
+        intptr_t length = SendItem(dialog, kIdSchemaList, ZIBNAME_CB_GETLBTEXTLEN, static_cast<uintptr_t>(i));
+        bool readable = length >= 0 && static_cast<size_t>(length) <= kMaxSchemaLength &&
+                        SendItem(dialog, kIdSchemaList, ZIBNAME_CB_GETLBTEXT, static_cast<uintptr_t>(i),
+                                 reinterpret_cast<intptr_t>(text)) != ZIBNAME_CB_ERR;
+        if (!readable) {
+            WriteStore(store, texts, {});
+            return -1;
+        }
+        texts.emplace_back(text);
+    }
+    texts.insert(texts.end(), unlisted.begin(), unlisted.end());
+    const int32_t total = static_cast<int32_t>(texts.size());
+    std::vector<std::string> stale;
+    if (total < kSchemaKeyLimit) stale = StaleKeys(store, total);
+    WriteStore(store, texts, stale);
+    return 0;
+}
+
+int32_t GetComboSchema(ZibNameWindow combo, std::span<char> buffer) {
+    buffer[0] = '\0';
+    intptr_t selected = SendMessageA(combo, ZIBNAME_CB_GETCURSEL, 0, 0);
+    if (selected >= 0) {
+        intptr_t length = SendMessageA(combo, ZIBNAME_CB_GETLBTEXTLEN, static_cast<uintptr_t>(selected), 0);
+        if (length >= 0 && static_cast<size_t>(length) < buffer.size()) {
+            SendMessageA(combo, ZIBNAME_CB_GETLBTEXT, static_cast<uintptr_t>(selected),
+                         reinterpret_cast<intptr_t>(buffer.data()));
+        }
+        return static_cast<int32_t>(selected);
+    }
+    int32_t length = GetWindowTextA(combo, buffer.data(), static_cast<int32_t>(buffer.size()));
+    return length > 0 ? -1 : 0;
+}
+
+int32_t GetSchemaSelection(ZibNameWindow dialog, std::span<char> buffer) {
+    if (ReadControlText(dialog, SchemaFieldId(dialog), buffer) < 0) return -1;
+    intptr_t selected = SendItem(dialog, kIdSchemaList, ZIBNAME_CB_GETCURSEL);
+    if (selected < 0) return -1;
+    char entry[kSchemaSize];
+    intptr_t length = SendItem(dialog, kIdSchemaList, ZIBNAME_CB_GETLBTEXTLEN, static_cast<uintptr_t>(selected));
+    if (length < 0 || static_cast<size_t>(length) > kMaxSchemaLength) return -1;
+    SendItem(dialog, kIdSchemaList, ZIBNAME_CB_GETLBTEXT, static_cast<uintptr_t>(selected),
+             reinterpret_cast<intptr_t>(entry));
+    return strcasecmp(entry, buffer.data()) == 0 ? static_cast<int32_t>(selected) : -1;
+}
+
+namespace {
+
+// The current schema for Add and Delete, and whether it is the selected entry.
+struct CurrentSchema {
+    bool isEntry = false;
+    int32_t position = -1;
+};
+
+CurrentSchema ReadCurrentSchema(ZibNameWindow dialog, SchemaReading reading, std::span<char> buffer) {
+    if (reading == SchemaReading::kCombo) {
+        ZibNameWindow combo = GetDlgItem(dialog, kIdSchemaList);
+        bool selected = SendMessageA(combo, ZIBNAME_CB_GETCURSEL, 0, 0) >= 0;
+        int32_t r = GetComboSchema(combo, buffer);
+        return {selected, selected ? r : -1};
+    }
+    int32_t r = GetSchemaSelection(dialog, buffer);
+    return {r >= 0, r};
+}
+
+} // namespace
+
+void AddSchema(ZibNameWindow dialog, const SchemaDlgParams &params, SchemaReading reading) {
+    char text[kSchemaSize];
+    CurrentSchema current = ReadCurrentSchema(dialog, reading, text);
+    // An empty stored value would end the list at the next load.
+    if (current.isEntry || text[0] == '\0') return;
+    if (SimplexOnly(params) && !PassesSimplexTest(text) && AskSimplexConversion(dialog) == ZIBNAME_IDYES) {
+        size_t length = std::strlen(text);
+        if (length >= kMaxSchemaLength) {
+            Beep();
+            return;
+        }
+        text[length] = ';';
+        text[length + 1] = '\0';
+        if (reading == SchemaReading::kCombo) {
+            SetControlText(dialog, kIdSchemaList, text);
+            current = ReadCurrentSchema(dialog, reading, text);
+            if (current.isEntry || text[0] == '\0') return;
+        } else {
+            SetControlText(dialog, SchemaFieldId(dialog), text);
+        }
+    }
+    SendItem(dialog, kIdSchemaList, ZIBNAME_CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
+}
+
+void DeleteSchema(ZibNameWindow dialog, SchemaReading reading) {
+    char text[kSchemaSize];
+    CurrentSchema current = ReadCurrentSchema(dialog, reading, text);
+    intptr_t doomed = current.position;
+    if (!current.isEntry) {
+        doomed = text[0] == '\0' ? ZIBNAME_CB_ERR
+                                 : SendItem(dialog, kIdSchemaList, ZIBNAME_CB_FINDSTRINGEXACT, 0,
+                                            reinterpret_cast<intptr_t>(text));
+        if (reading == SchemaReading::kCombo) {
+            SetControlText(dialog, kIdSchemaList, "");
+        } else {
+            SetSchemaTexts(dialog, "");
+        }
+    }
+    if (doomed >= 0) SendItem(dialog, kIdSchemaList, ZIBNAME_CB_DELETESTRING, static_cast<uintptr_t>(doomed));
+    SelectFirstSchema(dialog);
+}
+
+void ReplaceWithDefaultList(ZibNameWindow dialog, const SchemaDlgParams &params) {
+    if (AskString(dialog, 202, "ZibName", ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONINFORMATION) != ZIBNAME_IDYES) return;
+    LoadDefaultSchemas(dialog, params);
+    if (SaveSchemaList(dialog, params) != 0) Beep();
+    SelectFirstSchema(dialog);
+}
+
+void SelectFirstSchema(ZibNameWindow dialog) {
+    SendItem(dialog, kIdSchemaList, ZIBNAME_CB_SETCURSEL, 0);
+    ZibNameWindow combo = GetDlgItem(dialog, kIdSchemaList);
+    SendMessageA(dialog, ZIBNAME_WM_COMMAND,
+                 (static_cast<uintptr_t>(ZIBNAME_CBN_SELCHANGE) << 16) | static_cast<uintptr_t>(kIdSchemaList),
+                 reinterpret_cast<intptr_t>(combo));
+}
+
+} // namespace zibname

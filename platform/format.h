@@ -1,0 +1,45 @@
+// A small printf-style printer for names: bounded, typed, and never reading a
+// value that is not there.
+//
+// A conversion is '%', a run of the characters - + # 0 * 1-9 . h l I L and a
+// type: d i (signed), u (unsigned), x X (hex), o (octal), s (text), c (one
+// character). '-' left-justifies and wins over '0'; '+' signs non-negative
+// d/i values; '#' puts 0x/0X before hex and a leading 0 on octal; digits
+// before '.' are the width, after it the precision (minimum digits for
+// numbers, maximum characters for texts, ignored for %c); '*' and the size
+// letters are ignored and take no value. "%%" prints '%'. %c of 0 prints
+// nothing, so a name is never cut by a NUL inside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace zibname {
+
+// One value of a conversion, typed by whoever checked the format.
+struct FormatValue {
+    enum class Kind : uint8_t { Number, Text };
+    Kind kind = Kind::Number;
+    int32_t number = 0;
+    std::string_view text;
+
+    static constexpr FormatValue Of(int32_t value) { return {Kind::Number, value, {}}; }
+    static constexpr FormatValue Of(std::string_view value) { return {Kind::Text, 0, value}; }
+};
+
+enum class FormatStatus : uint8_t {
+    Ok,
+    Overflow,  // the text would not fit out with its terminator; nothing is kept
+    BadFormat, // an unknown type or a conversion cut off by the end of the format
+    BadValue,  // a conversion without a value, or a value of the other kind
+};
+
+// Prints format with values, one per conversion in order, into out, always
+// terminated when out is not empty. On any failure out holds the empty text.
+// *length (optional) gets the characters written on success.
+FormatStatus FormatText(std::span<char> out, std::string_view format, std::span<const FormatValue> values,
+                        size_t *length = nullptr);
+
+} // namespace zibname

@@ -1,0 +1,42 @@
+// Localised texts of the dialogs over GNU gettext catalogues: text domain
+// "zibname", the English texts as message ids, compiled catalogues under
+// <locale dir>/<language>/LC_MESSAGES/zibname.mo. A text without a
+// translation is shown in English.
+//
+// The language is that of the process's LC_MESSAGES locale (as the host set
+// it with setlocale); nothing is read from the environment. Translations are
+// given back as single-byte (Latin-1) texts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/window/window.h"
+
+namespace zibname {
+
+// The localised form of english, or null when there is none. In both cases
+// *size is set to the bytes, terminator included, of the text to be shown.
+const char *LocFindText(const char *english, int32_t *size);
+// Copies form (from LocFindText) into buffer[0, size), terminated, cut to
+// fit; a null form gives the empty text. Answers buffer.
+char *LocCopyText(char *buffer, const char *form, int32_t size);
+// Loads string id of the module in its localised form, cut to size - 1
+// characters. Answers the characters copied (0 or more), or -1 when the
+// module has no such string (the buffer then holds the empty text).
+int32_t LocLoadString(HINSTANCE module, UINT id, char *buffer, int32_t size);
+// Localises the dialog's caption and the texts of its controls.
+void LocDialog(HWND dialog);
+
+// The localised form of english (or english) in buffer, terminated. Answers
+// its length, or -1 when it does not fit (the buffer then holds "").
+int32_t LocText(const char *english, std::span<char> buffer);
+
+// For tests: where catalogues are looked for (null: the installed locale
+// directory) and which language is used (null: the process's locale; "" or
+// "C": none).
+void LocSetCatalogueDir(const char *dir);
+void LocSetLanguage(const char *language);
+
+} // namespace zibname

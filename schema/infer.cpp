@@ -1,0 +1,191 @@
+#include "schema/infer.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/memory.h"
+#include "schema/samples.h"
+#include "zibname/c_boundary.h"
+#include "zibname/tags.h"
+
+namespace zibname {
+
+namespace {
+
+// Room the caller promises beyond the first sample's length: the number
+// conversion replaces at least one digit, the expression takes at most 29
+// characters, the terminator one byte.
+constexpr size_t kSchemaRoom = 40;
+
+bool NeedsEscape(char c) { return c == '$' || c == '#' || c == '%'; }
+
+// Appends into a fixed span and never past it.
+class BoundedWriter {
+public:
+    explicit BoundedWriter(std::span<char> out) : out_(out) {}
+
+    void Append(std::string_view text) {
+        for (char c : text)
+            Put(c);
+    }
+    void AppendEscaped(std::string_view text) {
+        for (char c : text) {
+            if (NeedsEscape(c)) Put('%');
+            Put(c);
+        }
+    }
+    // Terminates what was written; false when anything did not fit.
+    bool Finish() {
+        if (used_ >= out_.size()) {
+            if (!out_.empty()) out_.back() = '\0';
+            return false;
+        }
+        out_[used_] = '\0';
+        return !overflow_;
+    }
+
+private:
+    void Put(char c) {
+        if (used_ + 1 < out_.size()) {
+            out_[used_++] = c;
+        } else {
+            overflow_ = true;
+        }
+    }
+
+    std::span<char> out_;
+    size_t used_ = 0;
+    bool overflow_ = false;
+};
+
+// The directory part of the lead text: up to and including its last
+// backslash or, only when it holds none, its last slash.
+size_t DirectoryLength(std::string_view lead) {
+    size_t separator = lead.rfind('\\');
+    if (separator == std::string_view::npos) separator = lead.rfind('/');
+    return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+} // namespace
+
+bool CheckNumberSeries(std::span<const int32_t> numbers, NumberSeries *series) {
+    if (numbers.size() < 2) return false;
+    int64_t first = numbers[0];
+    int64_t step = int64_t{numbers[1]} - first;
+    for (size_t i = 2; i < numbers.size(); ++i) {
+        if (numbers[i] != first + static_cast<int64_t>(i) * step) return false;
+    }
+    // Accepted first names always differ in number, so equal numbers at the
+    // bottom mean a repeat; a zero step would give every sheet one name.
+    if (step == 0) return false;
+    *series = {step, first - step};
+    return true;
+}
+
+size_t FormatNumberingExpression(const NumberSeries &series, std::span<char, 32> buffer) {
+    int64_t magnitude = series.offset < 0 ? -series.offset : series.offset;
+    char sign = series.offset < 0 ? '-' : '+';
+    int written;
+    if (series.step == 1) {
+        written = series.offset == 0
+                      ? std::snprintf(buffer.data(), buffer.size(), ", p")
+                      : std::snprintf(buffer.data(), buffer.size(), ", p %c %" PRId64, sign, magnitude);
+    } else if (series.offset == 0) {
+        written = std::snprintf(buffer.data(), buffer.size(), ", p * %" PRId64, series.step);
+    } else {
+        written = std::snprintf(buffer.data(), buffer.size(), ", p * %" PRId64 " %c %" PRId64, series.step,
+                                sign, magnitude);
+    }
+    return written < 0 ? 0 : static_cast<size_t>(written);
+}
+
+bool EscapedSchemaLength(std::string_view text, size_t *length) {
+    size_t escaped = text.size();
+    for (char c : text) {
+        if (c == ',' || c == ';') return false;
+        if (NeedsEscape(c)) ++escaped;
+    }
+    *length = escaped;
+    return true;
+}
+
+namespace {
+
+int32_t DeriveSchema(ZibNameSampleCollection &samples, char *out, TagList list) {
+    if (samples.sampleState < 2) return -1;
+    NumberSeries series{};
+    if (!CheckNumberSeries(SortedNumbers(samples), &series)) return -1;
+
+    std::string_view first = samples.firstSample;
+    std::string_view lead = first.substr(0, static_cast<size_t>(samples.fieldStart));
+    size_t directoryLength = DirectoryLength(lead);
+    std::string_view directory = lead.substr(0, directoryLength);
+    std::string_view root = lead.substr(directoryLength);
+    std::string_view rest = first.substr(static_cast<size_t>(samples.fieldEnd) + 1);
+
+    char conversion[16];
+    int width = samples.fieldEnd - samples.fieldStart + 1;
+    if (samples.widthVaries != 0) {
+        std::snprintf(conversion, sizeof conversion, "%%ld");
+    } else {
+        std::snprintf(conversion, sizeof conversion, "%%0%dld", width);
+    }
+    char expression[32];
+    size_t expressionLength = FormatNumberingExpression(series, expression);
+
+    size_t rootLength = 0;
+    size_t restLength = 0;
+    if (!EscapedSchemaLength(root, &rootLength) || !EscapedSchemaLength(rest, &restLength)) return -1;
+    size_t bound = first.size() + kSchemaRoom;
+    size_t needed =
+        directory.size() + rootLength + std::strlen(conversion) + restLength + expressionLength + 1;
+    if (needed > bound) return -1;
+
+    // NamePrefix is printed as format text, so its "%" is doubled there.
+    size_t percents = static_cast<size_t>(std::count(directory.begin(), directory.end(), '%'));
+    size_t prefixSize = directory.size() + percents + 1;
+    MemBlock texts(static_cast<uint32_t>(prefixSize + root.size() + 1));
+    if (!texts) return -1;
+    char *prefix = texts.get();
+    char *rootText = texts.get() + prefixSize;
+    for (size_t i = 0, j = 0; i < directory.size(); ++i) {
+        if (directory[i] == '%') prefix[j++] = '%';
+        prefix[j++] = directory[i];
+    }
+    std::memcpy(rootText, root.data(), root.size());
+
+    BoundedWriter writer({out, bound});
+    writer.Append(directory);
+    writer.AppendEscaped(root);
+    writer.Append(conversion);
+    writer.AppendEscaped(rest);
+    writer.Append({expression, expressionLength});
+    writer.Finish();
+    const char *schema = out + directory.size();
+
+    // Store results are not reported: the schema in the buffer is the answer.
+    if (!directory.empty()) WriteTextTag(list, NamePrefix, prefix);
+    WriteTextTag(list, NameFileRoot, rootText);
+    // A rest without "." already stands in the pattern; as a suffix it would
+    // be printed a second time.
+    WriteTextTag(list, NameSuffix, rest.find('.') == std::string_view::npos ? "" : rest.data());
+    WriteTextTag(list, NameSchema, schema);
+    ZibNameTranslateSchema(list, schema);
+    return 0;
+}
+
+} // namespace
+
+} // namespace zibname
+
+extern "C" ZIBNAME_API int32_t XXXScheme(SampleCollection handle, char *out, int32_t /*reserved*/,
+                                         TagList list) {
+    return zibname::Guarded(
+        [&]() -> int32_t {
+            if (handle == nullptr || out == nullptr || list == nullptr) return -1;
+            return zibname::DeriveSchema(*handle, out, list);
+        },
+        -1);
+}

@@ -1,0 +1,69 @@
+// names: the file, temporary and directory names of given sheet sides.
+#include <memory>
+#include <vector>
+
+#include "tools/naming.h"
+#include "tools/output.h"
+
+namespace zibname::tool {
+
+namespace {
+
+struct NamesOptions {
+    NamingOptions naming;
+    std::vector<std::string> sides;
+    std::optional<std::string> sheets;
+    bool simplex = false;
+};
+
+std::vector<Side> ChosenSides(const NamesOptions &o) {
+    std::vector<Side> sides;
+    for (const std::string &text : o.sides) sides.push_back(ParseSide(text));
+    if (o.sheets) {
+        Range range = ParseRange(*o.sheets, "--sheets");
+        for (int32_t sheet = range.first;; ++sheet) {
+            sides.push_back({sheet, false});
+            if (!o.simplex) sides.push_back({sheet, true});
+            if (sheet == range.last) break;
+        }
+    }
+    if (sides.empty()) throw ToolError(kExitUsage, "names: give sheet sides (3, -3) or --sheets");
+    return sides;
+}
+
+int RunNames(const NamesOptions &o, const Globals &g) {
+    Context context;
+    context.Apply(o.naming);
+    Table table;
+    if (!g.json) table.Add({"SIDE", "FILE", "TEMP", "DIR"});
+    for (Side side : ChosenSides(o)) {
+        Names names = context.Compose(o.naming.batch, o.naming.root, side);
+        if (g.json)
+            PrintJson({{"batch", o.naming.batch},
+                       {"sheet", side.sheet},
+                       {"side", side.back ? "back" : "front"},
+                       {"file", names.file},
+                       {"temp", names.temp},
+                       {"dir", names.dir}});
+        else
+            table.Add({side.Label(), names.file, names.temp, names.dir});
+    }
+    table.Print();
+    return kExitOk;
+}
+
+} // namespace
+
+void RegisterNames(CLI::App &app, const Globals &globals, Runner &run) {
+    auto o = std::make_shared<NamesOptions>();
+    CLI::App *cmd = app.add_subcommand("names", "print the file, temporary and directory names of sheet sides");
+    AddNamingOptions(*cmd, o->naming);
+    cmd->add_option("--sheets", o->sheets, "every side of these sheets, such as 1:4");
+    cmd->add_flag("--simplex", o->simplex, "with --sheets: front sides only");
+    cmd->add_option("side", o->sides, "signed sheet numbers: 3 is the front of sheet 3, -3 its back");
+    cmd->footer("Example: zibname names -s '$$$$####.tif' -r SCAN 1 -1 2\n"
+                "JSON: one object per side: batch, sheet, side, file, temp, dir.");
+    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunNames(*o, globals); }; });
+}
+
+} // namespace zibname::tool

@@ -1,0 +1,45 @@
+// translate: the tags a schema translates to.
+#include <memory>
+
+#include "tools/errors.h"
+#include "tools/naming.h"
+#include "tools/output.h"
+
+namespace zibname::tool {
+
+namespace {
+
+int RunTranslate(const std::string &schema, const Globals &g) {
+    Context context;
+    int32_t r = ZibNameTranslateSchema(context, schema.c_str());
+    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot translate the schema \"" + schema + "\"");
+    const std::pair<const char *, uint32_t> tags[] = {{"NamePatternFront", NamePatternFront},
+                                                      {"NameVariableFront", NameVariableFront},
+                                                      {"NamePatternBack", NamePatternBack},
+                                                      {"NameVariableBack", NameVariableBack},
+                                                      {"NameSuffix", NameSuffix}};
+    Json json{{"schema", schema}};
+    Table table;
+    for (auto [name, id] : tags) {
+        json[name] = context.Text(id);
+        table.Add({name, context.Text(id)});
+    }
+    if (g.json)
+        PrintJson(json);
+    else
+        table.Print();
+    return kExitOk;
+}
+
+} // namespace
+
+void RegisterTranslate(CLI::App &app, const Globals &globals, Runner &run) {
+    auto schema = std::make_shared<std::string>();
+    CLI::App *cmd = app.add_subcommand("translate", "print the tags a schema translates to");
+    cmd->add_option("schema", *schema, "pattern or schema-language text")->required();
+    cmd->footer("Example: zibname translate '$$$$####.###'\n"
+                "JSON: one object: schema and the five tags by name.");
+    cmd->callback([schema, &globals, &run] { run = [schema, &globals] { return RunTranslate(*schema, globals); }; });
+}
+
+} // namespace zibname::tool

@@ -1,0 +1,187 @@
+#include "tools/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace zibname::tool {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+long gFailAt = 0;
+long gOperations = 0;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when this operation is the one a test asked to fail.
+bool InjectedFailure() { return gFailAt > 0 && ++gOperations == gFailAt; }
+
+bool Fail(FileFailure &failure, int error, const std::string &path) {
+    failure.error = error;
+    failure.path = path;
+    return false;
+}
+
+bool WriteAll(int fd, const char *data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR && !gInterrupted) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Copies the bytes of one open file into another; stops on a signal.
+bool CopyBytes(int in, int out, bool injected) {
+    char buffer[1 << 16];
+    for (;;) {
+        if (gInterrupted) {
+            errno = EINTR;
+            return false;
+        }
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (injected) {
+            WriteAll(out, buffer, static_cast<size_t>(n) / 2);
+            errno = ENOSPC;
+            return false;
+        }
+        if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
+    }
+}
+
+} // namespace
+
+bool NaturalLess(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            size_t i0 = i, j0 = j;
+            while (i0 < a.size() && a[i0] == '0') ++i0;
+            while (j0 < b.size() && b[j0] == '0') ++j0;
+            size_t i1 = i0, j1 = j0;
+            while (i1 < a.size() && IsDigit(a[i1])) ++i1;
+            while (j1 < b.size() && IsDigit(b[j1])) ++j1;
+            if (i1 - i0 != j1 - j0) return i1 - i0 < j1 - j0;
+            int c = a.substr(i0, i1 - i0).compare(b.substr(j0, j1 - j0));
+            if (c != 0) return c < 0;
+            // Equal values: fewer leading zeros first, so the order is total.
+            if (i1 - i != j1 - j) return i1 - i < j1 - j;
+            i = i1;
+            j = j1;
+            continue;
+        }
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+std::vector<std::string> ListFolder(const std::string &folder) {
+    std::vector<std::string> names;
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    while (dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        struct stat st;
+        std::string path = folder + "/" + entry->d_name;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) { return NaturalLess(a, b); });
+    return names;
+}
+
+bool Exists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void CatchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { gInterrupted = 1; };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a blocked read or write returns
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+bool Interrupted() { return gInterrupted != 0; }
+
+std::string FileFailure::Words() const { return std::string(std::strerror(error)) + ": " + path; }
+
+void ReadFailureInjection() {
+    if (const char *text = std::getenv("ZIBNAME_TOOL_FAIL_AT")) gFailAt = std::strtol(text, nullptr, 10);
+}
+
+bool MoveNoReplace(const std::string &source, const std::string &target, FileFailure &failure) {
+    if (InjectedFailure()) return Fail(failure, ENOSPC, target);
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int error = errno;
+    if (error == EXDEV) {
+        // Another file system: copy under the temporary name, then remove
+        // the source only once the copy is in place.
+        std::string temp = target + ".zibname-part";
+        if (!CopyNoReplace(source, target, temp, failure)) return false;
+        if (unlink(source.c_str()) != 0) return Fail(failure, errno, source);
+        return true;
+    }
+    if (error != EINVAL && error != ENOSYS) return Fail(failure, error, error == EEXIST ? target : source);
+    // A file system without no-replace renames: link, then unlink.
+    if (link(source.c_str(), target.c_str()) != 0) return Fail(failure, errno, target);
+    if (unlink(source.c_str()) != 0) return Fail(failure, errno, source);
+    return true;
+}
+
+bool CopyNoReplace(const std::string &source, const std::string &target, const std::string &temp,
+                   FileFailure &failure) {
+    bool injected = InjectedFailure();
+    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return Fail(failure, errno, source);
+    struct stat st;
+    fstat(in, &st);
+    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        int error = errno;
+        close(in);
+        return Fail(failure, error, temp);
+    }
+    bool ok = CopyBytes(in, out, injected) && fsync(out) == 0;
+    int error = errno;
+    close(in);
+    if (close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && link(temp.c_str(), target.c_str()) != 0) {
+        error = errno;
+        unlink(temp.c_str());
+        return Fail(failure, error, target);
+    }
+    unlink(temp.c_str());
+    if (!ok) return Fail(failure, error, temp);
+    return true;
+}
+
+} // namespace zibname::tool

@@ -1,0 +1,86 @@
+// The tool's naming context: a tag list set up from the command line, and
+// the names the library composes in it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/tool.h"
+
+namespace zibname::tool {
+
+// The settings of a naming job, as the commands take them.
+struct NamingOptions {
+    std::optional<std::string> schema;
+    std::optional<std::string> root;
+    std::optional<std::string> prefix;
+    std::optional<std::string> suffix;
+    std::optional<std::string> profile;
+    std::string section = "zibname";
+    int32_t batch = 1;
+    bool shortNames = false;
+};
+
+// Adds -s, -r, -p, --suffix, -b, --short-names, --profile and --section.
+void AddNamingOptions(CLI::App &command, NamingOptions &options);
+
+// One sheet side: a sheet number and which side of it.
+struct Side {
+    int32_t sheet = 1;
+    bool back = false;
+    int32_t Signed() const { return back ? -sheet : sheet; }
+    std::string Label() const { return std::to_string(sheet) + (back ? " back" : " front"); }
+};
+
+// The side after this one: duplex goes front, back, next front; simplex
+// goes from front to front.
+Side NextSide(Side side, bool duplex);
+
+// "3" is the front of sheet 3, "-3" its back.
+Side ParseSide(std::string_view text);
+
+// "5" or "1:500": a range of positive numbers.
+struct Range {
+    int32_t first = 1;
+    int32_t last = 1;
+    uint64_t Count() const { return static_cast<uint64_t>(last - first) + 1; }
+};
+Range ParseRange(std::string_view text, const char *what);
+
+struct Names {
+    std::string file;
+    std::string temp;
+    std::string dir;
+};
+
+// The format text that prints a literal directory: the library prints
+// NamePrefix as format text, so every '%' is doubled.
+std::string EscapePrefix(std::string_view directory);
+
+// A tag list from ZibNameInit, released by ZibNameDone.
+class Context {
+public:
+    Context();
+    ~Context();
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+    operator TagList() const { return list_; }
+
+    // Loads the profile, then applies the prefix, the rules, the schema and
+    // the suffix of the options, in that order.
+    void Apply(const NamingOptions &options);
+
+    void SetText(uint32_t id, const std::string &text, const char *what);
+    std::string Text(uint32_t id) const; // "" when absent
+
+    // 0 and the names, or the library's code.
+    int32_t TryCompose(int32_t batch, const std::optional<std::string> &root, Side side, Names &names);
+    Names Compose(int32_t batch, const std::optional<std::string> &root, Side side);
+
+private:
+    TagList list_ = nullptr;
+};
+
+} // namespace zibname::tool

@@ -1,0 +1,29 @@
+// Short (8.3) and long file-name rules for names with or without a path.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "zibname/zibname.h"
+
+namespace zibname {
+
+// The outcome of checking one path component.
+struct ComponentCheck {
+    enum Kind { Invalid, Last, Next };
+    Kind kind;
+    size_t next; // Next: the position just past the separator that ended the component
+};
+
+// True when the list selects the long rules: it holds NameLongNames, the
+// integer read succeeds and the value is non-zero. Read afresh on every call.
+bool UsesLongNames(TagList list);
+
+// Checks the component of text that begins at pos (pos < text.size()) under
+// the rules that list selects; list may be null (short rules).
+ComponentCheck CheckNameComponent(TagList list, std::string_view text, size_t pos);
+
+// Walks the components of text from pos; true when every one is valid.
+bool ValidateComponents(TagList list, std::string_view text, size_t pos);
+
+} // namespace zibname

@@ -1,0 +1,49 @@
+#include "validate/path.h"
+
+#include <cstring>
+
+namespace zibname {
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+} // namespace
+
+size_t SkipPathRoot(std::string_view text) {
+    size_t letters = 0;
+    while (letters < text.size() && IsAsciiLetter(text[letters])) ++letters;
+    // Only letters make a scheme, so "C://" is a scheme and "x1://" is not.
+    if (letters > 0 && text.substr(letters, 3) == "://") return letters + 3;
+
+    size_t pos = 0;
+    if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') pos = 2;
+    if (pos < text.size() && IsSeparator(text[pos])) ++pos;
+    return pos;
+}
+
+bool CutLastPathComponent(char *text) {
+    if (text == nullptr) return false;
+    const size_t length = std::strlen(text);
+    if (length <= 1) return false;
+    const size_t root = SkipPathRoot(std::string_view(text, length));
+
+    // Index 0 is never a cut point and a separator at index 1 is passed over,
+    // so "/a" and "a/b" have no parent here.
+    for (size_t i = length - 1; i >= 1; --i) {
+        const char c = text[i];
+        if (c == ':') return false;
+        if (!IsSeparator(c) || i < 2) continue;
+        // A separator behind a colon (a drive root) or inside the root prefix
+        // stays with the parent; any other separator goes.
+        if (text[i - 1] == ':' || i < root)
+            text[i + 1] = '\0';
+        else
+            text[i] = '\0';
+        return true;
+    }
+    return false;
+}
+
+} // namespace zibname

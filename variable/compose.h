@@ -1,0 +1,45 @@
+// Name composition: the file, temporary and directory names of one side.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "variable/expression.h"
+#include "zibname/zibname.h"
+
+namespace zibname {
+
+// Reads NamePrefix (empty: "."), a '\' unless it ends in a separator, the
+// pattern tag and the suffix tag into buffer (261 bytes), back to back.
+// 0; -4502 for an absent tag or list; -4451 when the prefix leaves no room for
+// the separator; a failed read's result (a tag that does not fit its room is
+// never cut).
+int32_t BuildNameFormat(TagList list, uint32_t patternId, uint32_t suffixId, std::span<char> buffer);
+
+// Positions of the placeholders masked in a name for its validation.
+struct PlaceholderRecord {
+    struct Entry {
+        size_t first;
+        size_t last;
+    };
+    std::array<Entry, 4> entries{};
+    int count = 0;
+};
+
+// Masks every occurrence of placeholder in the terminated name, while the
+// record has room, as '(' ... ')', recording where the brackets were.
+void MaskBarcodePlaceholders(char *name, PlaceholderRecord &record, std::string_view placeholder);
+
+// The temporary suffix of an extension: '.' and one character of a fixed set
+// for every character after the first, written to out (extension.size() + 1
+// bytes at least, terminated).
+void DeriveTempSuffix(std::string_view extension, std::span<char> out);
+
+// Validates the printed name (261 bytes) and, under the short rules, shortens
+// the first text argument and prints format again until the name passes.
+// 0, -4506 when it cannot pass, or FormatName's error.
+int32_t ValidateAndShorten(TagList list, std::string_view format, std::span<char> name, Arguments &args);
+
+} // namespace zibname

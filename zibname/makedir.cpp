@@ -1,0 +1,88 @@
+// Creating the directory chain of DirName, one level at a time.
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dirs.h"
+#include "validate/path.h"
+#include "zibname/c_boundary.h"
+#include "zibname/tags.h"
+#include "zibname/text_sizes.h"
+
+namespace zibname {
+
+namespace {
+
+constexpr bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsRoot(std::string_view path) {
+    if (path.size() == 1) return IsSeparator(path[0]);
+    if (path.size() < 2 || path.size() > 3 || !IsAsciiLetter(path[0]) || path[1] != ':') return false;
+    return path.size() == 2 || IsSeparator(path[2]);
+}
+
+// The working path: the DirName text, fresh from the list, resolved to a full
+// path unless it names a share or holds a scheme. It is built again for every
+// pass, since a relative text walked up level by level may count its levels
+// differently from the folded full path ("a/./b", "x/../y") and so end a pass
+// at a level that creates the wrong directory or makes no progress.
+int32_t WorkingPath(TagList list, char (&path)[kNameSize]) {
+    if (TagListFind(list, DirName) == nullptr) return ZIBNAME_ENOTAG;
+    if (int32_t r = ReadTextTag(list, DirName, path); r != 0) return r;
+    std::string_view name(path);
+    if (name.find("://") != std::string_view::npos || name.starts_with("\\\\")) return 0;
+    // A resolved path that does not fit the working buffer would be cut to
+    // another directory; neither that nor a missing current directory leaves
+    // anything to create.
+    std::optional<std::string> full = FullPath(name);
+    if (!full || full->size() > static_cast<size_t>(kMaxNameLength)) return ZIBNAME_EMAKEDIR;
+    std::memcpy(path, full->c_str(), full->size() + 1);
+    return 0;
+}
+
+int32_t MakeDir(TagList list) {
+    char path[kNameSize];
+    if (int32_t r = WorkingPath(list, path); r != 0) return r;
+    uint32_t attributes = FileAttributes(path);
+    if (attributes != kInvalidAttributes && (attributes & kAttributeDirectory) != 0) return 0;
+    FileFindRecord record;
+    if (FileFindFirst(path, kAttributeDirectory, &record) == 0) {
+        FileFindClose(&record);
+        return 0;
+    }
+
+    // Each pass creates the highest missing level it can reach and starts
+    // again from the whole path.
+    int previous = -1;
+    for (;;) {
+        int level = 0;
+        while (DirCreate(path, 0) != 0 && !IsRoot(path)) {
+            size_t before = std::strlen(path);
+            if (!CutLastPathComponent(path)) return ZIBNAME_EMAKEDIR;
+            // A drive or scheme prefix cuts to itself: nothing above it to try.
+            if (std::strlen(path) == before) return ZIBNAME_EMAKEDIR;
+            ++level;
+        }
+        if (level == previous) return ZIBNAME_EMAKEDIR;
+        previous = level;
+        if (int32_t r = WorkingPath(list, path); r != 0) return r;
+        if (level == 0) return 0;
+    }
+}
+
+} // namespace
+
+} // namespace zibname
+
+using namespace zibname;
+
+extern "C" {
+
+ZIBNAME_API int32_t ZibNameMakeDir(TagList list) {
+    return Guarded([&] { return MakeDir(list); });
+}
+
+} // extern "C"
