@@ -59,14 +59,16 @@ BENCHMARK(BM_SaveLoadRoundTrip)->Unit(benchmark::kMicrosecond);
 
 void BM_Save(benchmark::State &state) {
     Profile profile;
-    for (auto _ : state) benchmark::DoNotOptimize(ZibNameSave(profile.list(), profile.file(), "job500"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZibNameSave(profile.list(), profile.file(), "job500"));
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMicrosecond);
 
 void BM_Load(benchmark::State &state) {
     Profile profile;
     ZibNameSave(profile.list(), profile.file(), "job500");
-    for (auto _ : state) benchmark::DoNotOptimize(ZibNameLoad(profile.list(), profile.file(), "job500"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZibNameLoad(profile.list(), profile.file(), "job500"));
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
 

@@ -36,6 +36,7 @@ struct SchemaDlgState {
     int32_t listLast;  // ... to listLast
     int32_t listRows;  // lines the sample list shows at once
     WNDPROC editProc;  // the text field's procedure before SchemaEditProc
+    int32_t longNamesAtOpen; // NameLongNames when the dialog opened (0: absent or unreadable)
 };
 
 // Attaches the state to the dialog window (its user data); the procedures

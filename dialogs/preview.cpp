@@ -1,6 +1,8 @@
 #include "dialogs/preview.h"
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 #include "dialogs/controls.h"

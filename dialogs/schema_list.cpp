@@ -4,9 +4,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "dialogs/controls.h"
+#include "dialogs/preview.h"
 #include "platform/format.h"
 #include "platform/profile.h"
 #include "zibname/tags.h"

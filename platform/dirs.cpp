@@ -51,7 +51,8 @@ std::optional<std::string> FullPath(std::string_view path) {
     std::string_view rest(joined);
     while (!rest.empty()) {
         size_t end = 0;
-        while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+        while (end < rest.size() && !IsSeparator(rest[end]))
+            ++end;
         std::string_view part = rest.substr(0, end);
         rest.remove_prefix(end < rest.size() ? end + 1 : end);
         if (part.empty() || part == ".") continue;
@@ -62,7 +63,8 @@ std::optional<std::string> FullPath(std::string_view path) {
         parts.push_back(part);
     }
     std::string full;
-    for (std::string_view part : parts) full.append("/").append(part);
+    for (std::string_view part : parts)
+        full.append("/").append(part);
     return full.empty() ? std::string("/") : full;
 }
 

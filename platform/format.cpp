@@ -14,7 +14,7 @@ struct BoundedWriter {
     bool overflow = false;
 
     void Put(std::string_view text) {
-        if (overflow) return;
+        if (overflow || text.empty()) return;
         if (text.size() > capacity - length) {
             overflow = true;
             return;

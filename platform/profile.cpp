@@ -25,8 +25,10 @@ constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c 
 constexpr bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -58,7 +60,8 @@ struct Line {
 
 Line LineAt(std::string_view text, size_t pos) {
     Line line{pos, pos, pos};
-    while (line.end < text.size() && !IsBreak(text[line.end])) ++line.end;
+    while (line.end < text.size() && !IsBreak(text[line.end]))
+        ++line.end;
     line.next = line.end;
     if (line.next < text.size()) {
         bool pair = text[line.next] == '\r' && line.next + 1 < text.size() && text[line.next + 1] == '\n';
@@ -118,7 +121,8 @@ Section FindSection(std::string_view text, std::string_view section, std::string
 // The file's own line break, so that added lines match the lines around them.
 std::string_view LineBreakOf(std::string_view text) {
     size_t pos = 0;
-    while (pos < text.size() && !IsBreak(text[pos])) ++pos;
+    while (pos < text.size() && !IsBreak(text[pos]))
+        ++pos;
     if (pos == text.size() || text[pos] == '\n') return "\n";
     return pos + 1 < text.size() && text[pos + 1] == '\n' ? "\r\n" : "\r";
 }
@@ -163,8 +167,9 @@ void DeleteSection(std::string &text, std::string_view section) {
     if (found.found) text.erase(found.header.begin, found.end - found.header.begin);
 }
 
-void ApplyEntry(std::string &text, std::string_view section, const char *sectionText, const ProfileEntry &entry) {
-    std::string_view eol = LineBreakOf(text);
+// Applies one entry to text, which holds at most the wanted section.
+void ApplyEntry(std::string &text, std::string_view section, const char *sectionText,
+                const ProfileEntry &entry, std::string_view eol) {
     Section found = FindSection(text, section, NameOf(entry.key));
     if (!found.found) {
         if (entry.value == nullptr) return;
@@ -219,15 +224,20 @@ private:
 };
 
 std::optional<std::string> ReadAll(int fd) {
-    std::string text;
-    char chunk[8192];
+    struct stat st;
+    size_t expected = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    std::string text(expected + 1, '\0');
+    size_t used = 0;
     for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (used == text.size()) text.resize(text.size() * 2);
+        ssize_t n = read(fd, text.data() + used, text.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
-        if (n == 0) return text;
-        text.append(chunk, static_cast<size_t>(n));
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
     }
+    text.resize(used);
+    return text;
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -293,17 +303,17 @@ bool Replace(const std::string &path, std::string_view contents, const struct st
 }
 
 // Read-modify-write of one file under its lock.
-template <class Edit>
-bool Update(const char *file, Edit &&edit) {
+template <class Edit> bool Update(const char *file, Edit &&edit) {
     if (file == nullptr || *file == '\0') return false;
     std::string path = TargetOf(file);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
     Fd lock(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
     if (!lock.ok()) return false;
     while (flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return false;
     }
     std::string old;
-    struct stat st;
     bool existed = false;
     Fd in(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.ok()) {
@@ -329,21 +339,30 @@ std::optional<std::string> ReadProfileFile(const char *file) {
     return ReadAll(fd.get());
 }
 
+std::string_view ProfileSectionText(std::string_view contents, const char *section) {
+    if (NameOf(section).empty()) return {};
+    Section found = FindSection(contents, NameOf(section), {});
+    if (!found.found) return {};
+    return contents.substr(found.header.begin, found.end - found.header.begin);
+}
+
 int32_t GetProfileString(std::string_view contents, const char *section, const char *key,
                          const char *defaultText, std::span<char> buffer) {
     std::optional<std::string_view> value;
-    if (!NameOf(section).empty() && !NameOf(key).empty()) value = FindValue(contents, NameOf(section), NameOf(key));
+    if (!NameOf(section).empty() && !NameOf(key).empty())
+        value = FindValue(contents, NameOf(section), NameOf(key));
     if (value) return Place(*value, buffer);
     std::string_view fallback = defaultText == nullptr ? "" : defaultText;
-    while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
+    while (!fallback.empty() && IsBlank(fallback.back()))
+        fallback.remove_suffix(1);
     return Place(fallback, buffer);
 }
 
-int32_t GetProfileString(const char *section, const char *key, const char *defaultText, std::span<char> buffer,
-                         const char *file) {
+int32_t GetProfileString(const char *section, const char *key, const char *defaultText,
+                         std::span<char> buffer, const char *file) {
     std::optional<std::string> contents = ReadProfileFile(file);
-    return GetProfileString(contents ? std::string_view(*contents) : std::string_view(), contents ? section : nullptr,
-                            key, defaultText, buffer);
+    return GetProfileString(contents ? std::string_view(*contents) : std::string_view(),
+                            contents ? section : nullptr, key, defaultText, buffer);
 }
 
 bool WriteProfileStrings(const char *section, std::span<const ProfileEntry> entries, const char *file) {
@@ -352,7 +371,17 @@ bool WriteProfileStrings(const char *section, std::span<const ProfileEntry> entr
         if (!WritableEntry(entry)) return false;
     }
     return Update(file, [&](std::string &text) {
-        for (const ProfileEntry &entry : entries) ApplyEntry(text, NameOf(section), section, entry);
+        // Only the section's own lines are edited, so a batch walks the rest
+        // of the file once.
+        std::string_view eol = LineBreakOf(text);
+        Section found = FindSection(text, NameOf(section), {});
+        size_t begin = found.found ? found.header.begin : text.size();
+        size_t end = found.found ? found.end : text.size();
+        std::string part = text.substr(begin, end - begin);
+        for (const ProfileEntry &entry : entries)
+            ApplyEntry(part, NameOf(section), section, entry, eol);
+        if (!found.found && !part.empty() && !text.empty() && !IsBreak(text.back())) part.insert(0, eol);
+        text.replace(begin, end - begin, part);
     });
 }
 

@@ -31,13 +31,18 @@ namespace zibname {
 // defaultText (null: the empty text) without its trailing blanks. A value
 // that does not fit is cut to buffer.size() - 1 characters; an empty buffer
 // receives nothing and gives 0.
-int32_t GetProfileString(const char *section, const char *key, const char *defaultText, std::span<char> buffer,
-                         const char *file);
+int32_t GetProfileString(const char *section, const char *key, const char *defaultText,
+                         std::span<char> buffer, const char *file);
 
 // The same lookup on contents already read with ReadProfileFile, so that
 // several keys come from one version of the file.
 int32_t GetProfileString(std::string_view contents, const char *section, const char *key,
                          const char *defaultText, std::span<char> buffer);
+
+// The first section of that name in contents, from its header to the next
+// section (empty when there is none). Looking keys up in it gives what looking
+// them up in the whole contents gives, for the cost of one walk of the file.
+std::string_view ProfileSectionText(std::string_view contents, const char *section);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadProfileFile(const char *file);

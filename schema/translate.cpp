@@ -32,7 +32,8 @@ struct Side {
         text[length++] = c;
     }
     void Put(std::string_view s) {
-        for (char c : s) Put(c);
+        for (char c : s)
+            Put(c);
     }
     // Replaces the "%" written last by an escaped literal.
     void ReplaceLast(char c) {
@@ -54,7 +55,8 @@ void PutNumberConversion(Side &side, size_t run) {
     } while (run > 0);
     if (count < 2) digits[count++] = '0';
     side.Put('%');
-    while (count > 0) side.Put(digits[--count]);
+    while (count > 0)
+        side.Put(digits[--count]);
     side.Put('d');
 }
 
@@ -80,7 +82,8 @@ void PutGeneratedList(Output &output, const Side &side, bool front, bool sidesDi
     if (side.fieldCount < 1 || side.View().find(',') != std::string_view::npos) return;
     const int32_t recorded = std::min(side.fieldCount, kMaxSideFields);
     int32_t numberFields = 0;
-    for (int32_t i = 0; i < recorded; ++i) numberFields += side.kinds[i] == FieldKind::Number;
+    for (int32_t i = 0; i < recorded; ++i)
+        numberFields += side.kinds[i] == FieldKind::Number;
     bool batchGiven = false;
     for (int32_t i = 0; i < side.fieldCount; ++i) {
         const FieldKind kind = i < kMaxSideFields ? side.kinds[i] : FieldKind::Number;

@@ -18,7 +18,8 @@ struct CheckOptions {
 
 int RunCheck(CheckOptions o, const Globals &g) {
     if (o.names.empty())
-        for (std::string line; std::getline(std::cin, line);) o.names.push_back(line);
+        for (std::string line; std::getline(std::cin, line);)
+            o.names.push_back(line);
     Context context;
     int32_t r = ZibNameSetLongTag(context, NameLongNames, o.shortNames ? 0 : 1);
     if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the name rules");

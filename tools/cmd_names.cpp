@@ -18,7 +18,8 @@ struct NamesOptions {
 
 std::vector<Side> ChosenSides(const NamesOptions &o) {
     std::vector<Side> sides;
-    for (const std::string &text : o.sides) sides.push_back(ParseSide(text));
+    for (const std::string &text : o.sides)
+        sides.push_back(ParseSide(text));
     if (o.sheets) {
         Range range = ParseRange(*o.sheets, "--sheets");
         for (int32_t sheet = range.first;; ++sheet) {
@@ -56,7 +57,8 @@ int RunNames(const NamesOptions &o, const Globals &g) {
 
 void RegisterNames(CLI::App &app, const Globals &globals, Runner &run) {
     auto o = std::make_shared<NamesOptions>();
-    CLI::App *cmd = app.add_subcommand("names", "print the file, temporary and directory names of sheet sides");
+    CLI::App *cmd =
+        app.add_subcommand("names", "print the file, temporary and directory names of sheet sides");
     AddNamingOptions(*cmd, o->naming);
     cmd->add_option("--sheets", o->sheets, "every side of these sheets, such as 1:4");
     cmd->add_flag("--simplex", o->simplex, "with --sheets: front sides only");

@@ -39,7 +39,8 @@ void RegisterTranslate(CLI::App &app, const Globals &globals, Runner &run) {
     cmd->add_option("schema", *schema, "pattern or schema-language text")->required();
     cmd->footer("Example: zibname translate '$$$$####.###'\n"
                 "JSON: one object: schema and the five tags by name.");
-    cmd->callback([schema, &globals, &run] { run = [schema, &globals] { return RunTranslate(*schema, globals); }; });
+    cmd->callback(
+        [schema, &globals, &run] { run = [schema, &globals] { return RunTranslate(*schema, globals); }; });
 }
 
 } // namespace zibname::tool

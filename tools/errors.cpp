@@ -10,7 +10,8 @@ namespace zibname::tool {
 namespace {
 
 constexpr std::array kErrors{
-    ErrorInfo{ZIBNAME_EFAIL, "ZIBNAME_EFAIL", "no schema can be derived, the sample was refused, or no dialog"},
+    ErrorInfo{ZIBNAME_EFAIL, "ZIBNAME_EFAIL",
+              "no schema can be derived, the sample was refused, or no dialog"},
     ErrorInfo{ZIBNAME_ESYNTAX, "ZIBNAME_ESYNTAX", "syntax error in the schema"},
     ErrorInfo{ZIBNAME_EPREFIX, "ZIBNAME_EPREFIX", "the name prefix leaves no room for the file name"},
     ErrorInfo{ZIBNAME_EDIVZERO, "ZIBNAME_EDIVZERO", "division by zero in the schema's variable list"},
@@ -23,7 +24,8 @@ constexpr std::array kErrors{
     ErrorInfo{ZIBNAME_EPROFILELOAD, "ZIBNAME_EPROFILELOAD",
               "the profile section is missing or lacks a required setting"},
     ErrorInfo{ZIBNAME_ETAGSIZE, "ZIBNAME_ETAGSIZE", "a text is too long for its buffer"},
-    ErrorInfo{ZIBNAME_ETAGTYPE, "ZIBNAME_ETAGTYPE", "a setting holds a number where a text is expected, or the reverse"},
+    ErrorInfo{ZIBNAME_ETAGTYPE, "ZIBNAME_ETAGTYPE",
+              "a setting holds a number where a text is expected, or the reverse"},
     ErrorInfo{ZIBNAME_ETAGARG, "ZIBNAME_ETAGARG", "a setting was given no value"},
 };
 

@@ -73,11 +73,15 @@ bool NaturalLess(std::string_view a, std::string_view b) {
     while (i < a.size() && j < b.size()) {
         if (IsDigit(a[i]) && IsDigit(b[j])) {
             size_t i0 = i, j0 = j;
-            while (i0 < a.size() && a[i0] == '0') ++i0;
-            while (j0 < b.size() && b[j0] == '0') ++j0;
+            while (i0 < a.size() && a[i0] == '0')
+                ++i0;
+            while (j0 < b.size() && b[j0] == '0')
+                ++j0;
             size_t i1 = i0, j1 = j0;
-            while (i1 < a.size() && IsDigit(a[i1])) ++i1;
-            while (j1 < b.size() && IsDigit(b[j1])) ++j1;
+            while (i1 < a.size() && IsDigit(a[i1]))
+                ++i1;
+            while (j1 < b.size() && IsDigit(b[j1]))
+                ++j1;
             if (i1 - i0 != j1 - j0) return i1 - i0 < j1 - j0;
             int c = a.substr(i0, i1 - i0).compare(b.substr(j0, j1 - j0));
             if (c != 0) return c < 0;
@@ -105,7 +109,8 @@ std::vector<std::string> ListFolder(const std::string &folder) {
         if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(entry->d_name);
     }
     closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) { return NaturalLess(a, b); });
+    std::sort(names.begin(), names.end(),
+              [](const std::string &a, const std::string &b) { return NaturalLess(a, b); });
     return names;
 }
 
@@ -124,7 +129,8 @@ void CatchInterrupts() {
     action.sa_handler = [](int) { gInterrupted = 1; };
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: a blocked read or write returns
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 bool Interrupted() { return gInterrupted != 0; }

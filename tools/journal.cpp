@@ -51,7 +51,9 @@ std::string DecodePath(const std::string &text) {
 
 JournalWriter::JournalWriter(const std::string &path) : path_(path) {
     fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw ToolError(kExitFile, "cannot write the journal: " + std::string(std::strerror(errno)) + ": " + path);
+    if (fd_ < 0)
+        throw ToolError(kExitFile,
+                        "cannot write the journal: " + std::string(std::strerror(errno)) + ": " + path);
 }
 
 JournalWriter::~JournalWriter() {
@@ -83,7 +85,8 @@ void JournalWriter::Append(const std::string &text) {
         ssize_t n = write(fd_, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
-            throw ToolError(kExitFile, "cannot write the journal: " + std::string(std::strerror(errno)) + ": " + path_);
+            throw ToolError(kExitFile,
+                            "cannot write the journal: " + std::string(std::strerror(errno)) + ": " + path_);
         data += n;
         size -= static_cast<size_t>(n);
     }

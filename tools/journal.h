@@ -32,6 +32,7 @@ public:
 
     void Begin();
     void Record(const char *operation, const std::string &first, const std::string &second = "");
+    void Undone(size_t line) { Append("undone " + std::to_string(line)); }
 
 private:
     void Append(const std::string &line);

@@ -55,7 +55,8 @@ Range ParseRange(std::string_view text, const char *what) {
                   ? number(text, range.first) && number(text, range.last)
                   : number(text.substr(0, colon), range.first) && number(text.substr(colon + 1), range.last);
     if (!ok || range.last < range.first)
-        throw ToolError(kExitUsage, std::string(what) + " \"" + std::string(text) + "\" is no range such as 1:500");
+        throw ToolError(kExitUsage,
+                        std::string(what) + " \"" + std::string(text) + "\" is no range such as 1:500");
     return range;
 }
 

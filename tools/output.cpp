@@ -17,7 +17,8 @@ void Table::Print() const {
     std::vector<size_t> widths;
     for (const auto &row : rows_) {
         widths.resize(std::max(widths.size(), row.size()));
-        for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+        for (size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
     }
     for (const auto &row : rows_) {
         std::string line;
@@ -31,8 +32,8 @@ void Table::Print() const {
 }
 
 Progress::Progress(const char *what, uint64_t total)
-    : what_(what), total_(total), terminal_(isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()),
-      last_(start_) {}
+    : what_(what), total_(total), terminal_(isatty(STDERR_FILENO) == 1),
+      start_(std::chrono::steady_clock::now()), last_(start_) {}
 
 Progress::~Progress() {
     if (shown_) std::fputs("\r\033[K", stderr);

@@ -10,7 +10,8 @@ namespace zibname::tool {
 
 namespace {
 
-constexpr const char *kExamples = R"(Pattern notation: a run of $ is the root name, a run of # a number as wide
+constexpr const char *kExamples =
+    R"(Pattern notation: a run of $ is the root name, a run of # a number as wide
 as the run, ';' separates the front side from the back side (a schema ending
 in ';' is single-sided); %$, %# and %% are a literal $, # and %. Without ';'
 the back side copies the front, numbered 2p-1 and 2p from the sheet p.
@@ -28,6 +29,18 @@ Examples:
 Exit status: 0 done; 1 a name is invalid or collides; 2 usage error; 3 the
 library refused a schema or setting; 4 a file operation failed or a name was
 taken; 5 interrupted; 6 no screen for the dialog; 7 dialog cancelled.)";
+
+// The first word that is no option, when it names no command.
+std::string UnknownCommand(CLI::App &app, int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word.empty() || word[0] == '-') continue;
+        for (const CLI::App *command : app.get_subcommands([](CLI::App *) { return true; }))
+            if (command->get_name() == word) return "";
+        return word;
+    }
+    return "";
+}
 
 int Run(int argc, char **argv) {
     CLI::App app{"Composes file names for page images and stores the images under them.", "zibname"};
@@ -51,7 +64,10 @@ int Run(int argc, char **argv) {
     } catch (const CLI::CallForVersion &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "zibname: %s (see zibname --help)\n", e.what());
+        if (std::string command = UnknownCommand(app, argc, argv); !command.empty())
+            std::fprintf(stderr, "zibname: no command \"%s\" (see zibname --help)\n", command.c_str());
+        else
+            std::fprintf(stderr, "zibname: %s (see zibname --help)\n", e.what());
         return kExitUsage;
     }
     ReadFailureInjection();

@@ -1,7 +1,5 @@
 #include "validate/name_rules.h"
 
-#include <cstring>
-
 #include "platform/tag_list.h"
 #include "validate/path.h"
 #include "zibname/c_boundary.h"
@@ -61,10 +59,9 @@ ComponentCheck CheckShort(std::string_view text, size_t pos) {
     return {ComponentCheck::Last, 0};
 }
 
-// A name text from a C caller; null reads as the empty text.
-std::string_view NameText(const char *name) { return name != nullptr ? std::string_view(name) : std::string_view(); }
-
-bool StartsWithTwoBackslashes(std::string_view text) { return text.size() >= 2 && text[0] == '\\' && text[1] == '\\'; }
+bool StartsWithTwoBackslashes(std::string_view text) {
+    return text.size() >= 2 && text[0] == '\\' && text[1] == '\\';
+}
 
 } // namespace
 
@@ -109,7 +106,9 @@ using namespace zibname;
 extern "C" ZIBNAME_API int32_t ZibNameValidateName(const char *name) {
     return Guarded(
         [&]() -> int32_t {
-            const std::string_view text = NameText(name);
+            // No text is no name; it must not pass as the (valid) empty one.
+            if (name == nullptr) return 0;
+            const std::string_view text = name;
             if (StartsWithTwoBackslashes(text)) return 1;
             return ValidateComponents(nullptr, text, SkipPathRoot(text)) ? 1 : 0;
         },
@@ -119,7 +118,8 @@ extern "C" ZIBNAME_API int32_t ZibNameValidateName(const char *name) {
 extern "C" ZIBNAME_API int32_t ZibNameValidateNameEx(TagList list, const char *name) {
     return Guarded(
         [&]() -> int32_t {
-            const std::string_view text = NameText(name);
+            if (name == nullptr) return 0;
+            const std::string_view text = name;
             if (ValidateComponents(list, text, SkipPathRoot(text))) return 1;
             // A network path: the walk from the root met the second backslash;
             // check again from the server name.

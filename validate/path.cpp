@@ -13,7 +13,8 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 size_t SkipPathRoot(std::string_view text) {
     size_t letters = 0;
-    while (letters < text.size() && IsAsciiLetter(text[letters])) ++letters;
+    while (letters < text.size() && IsAsciiLetter(text[letters]))
+        ++letters;
     // Only letters make a scheme, so "C://" is a scheme and "x1://" is not.
     if (letters > 0 && text.substr(letters, 3) == "://") return letters + 3;
 
@@ -35,9 +36,10 @@ bool CutLastPathComponent(char *text) {
         const char c = text[i];
         if (c == ':') return false;
         if (!IsSeparator(c) || i < 2) continue;
-        // A separator behind a colon (a drive root) or inside the root prefix
-        // stays with the parent; any other separator goes.
-        if (text[i - 1] == ':' || i < root)
+        // A separator behind a colon (a drive root), inside the root prefix or
+        // right after it stays with the parent, which so remains a root and
+        // never becomes a drive-relative "C:"; any other separator goes.
+        if (text[i - 1] == ':' || i <= root)
             text[i + 1] = '\0';
         else
             text[i] = '\0';

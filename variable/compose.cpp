@@ -1,5 +1,6 @@
 #include "variable/compose.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "validate/path.h"
@@ -22,10 +23,11 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // Results are opened by a Linux host, where only '/' separates. Both
 // buffers hold kNameSize bytes.
 void ToResultText(const char *name, char *out) {
-    size_t i = 0;
-    for (; i < kMaxNameLength && name[i] != '\0'; ++i)
-        out[i] = name[i] == '\\' ? '/' : name[i];
-    out[i] = '\0';
+    const size_t length = strnlen(name, kMaxNameLength);
+    std::memcpy(out, name, length);
+    out[length] = '\0';
+    for (char *at = out; (at = std::strchr(at, '\\')) != nullptr;)
+        *at++ = '/';
 }
 
 // The tail of the name from its last '.', or empty when a separator or the
@@ -75,13 +77,15 @@ void MaskBarcodePlaceholders(char *name, PlaceholderRecord &record, std::string_
 }
 
 void DeriveTempSuffix(std::string_view extension, std::span<char> out) {
-    for (size_t i = 0; i < extension.size(); ++i) {
+    if (out.empty()) return;
+    const size_t length = std::min(extension.size(), out.size() - 1);
+    for (size_t i = 0; i < length; ++i) {
         // The set has 39 characters for 40 residues; the 40th takes the first.
         const size_t index = static_cast<unsigned char>(extension[i]) % 40 % kTempSuffixChars.size();
         out[i] = kTempSuffixChars[index];
     }
-    if (!extension.empty()) out[0] = '.';
-    out[extension.size()] = '\0';
+    if (length != 0) out[0] = '.';
+    out[length] = '\0';
 }
 
 int32_t ValidateAndShorten(TagList list, std::string_view format, std::span<char> name, Arguments &args) {
@@ -100,11 +104,9 @@ int32_t ValidateAndShorten(TagList list, std::string_view format, std::span<char
 
         int32_t longNames = 0;
         if (ReadLongTag(list, NameLongNames, &longNames) == 0 && longNames != 0) return ZIBNAME_EINVALIDNAME;
-        // The root is shortened from its end: its start is what a user
-        // recognises a batch by.
-        char *first = args.texts[0];
-        if (args.textCount == 0 || first == nullptr || first[0] == '\0') return ZIBNAME_EINVALIDNAME;
-        first[std::strlen(first) - 1] = '\0';
+        // Under the short rules the first text argument, normally the root,
+        // gives way one character at a time.
+        if (!args.ShortenFirstText()) return ZIBNAME_EINVALIDNAME;
         if (int32_t r = FormatName(format, name, args); r != 0) return r;
     }
 }
@@ -124,7 +126,8 @@ int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t shee
     const uint32_t patternId = back ? NamePatternBack : NamePatternFront;
     const uint32_t variablesId = back ? NameVariableBack : NameVariableFront;
 
-    char root[kNameSize] = "";
+    char root[kNameSize];
+    root[0] = '\0';
     if (rootText == nullptr) {
         // A root too long for its buffer would otherwise compose names without it.
         if (ReadTextTag(list, NameFileRoot, root) == ZIBNAME_ETAGSIZE) return ZIBNAME_EINVALIDNAME;

@@ -33,8 +33,8 @@ struct PlaceholderRecord {
 void MaskBarcodePlaceholders(char *name, PlaceholderRecord &record, std::string_view placeholder);
 
 // The temporary suffix of an extension: '.' and one character of a fixed set
-// for every character after the first, written to out (extension.size() + 1
-// bytes at least, terminated).
+// for every character after the first, written to out terminated (cut to
+// out's size, which callers give as extension.size() + 1 or more).
 void DeriveTempSuffix(std::string_view extension, std::span<char> out);
 
 // Validates the printed name (261 bytes) and, under the short rules, shortens

@@ -9,9 +9,10 @@
 namespace zibname {
 
 void Arguments::Clear() {
-    for (char *&text : texts) {
-        MemFree(text);
-        text = nullptr;
+    for (int i = 0; i < textCount; ++i) {
+        MemFree(texts[static_cast<size_t>(i)]);
+        texts[static_cast<size_t>(i)] = nullptr;
+        textLengths[static_cast<size_t>(i)] = 0;
     }
     numbers.fill(0);
     numberCount = 0;
@@ -19,8 +20,14 @@ void Arguments::Clear() {
 }
 
 std::string_view Arguments::Text(int slot) const {
-    const char *text = texts[static_cast<size_t>(slot)];
-    return text == nullptr ? std::string_view() : std::string_view(text);
+    const size_t index = static_cast<size_t>(slot);
+    return texts[index] == nullptr ? std::string_view() : std::string_view(texts[index], textLengths[index]);
+}
+
+bool Arguments::ShortenFirstText() {
+    if (textCount == 0 || texts[0] == nullptr || textLengths[0] == 0) return false;
+    texts[0][--textLengths[0]] = '\0';
+    return true;
 }
 
 Token NextToken(std::string_view text, size_t pos, int32_t batch, int32_t sheet) {
@@ -117,7 +124,9 @@ void TakeText(Arguments &args, std::string_view text) {
     if (copy == nullptr) return;
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
-    args.texts[static_cast<size_t>(args.textCount++)] = copy;
+    const size_t slot = static_cast<size_t>(args.textCount++);
+    args.texts[slot] = copy;
+    args.textLengths[slot] = text.size();
 }
 
 // The position just past the next ',' from pos, or npos when the list ends

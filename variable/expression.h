@@ -18,6 +18,7 @@ inline constexpr int kArgumentSlots = 8;
 struct Arguments {
     std::array<int32_t, kArgumentSlots> numbers{};
     std::array<char *, kArgumentSlots> texts{};
+    std::array<size_t, kArgumentSlots> textLengths{};
     int numberCount = 0;
     int textCount = 0;
 
@@ -29,6 +30,9 @@ struct Arguments {
     // Releases every copied text and empties both lists.
     void Clear();
     std::string_view Text(int slot) const;
+    // Drops the last character of the first text argument; false when there
+    // is none or it is already empty.
+    bool ShortenFirstText();
 };
 
 enum class TokenKind : uint8_t { Number, Operator, EndArgument, EndList };

@@ -46,11 +46,11 @@ int32_t FormatName(std::string_view format, std::span<char> out, const Arguments
     size_t i = 0;
     while (i < format.size()) {
         const size_t percent = std::min(format.find('%', i), format.size());
-        std::memcpy(copy + length, format.data() + i, percent - i);
+        if (percent > i) std::memcpy(copy + length, format.data() + i, percent - i);
         length += percent - i;
         i = percent;
-        if (i == format.size()) break;
-        if (i + 1 == format.size()) break;
+        // A '%' that ends the text ends the copy.
+        if (i + 1 >= format.size()) break;
         if (format[i + 1] == '%') {
             copy[length++] = '%';
             copy[length++] = '%';
@@ -76,15 +76,17 @@ int32_t FormatName(std::string_view format, std::span<char> out, const Arguments
         ++i;
     }
 
+    // Positions past the last conversion would take numbers; nothing reads them.
     std::array<FormatValue, kArgumentSlots> values;
     int text = 0;
     int number = 0;
-    for (size_t position = 0; position < values.size(); ++position) {
+    for (size_t position = 0; position < static_cast<size_t>(conversions); ++position) {
         values[position] = isText[position] ? FormatValue::Of(args.Text(text++))
                                             : FormatValue::Of(args.numbers[static_cast<size_t>(number++)]);
     }
 
-    switch (FormatText(out, std::string_view(copy, length), values)) {
+    switch (FormatText(out, std::string_view(copy, length),
+                       std::span<const FormatValue>(values.data(), static_cast<size_t>(conversions)))) {
     case FormatStatus::Ok:
         return 0;
     case FormatStatus::Overflow:

@@ -67,9 +67,10 @@ int32_t MakeDir(TagList list) {
             ++level;
         }
         if (level == previous) return ZIBNAME_EMAKEDIR;
+        // The whole path exists once a pass creates its last level.
+        if (level == 0) return 0;
         previous = level;
         if (int32_t r = WorkingPath(list, path); r != 0) return r;
-        if (level == 0) return 0;
     }
 }
 

@@ -17,7 +17,8 @@ constexpr const char *kNotFound = "*not found*";
 
 constexpr size_t CountPersisted() {
     size_t n = 0;
-    for (const NameKey &row : NameKeyTable) n += row.persisted ? 1 : 0;
+    for (const NameKey &row : NameKeyTable)
+        n += row.persisted ? 1 : 0;
     return n;
 }
 constexpr size_t kPersistedCount = CountPersisted();
@@ -26,7 +27,8 @@ constexpr size_t kPersistedCount = CountPersisted();
 const std::array<std::string, NameKeyTable.size()> &KeyNames() {
     static const auto names = [] {
         std::array<std::string, NameKeyTable.size()> made;
-        for (size_t i = 0; i < NameKeyTable.size(); ++i) made[i] = std::string(NameKeyTable[i].key);
+        for (size_t i = 0; i < NameKeyTable.size(); ++i)
+            made[i] = std::string(NameKeyTable[i].key);
         return made;
     }();
     return names;
@@ -59,8 +61,7 @@ int32_t Load(TagList list, const char *file, const char *section) {
     // One version of the file serves every key, even while another process
     // replaces it.
     std::optional<std::string> contents = ReadProfileFile(file);
-    std::string_view text = contents ? std::string_view(*contents) : std::string_view();
-    const char *readSection = contents ? section : nullptr;
+    std::string_view text = contents ? ProfileSectionText(*contents, section) : std::string_view();
 
     struct Value {
         const NameKey *row;
@@ -75,7 +76,7 @@ int32_t Load(TagList list, const char *file, const char *section) {
         if (!row.persisted) continue;
         Value &value = values[n++];
         value.row = &row;
-        int32_t placed = GetProfileString(text, readSection, KeyNames()[i].c_str(), kNotFound, value.text);
+        int32_t placed = GetProfileString(text, section, KeyNames()[i].c_str(), kNotFound, value.text);
         value.found = std::strcmp(value.text.data(), kNotFound) != 0;
         if (placed > 0 && row.required) requiredFound = true;
         if (!value.found && row.required) return ZIBNAME_EPROFILELOAD;
@@ -94,7 +95,8 @@ int32_t Load(TagList list, const char *file, const char *section) {
     }
     for (const Value &value : values) {
         if (!value.found) continue;
-        if (int32_t r = TagSetData(TagListFind(list, value.row->id), 0, kTagText, 0, value.text.data()); r != 0) {
+        if (int32_t r = TagSetData(TagListFind(list, value.row->id), 0, kTagText, 0, value.text.data());
+            r != 0) {
             return r;
         }
     }

@@ -19,15 +19,9 @@ TEST(FullPath, FoldsTheTextWithoutLookingAtTheDisk) {
         const char *path;
         const char *expected;
     } rows[] = {
-        {"/a/b/c", "/a/b/c"},
-        {"\\a\\b/c", "/a/b/c"},
-        {"//a///b//", "/a/b"},
-        {"/a/./b/.", "/a/b"},
-        {"/a/b/../c", "/a/c"},
-        {"/a/../../..", "/"},
-        {"/", "/"},
-        {"/..x/.y/z..", "/..x/.y/z.."},
-        {"/missing/on/disk", "/missing/on/disk"},
+        {"/a/b/c", "/a/b/c"}, {"\\a\\b/c", "/a/b/c"},         {"//a///b//", "/a/b"},
+        {"/a/./b/.", "/a/b"}, {"/a/b/../c", "/a/c"},          {"/a/../../..", "/"},
+        {"/", "/"},           {"/..x/.y/z..", "/..x/.y/z.."}, {"/missing/on/disk", "/missing/on/disk"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.path);

@@ -150,9 +150,11 @@ TEST(ProfileWrite, ChangesOnlyWhatItMustAndKeepsEveryOtherByte) {
         const char *expected;
     } rows[] = {
         {"replace in place", "job", "ALPHA", "new",
-         "; header comment\r\n[Job]\r\n  Alpha =new\r\nFlag\r\nBeta=2\r\n\r\n; about other\r\n[Other]\r\nx=1"},
+         "; header comment\r\n[Job]\r\n  Alpha =new\r\nFlag\r\nBeta=2\r\n\r\n; about "
+         "other\r\n[Other]\r\nx=1"},
         {"key without '='", "JOB", "flag", "on",
-         "; header comment\r\n[Job]\r\n  Alpha =new\r\nFlag=on\r\nBeta=2\r\n\r\n; about other\r\n[Other]\r\nx=1"},
+         "; header comment\r\n[Job]\r\n  Alpha =new\r\nFlag=on\r\nBeta=2\r\n\r\n; about "
+         "other\r\n[Other]\r\nx=1"},
         {"new key after the last entry", "job", "gamma", "3",
          "; header comment\r\n[Job]\r\n  Alpha =new\r\nFlag=on\r\nBeta=2\r\ngamma=3\r\n\r\n; about other\r\n"
          "[Other]\r\nx=1"},
@@ -169,9 +171,11 @@ TEST(ProfileWrite, ChangesOnlyWhatItMustAndKeepsEveryOtherByte) {
          "; header comment\r\n[Job]\r\n  Alpha =new\r\nFlag=on\r\ngamma=3\r\n\r\n; about other\r\n"
          "[Other]\r\nx=1\r\ny=4\r\n[New]\r\nk=v\r\n"},
         {"delete a section", "OTHER", nullptr, nullptr,
-         "; header comment\r\n[Job]\r\n  Alpha =new\r\nFlag=on\r\ngamma=3\r\n\r\n; about other\r\n[New]\r\nk=v\r\n"},
+         "; header comment\r\n[Job]\r\n  Alpha =new\r\nFlag=on\r\ngamma=3\r\n\r\n; about "
+         "other\r\n[New]\r\nk=v\r\n"},
         {"delete a missing section", "gone", nullptr, nullptr,
-         "; header comment\r\n[Job]\r\n  Alpha =new\r\nFlag=on\r\ngamma=3\r\n\r\n; about other\r\n[New]\r\nk=v\r\n"},
+         "; header comment\r\n[Job]\r\n  Alpha =new\r\nFlag=on\r\ngamma=3\r\n\r\n; about "
+         "other\r\n[New]\r\nk=v\r\n"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -226,8 +230,9 @@ TEST(ProfileWrite, RefusesTextsThatWouldNotReadBackAsWritten) {
 TEST(ProfileWrite, QuotedValuesReadBackExactly) {
     TempDir dir;
     const std::string file = dir / "p.ini";
-    const std::string values[] = {"",     "plain", " lead", "trail ", "\tboth\t", "  ",  "\"q\"",
-                                  "'q'",  "\"",    "\"x'",  "\"\"",    "a=b",      "x;y", std::string(260, 'z')};
+    const std::string values[] = {
+        "",    "plain", " lead", "trail ", "\tboth\t", "  ",  "\"q\"",
+        "'q'", "\"",    "\"x'",  "\"\"",   "a=b",      "x;y", std::string(260, 'z')};
     for (const std::string &value : values) {
         SCOPED_TRACE("[" + value + "]");
         std::string quoted = QuoteProfileValue(value);
@@ -259,7 +264,8 @@ TEST(ProfileWrite, FailureAtAnyStepLeavesTheOldFileAndNoLeftovers) {
     const std::string file = dir / "p.ini";
     const std::string before = "; keep me\n[s]\nk=old\n";
     static ProfileWriteStep failing;
-    for (ProfileWriteStep step : {ProfileWriteStep::kData, ProfileWriteStep::kSync, ProfileWriteStep::kRename}) {
+    for (ProfileWriteStep step :
+         {ProfileWriteStep::kData, ProfileWriteStep::kSync, ProfileWriteStep::kRename}) {
         SCOPED_TRACE(static_cast<int>(step));
         WriteFile(file, before);
         failing = step;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,19 @@ public:
     operator SampleCollection() const { return handle_; }
     int32_t Add(const std::string &name) { return XXXAdd(handle_, name.c_str()); }
 
-    // XXXScheme into a buffer of exactly the promised size, which starts
-    // filled with '~' so that every byte written shows.
+    // XXXScheme into a buffer of the promised size followed by guard bytes,
+    // all filled with '~' so that every byte written shows.
     int32_t Scheme(TagList list) {
-        out_.assign(bound_, '~');
-        return XXXScheme(handle_, out_.data(), 0, list);
+        out_.assign(bound_ + kGuard, '~');
+        int32_t result = XXXScheme(handle_, out_.data(), 0, list);
+        EXPECT_EQ(out_.substr(bound_), std::string(kGuard, '~')) << "written past the bound";
+        return result;
     }
-    std::string Out() const { return out_.empty() ? "" : std::string(out_.data()); }
+    std::string Out() const { return out_.empty() ? "" : std::string(out_.c_str()); }
     bool Untouched() const { return out_.find_first_not_of('~') == std::string::npos; }
 
 private:
+    static constexpr size_t kGuard = 8;
     SampleCollection handle_ = nullptr;
     size_t bound_ = 40;
     std::string out_;
@@ -384,6 +388,12 @@ TEST(SchemeDerivation, NoWorkingMemoryWritesNothing) {
     EXPECT_EQ(list.Get(NamePrefix), kUntouched);
 }
 
+// Composed results separate with '/' only, as a Linux host opens them.
+std::string AsResult(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
 // Composing sheets 1..k with the derived schema gives back the samples, the
 // i-th smallest number on sheet i, and sheet k+1 the next name of the series.
 TEST(SchemeRoundTrip, ComposedNamesContinueTheSamples) {
@@ -420,11 +430,11 @@ TEST(SchemeRoundTrip, ComposedNamesContinueTheSamples) {
         for (size_t i = 0; i < row.names.size(); ++i) {
             SCOPED_TRACE(row.names[i]);
             ASSERT_EQ(ZibNameMakeNameEx(list, 0, nullptr, static_cast<int32_t>(i + 1)), 0);
-            EXPECT_EQ(list.Get(FileName), row.names[i]);
+            EXPECT_EQ(list.Get(FileName), AsResult(row.names[i]));
         }
         if (row.next == nullptr) continue;
         ASSERT_EQ(ZibNameMakeNameEx(list, 0, nullptr, static_cast<int32_t>(row.names.size() + 1)), 0);
-        EXPECT_EQ(list.Get(FileName), row.next);
+        EXPECT_EQ(list.Get(FileName), AsResult(row.next));
     }
 }
 

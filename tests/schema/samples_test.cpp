@@ -57,7 +57,7 @@ TEST(SampleCollection, SecondNameLocatesTheField) {
         {"a12.tif", "a13.jpg", -1, 0, 0, 0, 0, {}},         // other text after the field
         {"a01.tif", "a1.tif", -1, 0, 0, 0, 0, {}},          // leading zero, other width
         {"a1", "a2147483648", -1, 0, 0, 0, 0, {}},          // second out of range
-        {"a4294967296", "a4294967297", -1, 0, 0, 0, 0, {}}, // first out of range
+        {"a4294967296", "a1", -1, 0, 0, 0, 0, {}},          // first out of range
         {"img9.tif", "img10.tif", 0, 3, 3, 0, 1, {9, 10}},
         {"ab12c", "AB15C", 0, 2, 3, 0, 0, {12, 15}}, // field starts before the difference
         {"IMG0005.TIF", "img0003.tif", 0, 3, 6, 1, 0, {3, 5}},
@@ -127,6 +127,10 @@ TEST(SampleCollection, FurtherNamesAreCheckedAgainstTheFirst) {
          {"n1", "n2"},
          {{"n2147483648", -1, 0, 0}, {"n99999999999999999999", -1, 0, 0}, {"n2147483647", 0, 0, 1}},
          {1, 2, 2147483647}},
+        {"a leading zero seen later fixes the width",
+         {"n1", "n2"},
+         {{"n0", 0, 1, 0}, {"n10", -1, 1, 0}},
+         {0, 1, 2}},
         {"a field at the start", {"1.tif", "2.tif"}, {{"3.tif", 0, 0, 0}, {".tif", 0, 0, 1}}, {0, 1, 2, 3}},
         {"repeats are kept", {"p3", "p1"}, {{"p3", 0, 0, 0}, {"p2", 0, 0, 0}}, {1, 2, 3, 3}},
     };
@@ -222,7 +226,8 @@ TEST_F(SamplesNoMemory, AddRefusesAndTheCollectionStaysAsItWas) {
     EXPECT_EQ(samples->sampleState, 1);
     ASSERT_EQ(samples.Add("s11.tif"), 0);
 
-    for (int n = 12; n <= 19; ++n) ASSERT_EQ(samples.Add("s" + std::to_string(n) + ".tif"), 0);
+    for (int n = 12; n <= 19; ++n)
+        ASSERT_EQ(samples.Add("s" + std::to_string(n) + ".tif"), 0);
     FailAt(0); // the list is full: growing it fails
     EXPECT_EQ(samples.Add("s.tif"), -1);
     EXPECT_EQ(samples->numberCount, 10);

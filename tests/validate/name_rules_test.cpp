@@ -133,9 +133,11 @@ TEST(ValidateNameEx, RuleSelectionIsReadOnEveryCall) {
     TagListFree(bare);
 }
 
-TEST(ValidateNameEx, NullNameIsTheEmptyText) {
-    EXPECT_EQ(ZibNameValidateName(nullptr), 1);
-    EXPECT_EQ(ZibNameValidateNameEx(nullptr, nullptr), 1);
+TEST(ValidateNameEx, NullNameIsInvalid) {
+    List list;
+    EXPECT_EQ(ZibNameValidateName(nullptr), 0);
+    EXPECT_EQ(ZibNameValidateNameEx(nullptr, nullptr), 0);
+    EXPECT_EQ(ZibNameValidateNameEx(list, nullptr), 0);
 }
 
 TEST(ValidateNameTag, ValidatesTheTagText) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,10 @@ TEST(SkipPathRoot, SkipsSchemeDriveAndOneSeparator) {
         {"\\dir", "dir"},
         {kTwoBackslashes + "srv\\share", "\\srv\\share"},
         {"dir/x", "dir/x"},
-        {"C://x", "x"},         // a single letter before "://" is a scheme
+        {"C://x", "x"},             // a single letter before "://" is a scheme
         {"x1://host", "x1://host"}, // digits make no scheme, and "x1" is no drive
         {"1:/a", "1:/a"},
-        {"abc:/", "abc:/"},     // ":/" at the end is no scheme
+        {"abc:/", "abc:/"}, // ":/" at the end is no scheme
         {"//a", "/a"},
         {"", ""},
         {"C:", ""},
@@ -75,9 +76,11 @@ TEST(CutLastPathComponent, CutsToTheParent) {
         {kTwoBackslashes + "srv", "<none>"},
         {"ab:/", "ab:/"},
         {"C:\\a\\b", "C:\\a"},
-        {"a/b/", "a/b"},   // a trailing separator is the cut point
+        {"a/b/", "a/b"},      // a trailing separator is the cut point
         {"ab/c:d", "<none>"}, // a colon met before any separator ends the scan
         {"x:y/z", "x:y"},
+        {"C:\\\\a", "C:\\\\"}, // a separator right after the root stays
+        {"xyz:///a", "xyz:///"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
@@ -118,6 +121,31 @@ TEST(PathHelpers, HostileTexts) {
     EXPECT_EQ(Cut(std::string(260, 'a')), "<none>");
     EXPECT_EQ(Cut(std::string(259, 'a') + "/"), std::string(259, 'a'));
     EXPECT_FALSE(CutLastPathComponent(nullptr));
+}
+
+// Texts drawn from the characters the helpers treat specially, up to the
+// 260-character limit: the cut only ever shortens its text to a prefix, and
+// answers false only when it left the text alone.
+TEST(PathHelpers, RandomTextsStayInBounds) {
+    const char alphabet[] = {'/', '\\', ':', '.', 'a', 'Z', '1'};
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<size_t> length(0, 260);
+    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text(length(random), ' ');
+        for (char &c : text)
+            c = alphabet[pick(random)];
+        SCOPED_TRACE(text);
+        ASSERT_LE(SkipPathRoot(text), text.size());
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back('\0');
+        const bool cut = CutLastPathComponent(buffer.data());
+        const std::string parent = buffer.data();
+        ASSERT_EQ(text.compare(0, parent.size(), parent), 0);
+        if (!cut) {
+            ASSERT_EQ(parent, text);
+        }
+    }
 }
 
 } // namespace

@@ -42,8 +42,8 @@ using Calls = std::vector<std::string>;
 TEST(MakeDir, ExistingDirectoriesAndRootsNeedNoCreation) {
     TempDir dir;
     test::InDirectory here(dir.path());
-    for (const std::string &name : {dir.path(), std::string("."), std::string("/"), std::string("\\"),
-                                    dir.path() + "\\"}) {
+    for (const std::string &name :
+         {dir.path(), std::string("."), std::string("/"), std::string("\\"), dir.path() + "\\"}) {
         SCOPED_TRACE(name);
         List list;
         list.Set(DirName, name);
@@ -65,7 +65,9 @@ TEST(MakeDir, EachPassCreatesTheHighestMissingLevel) {
         {"three missing levels",
          d + "/a/b/c",
          {d + "/a/b/c", d + "/a/b", d + "/a", d + "/a/b/c", d + "/a/b", d + "/a/b/c"}},
-        {"backslashes, dots and doubled separators", d + "\\x\\.\\y//../y\\z", {d + "/x/y/z", d + "/x/y", d + "/x", d + "/x/y/z", d + "/x/y", d + "/x/y/z"}},
+        {"backslashes, dots and doubled separators",
+         d + "\\x\\.\\y//../y\\z",
+         {d + "/x/y/z", d + "/x/y", d + "/x", d + "/x/y/z", d + "/x/y", d + "/x/y/z"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -108,7 +110,9 @@ TEST(MakeDir, ChainsThatCannotBeMadeFail) {
         {"a share is not resolved and runs out of cut points at the server",
          "\\\\srv\\share\\dir",
          {"\\\\srv\\share\\dir", "\\\\srv\\share", "\\\\srv"}},
-        {"a scheme ends where it cuts to itself", "xyz://host/dir", {"xyz://host/dir", "xyz://host", "xyz://"}},
+        {"a scheme ends where it cuts to itself",
+         "xyz://host/dir",
+         {"xyz://host/dir", "xyz://host", "xyz://"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -121,8 +125,9 @@ TEST(MakeDir, ChainsThatCannotBeMadeFail) {
         }
         EXPECT_EQ(list.Get(DirName), row.name);
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
-              1); // only the file: nothing was made for the share or the scheme
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+        1); // only the file: nothing was made for the share or the scheme
 }
 
 TEST(MakeDir, AWalkThatCreatesNothingEndsBelowTheRoot) {
@@ -133,7 +138,8 @@ TEST(MakeDir, AWalkThatCreatesNothingEndsBelowTheRoot) {
     EXPECT_EQ(ZibNameMakeDir(list), ZIBNAME_EMAKEDIR);
     // "/tmp" has no cut point: the single pass ends there.
     Calls expected{dir / "a"};
-    for (std::filesystem::path p = dir.path(); p != p.root_path(); p = p.parent_path()) expected.push_back(p);
+    for (std::filesystem::path p = dir.path(); p != p.root_path(); p = p.parent_path())
+        expected.push_back(p);
     EXPECT_EQ(recorder.calls, expected);
 }
 

@@ -19,19 +19,21 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-constexpr std::array<uint32_t, 9> kPersisted = {NamePrefix,        NameSuffix,       NameTempSuffix,
-                                                NamePatternFront,  NamePatternBack,  NameVariableFront,
-                                                NameVariableBack,  NameSchema,       NameFileRoot};
+constexpr std::array<uint32_t, 9> kPersisted = {NamePrefix,       NameSuffix,      NameTempSuffix,
+                                                NamePatternFront, NamePatternBack, NameVariableFront,
+                                                NameVariableBack, NameSchema,      NameFileRoot};
 
 const char *const kAllRequiredEmpty = "[job]\nNamePrefix=\nNameSuffix=\nNameTempSuffix=\nNamePatternFront=\n"
                                       "NamePatternBack=\nNameVariableFront=\nNameVariableBack=\n";
 
 void SetAll(const List &list, const std::string &text) {
-    for (uint32_t id : kPersisted) ZibNameSetAsciiTag(list, id, text.c_str());
+    for (uint32_t id : kPersisted)
+        ZibNameSetAsciiTag(list, id, text.c_str());
 }
 
 void ExpectAll(const List &list, const std::string &text) {
-    for (uint32_t id : kPersisted) EXPECT_EQ(list.Get(id), text) << std::hex << id;
+    for (uint32_t id : kPersisted)
+        EXPECT_EQ(list.Get(id), text) << std::hex << id;
 }
 
 // A list that holds only the tags the test writes into it.
@@ -102,11 +104,12 @@ TEST(SaveLoad, EveryValueReadsBackExactly) {
     TempDir dir;
     const std::string file = dir / "p.ini";
     WriteFile(file, "; host settings\r\n[Other]\r\nNamePrefix=elsewhere\r\n");
-    const std::array<std::string, 9> values = {" lead",       "trail ", "\"quoted\"", "'single'",
-                                               std::string(260, 'x'), "a=b;c",  "",          "%s%04ld, p",
-                                               "\t \t"};
+    const std::array<std::string, 9> values = {
+        " lead", "trail ", "\"quoted\"", "'single'", std::string(260, 'x'),
+        "a=b;c", "",       "%s%04ld, p", "\t \t"};
     List saved;
-    for (size_t i = 0; i < kPersisted.size(); ++i) saved.Set(kPersisted[i], values[i]);
+    for (size_t i = 0; i < kPersisted.size(); ++i)
+        saved.Set(kPersisted[i], values[i]);
     ASSERT_EQ(ZibNameSave(saved, file.c_str(), "Job"), 0);
     ASSERT_EQ(ZibNameSave(saved, file.c_str(), "Job"), 0); // a second save replaces in place
 
@@ -117,7 +120,8 @@ TEST(SaveLoad, EveryValueReadsBackExactly) {
         SCOPED_TRACE(std::string(NameKeyTable[i].key));
         EXPECT_EQ(loaded.Get(kPersisted[i]), values[i]);
     }
-    EXPECT_TRUE(ReadFile(file).starts_with("; host settings\r\n[Other]\r\nNamePrefix=elsewhere\r\n[Job]\r\n"));
+    EXPECT_TRUE(
+        ReadFile(file).starts_with("; host settings\r\n[Other]\r\nNamePrefix=elsewhere\r\n[Job]\r\n"));
 }
 
 TEST(Load, HandWrittenFileLoadsAsHostsExpect) {

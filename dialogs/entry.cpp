@@ -1,0 +1,94 @@
+// ZibNameSchemaDlg: the parameter block and working record of one dialog, the
+// layout's template and procedure, the modal run. Also how the procedures
+// find the working record again from any window of the dialog.
+#include <array>
+
+#include "dialogs/dialog_state.h"
+#include "dialogs/entry.h"
+#include "dialogs/resources.h"
+#include "platform/memory.h"
+#include "zibname/c_boundary.h"
+#include "zibname/tags.h"
+#include "zibname/text_sizes.h"
+
+namespace zibname {
+namespace {
+
+constexpr SchemaDlgProcedures kLibraryProcedures{ZibNameSchema0DlgProc, ZibNameSchema1DlgProc};
+SchemaDlgProcedures procedures = kLibraryProcedures;
+
+constexpr int32_t kLayoutCount = 4;
+
+int32_t RunSchemaDlg(TagList list, HWND owner, const char *root, const char *profileFile,
+                     const char *profileSection, uint32_t flags) {
+    // Without a list there is nothing to choose a schema for.
+    if (list == nullptr) return ZIBNAME_ENOTAG;
+    std::array<char, kNameSize> rootBuffer{};
+    if (root == nullptr) {
+        int32_t r = ReadTextTag(list, NameFileRoot, rootBuffer);
+        if (r != 0) return r;
+        root = rootBuffer.data();
+    }
+    SchemaDlgParams params{list, root, profileFile, profileSection, flags, nullptr};
+
+    MemBlock block(sizeof(SchemaDlgState));
+    if (!block) return ZIBNAME_ENOMEM;
+    auto *state = reinterpret_cast<SchemaDlgState *>(block.get());
+    state->params = &params;
+    params.state = state;
+
+    int32_t layout = 0;
+    if (ReadLongTag(list, NameDialogLayout, &layout) != 0) layout = 0;
+    // Only layouts 0 to 3 have a template; no other value may wrap onto one.
+    if (layout < 0 || layout >= kLayoutCount) return ZIBNAME_EFAIL;
+    DLGPROC procedure = layout == 1 ? procedures.extended : procedures.basic;
+    INT_PTR result = DialogBoxParamA(LibraryModule(), MAKEINTRESOURCEA(kTemplateBasic + layout), owner, procedure,
+                                     reinterpret_cast<LPARAM>(&params));
+    return static_cast<int32_t>(result);
+}
+
+} // namespace
+
+void SetSchemaDlgProcedures(const SchemaDlgProcedures *replacement) {
+    procedures = replacement == nullptr ? kLibraryProcedures : *replacement;
+}
+
+void AttachDialogState(HWND dialog, SchemaDlgState *state) {
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+}
+
+SchemaDlgState *FindDialogState(HWND window) {
+    HWND dialog = window;
+    while (dialog != nullptr && (GetWindowLongPtrA(dialog, GWL_STYLE) & WS_CHILD) != 0) dialog = GetParent(dialog);
+    if (dialog == nullptr) return nullptr;
+    return reinterpret_cast<SchemaDlgState *>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
+
+// Unsigned arithmetic wraps by definition; the conversion back to int32_t is
+// modular, so 2^31 and above read back as the same 32 bits.
+int32_t ParseDecimal(const char *text) {
+    if (text == nullptr) return 0;
+    const char *p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    uint32_t value = 0;
+    bool negative = false;
+    for (; *p != '\0'; ++p) {
+        if (*p == '-') {
+            negative = !negative;
+        } else if (*p >= '0' && *p <= '9') {
+            value = value * 10u + static_cast<uint32_t>(*p - '0');
+        } else {
+            break;
+        }
+    }
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+} // namespace zibname
+
+extern "C" ZIBNAME_API int32_t ZibNameSchemaDlg(TagList list, ZibNameWindow owner, const char *root,
+                                                const char *profileFile, const char *profileSection,
+                                                uint32_t flags) {
+    return zibname::Guarded([&] { return zibname::RunSchemaDlg(list, owner, root, profileFile, profileSection, flags); },
+                            ZIBNAME_EFAIL);
+}

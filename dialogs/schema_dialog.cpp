@@ -1,0 +1,110 @@
+#include "dialogs/schema_dialog.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "dialogs/controls.h"
+#include "dialogs/preview.h"
+#include "dialogs/resources.h"
+#include "dialogs/schema_list.h"
+#include "platform/localise.h"
+#include "zibname/tags.h"
+#include "zibname/text_sizes.h"
+
+namespace zibname {
+
+namespace {
+
+// Appends to the About text the localised string id of module, within what is
+// left of the buffer.
+void AppendModuleString(HINSTANCE module, UINT id, std::span<char> text, size_t &used) {
+    if (module == nullptr || used + 1 >= text.size()) return;
+    int32_t r = LocLoadString(module, id, text.data() + used, static_cast<int32_t>(text.size() - used));
+    if (r > 0) used += static_cast<size_t>(r);
+    text[used] = '\0';
+}
+
+void AppendLineBreak(std::span<char> text, size_t &used) {
+    if (used + 1 >= text.size()) return;
+    text[used++] = '\n';
+    text[used] = '\0';
+}
+
+} // namespace
+
+SchemaDlgState *DialogState(HWND dialog) {
+    SchemaDlgState *state = FindDialogState(dialog);
+    return state != nullptr && state->params != nullptr ? state : nullptr;
+}
+
+bool BeginSchemaDialog(HWND dialog, SchemaDlgParams &params) {
+    LocDialog(dialog);
+    SchemaDlgState &state = *params.state;
+    AttachDialogState(dialog, &state);
+    state.profileAvailable = params.profileFile != nullptr && params.profileSection != nullptr ? 1 : 0;
+    if (int32_t r = BackupNamingTags(params.list); r < 0) {
+        EndDialog(dialog, r);
+        return false;
+    }
+    WriteTextTag(params.list, NamePrefix, "");
+    return true;
+}
+
+void FillSchemaList(HWND dialog, const SchemaDlgParams &params) {
+    const bool simplexOnly = (params.flags & kSimplexOnly) != 0;
+    if (LoadHostSchemas(dialog, params.profileSection, params.list, simplexOnly) > 0) return;
+    if (params.state->profileAvailable != 0 && LoadProfileSchemas(dialog, params) > 0) return;
+    LoadDefaultSchemas(dialog, params);
+}
+
+void AppendAboutItem(HWND dialog) {
+    HMENU menu = GetSystemMenu(dialog, FALSE);
+    if (menu == nullptr) return;
+    char item[64];
+    LocalisedText(kTextAboutItem, item);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, kCommandAbout, item);
+}
+
+void ShowAbout(HWND dialog) {
+    char text[kSchemaSize] = "";
+    size_t used = 0;
+    AppendModuleString(LibraryModule(), kStringVersion, text, used);
+    AppendLineBreak(text, used);
+    AppendModuleString(GetModuleHandleA("ZERURIZ"), kStringVersion, text, used);
+    AppendLineBreak(text, used);
+    AppendModuleString(GetModuleHandleA("RAVARIV"), kStringVersion, text, used);
+    AppendLineBreak(text, used);
+    AppendModuleString(LibraryModule(), kStringCopyright, text, used);
+    char caption[64];
+    LocalisedText(kTextAboutCaption, caption);
+    MessageBoxA(dialog, text, caption, MB_ICONINFORMATION);
+}
+
+void OpenHelp(HWND dialog) {
+    char file[kNameSize];
+    LocalisedText(kTextHelpFile, file);
+    WinHelpA(dialog, file, HELP_CONTENTS, 0);
+}
+
+void RefreshPreview(HWND dialog, SchemaDlgState &state, const char *text) {
+    SchemaDlgParams &params = *state.params;
+    state.userDescription = UpdateDescription(dialog, params, text, state.userDescription);
+    UpdateSampleNames(text, params.root, dialog, params);
+}
+
+void AcceptSchema(HWND dialog, SchemaDlgState &state, const char *text, int32_t length) {
+    if (length < 0) {
+        Beep();
+        return;
+    }
+    SchemaDlgParams &params = *state.params;
+    ZibNameSetAsciiTag(params.list, NameSchema, text);
+    int32_t good = UpdateSampleNames(text, params.root, dialog, params);
+    if (!AcceptSampleVerdict(dialog, good)) return;
+    SaveSchemaList(dialog, params);
+    RestoreNamingTag(params.list, NamePrefix);
+    EndDialog(dialog, 0);
+}
+
+} // namespace zibname

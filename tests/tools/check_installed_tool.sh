@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs the build into a scratch prefix and runs the installed tool there.
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+tool=$prefix/bin/zibname
+test -f "$prefix/share/man/man1/zibname.1"
+"$tool" --version | grep -q '^zibname [0-9]'
+out=$(cd "$prefix" && "$tool" names -s '$$$$####.tif;' -r SCAN -p scans 2)
+echo "$out" | grep -q 'scans/SCAN0002.tif'
+echo "installed tool ran: $out"

@@ -1,0 +1,56 @@
+#include "tests/tools/run_tool.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace zibname::test {
+
+namespace {
+
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+int StartTool(const ToolCall &call) {
+    std::ofstream(call.cwd + "/.tool-in", std::ios::binary) << call.input;
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(call.cwd.c_str()) != 0) _exit(127);
+    for (const auto &[name, value] : call.env)
+        setenv(name.c_str(), value.c_str(), 1);
+    int files[] = {open(".tool-in", O_RDONLY), open(".tool-out", O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                   open(".tool-err", O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+    for (int i = 0; i < 3; ++i)
+        dup2(files[i], i);
+    std::vector<char *> argv{const_cast<char *>(ZIBNAME_TOOL_BINARY)};
+    for (const std::string &arg : call.args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(ZIBNAME_TOOL_BINARY, argv.data());
+    _exit(127);
+}
+
+ToolRun WaitTool(int pid, const std::string &cwd) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ToolRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = Slurp(cwd + "/.tool-out");
+    run.err = Slurp(cwd + "/.tool-err");
+    for (const char *name : {"/.tool-in", "/.tool-out", "/.tool-err"})
+        unlink((cwd + name).c_str());
+    return run;
+}
+
+ToolRun RunTool(const ToolCall &call) { return WaitTool(StartTool(call), call.cwd); }
+
+} // namespace zibname::test

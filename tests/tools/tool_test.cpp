@@ -1,0 +1,363 @@
+// The zibname tool as its users meet it: a subprocess working on real
+// temporary folders.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/tools/run_tool.h"
+#include "tools/errors.h"
+#include "zibname/zibname.h"
+
+namespace zibname::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using Json = nlohmann::json;
+
+constexpr const char *kDuplex = "####\\$$$$####"; // batch folder, root, number 2p-1 / 2p
+
+class ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zibname-tool-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+
+    ToolRun Tool(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {},
+                 std::string input = "") {
+        return RunTool({std::move(args), dir_, std::move(env), std::move(input)});
+    }
+    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+    void Write(const std::string &name, const std::string &text) {
+        fs::create_directories(fs::path(Path(name)).parent_path());
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+    std::string Read(const std::string &name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    bool Has(const std::string &name) const { return fs::exists(fs::symlink_status(Path(name))); }
+    // Page images page1 ... pageN in a folder, each holding its own name.
+    void Pages(const std::string &folder, int count) {
+        for (int i = 1; i <= count; ++i)
+            Write(folder + "/page" + std::to_string(i) + ".pgm", "page " + std::to_string(i));
+    }
+    // Every regular file below the folder, but the tool's own dotfiles.
+    std::set<std::string> Files() const {
+        std::set<std::string> files;
+        for (const auto &entry : fs::recursive_directory_iterator(dir_))
+            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+                files.insert(fs::relative(entry.path(), dir_).string());
+        return files;
+    }
+    std::vector<std::string> StoreArgs(std::vector<std::string> more) {
+        std::vector<std::string> args{"store", "-s",    kDuplex,    "-r",  "SCAN",
+                                      "-p",    "scans", "--suffix", ".pgm"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    static std::vector<Json> JsonLines(const std::string &text) {
+        std::vector<Json> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(Json::parse(line));
+        return lines;
+    }
+
+    std::string dir_;
+};
+
+// The README's demo: a duplex store, a second run that carries on the
+// numbering, and a plan that finds the collision of a too-narrow field.
+TEST_F(ToolTest, DemoStoresContinuesAndPlans) {
+    Pages("first", 10);
+    ToolRun run = Tool(StoreArgs({"first"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Natural order: page10 is the last page, the back of sheet 5.
+    EXPECT_EQ(Read("scans/0001/SCAN0002.pgm"), "page 2");
+    EXPECT_EQ(Read("scans/0001/SCAN0010.pgm"), "page 10");
+    EXPECT_FALSE(Has("first/page1.pgm"));
+
+    Pages("second", 3);
+    run = Tool(StoreArgs({"--continue", "second"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("scans/0001/SCAN0011.pgm"), "page 1");
+    EXPECT_EQ(Read("scans/0001/SCAN0013.pgm"), "page 3");
+
+    // An odd count left sheet 7 without its back: the next run starts there.
+    Pages("third", 1);
+    run = Tool(StoreArgs({"--continue", "--json", "third"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json page = JsonLines(run.out).at(0);
+    EXPECT_EQ(page["file"], "scans/0001/SCAN0014.pgm");
+    EXPECT_EQ(page["sheet"], 7);
+    EXPECT_EQ(page["side"], "back");
+
+    run = Tool({"--json", "plan", "-s", "$$$$##", "-r", "SCAN2026", "--short-names", "--sheets", "1:1100"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    Json plan = JsonLines(run.out).at(0);
+    EXPECT_EQ(plan["sides"], 2200);
+    EXPECT_GT(plan["collisions"]["count"], 0);
+    EXPECT_EQ(plan["collisions"]["name"], "./SCAN2001");
+    EXPECT_EQ(plan["collisions"]["sides"][0]["sheet"], 1);
+    EXPECT_EQ(plan["collisions"]["sides"][1]["sheet"], 1001);
+}
+
+TEST_F(ToolTest, PlanReportsInvalidNamesAndDirectories) {
+    ToolRun run = Tool({"--json", "plan", "-s", "$$$$####.###", "-r", "SCAN", "--short-names", "--sheets",
+                        "1:600", "-p", "out", "--batches", "1:2"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    Json plan = JsonLines(run.out).at(0);
+    EXPECT_EQ(plan["sides"], 2400);
+    // p*2-1 passes three digits in the extension at sheet 500, back side.
+    EXPECT_EQ(plan["invalid"]["first"]["sheet"], 500);
+    EXPECT_EQ(plan["invalid"]["first"]["side"], "back");
+    EXPECT_EQ(plan["invalid"]["error"], tool::ErrorWords(ZIBNAME_EINVALIDNAME));
+    EXPECT_EQ(plan["collisions"]["count"], 0);
+    EXPECT_EQ(plan["directories"], Json::parse(R"([{"dir":"out","exists":false}])"));
+    EXPECT_FALSE(Has("out"));
+
+    run = Tool({"plan", "-s", "$$$$####", "-r", "SCAN", "--sheets", "1:1000"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("every name is valid and unique"));
+}
+
+TEST_F(ToolTest, TakenNameStopsTheRunBeforeAnythingMoves) {
+    Pages("pages", 4);
+    Write("scans/0001/SCAN0003.pgm", "older");
+    ToolRun run = Tool(StoreArgs({"pages"}));
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, "zibname: store: name taken: scans/0001/SCAN0003.pgm exists; it would be the name of "
+                       "pages/page3.pgm\n");
+    EXPECT_EQ(Read("scans/0001/SCAN0003.pgm"), "older");
+    EXPECT_EQ(Files().size(), 5u);
+    EXPECT_TRUE(Has("pages/page1.pgm"));
+}
+
+TEST_F(ToolTest, UndoPutsEveryFileBackAndRemovesNewFolders) {
+    Pages("pages", 3);
+    ASSERT_EQ(Tool(StoreArgs({"pages"})).status, 0);
+    Pages("more", 2);
+    ASSERT_EQ(Tool(StoreArgs({"--continue", "--copy", "more"})).status, 0);
+    EXPECT_EQ(Files().size(), 7u);
+
+    ToolRun run = Tool({"undo", "-p", "scans"}); // the copies
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("undone: 2 files"));
+    EXPECT_EQ(Files().size(), 5u);
+
+    run = Tool({"undo", "-p", "scans"}); // the moves
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), (std::set<std::string>{"pages/page1.pgm", "pages/page2.pgm", "pages/page3.pgm",
+                                              "more/page1.pgm", "more/page2.pgm"}));
+    EXPECT_FALSE(Has("scans/0001"));
+    EXPECT_FALSE(Has("scans/.zibname-journal"));
+
+    run = Tool({"undo", "-p", "scans"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, "zibname: undo: no store run in the journal scans/.zibname-journal\n");
+}
+
+// A file operation fails in the middle, as on a full disk: the pages before
+// it are stored, the others untouched, nothing is lost, and undo mends all.
+TEST_F(ToolTest, FailedOperationLosesNothing) {
+    for (std::string mode : {"--move", "--copy"}) {
+        SCOPED_TRACE(mode);
+        Pages("pages", 5);
+        std::vector<std::string> args = StoreArgs({"pages"});
+        if (mode == "--copy") args.push_back("--copy");
+        ToolRun run = Tool(args, {{"ZIBNAME_TOOL_FAIL_AT", "3"}});
+        EXPECT_EQ(run.status, 4);
+        EXPECT_THAT(run.err, HasSubstr("No space left on device"));
+        EXPECT_THAT(run.err, HasSubstr("2 of 5 pages stored"));
+        EXPECT_EQ(Read("scans/0001/SCAN0002.pgm"), "page 2");
+        EXPECT_FALSE(Has("scans/0001/SCAN0003.pgm"));
+        EXPECT_FALSE(Has("scans/0001/SCAN0003")); // no temporary file left
+        for (int i = 3; i <= 5; ++i)
+            EXPECT_EQ(Read("pages/page" + std::to_string(i) + ".pgm"), "page " + std::to_string(i));
+        EXPECT_EQ(Files().size(), mode == "--copy" ? 7u : 5u);
+
+        ASSERT_EQ(Tool({"undo", "-p", "scans"}).status, 0);
+        EXPECT_EQ(Files().size(), 5u);
+        fs::remove_all(Path("pages"));
+        fs::remove_all(Path("scans"));
+    }
+}
+
+// Ctrl-C while a copy waits for its source: the copy in progress is dropped,
+// the pages before it stay, and the tool says how far it got.
+TEST_F(ToolTest, InterruptStopsCleanly) {
+    Pages("pages", 2);
+    ASSERT_EQ(mkfifo(Path("pages/page3.pgm").c_str(), 0600), 0);
+    int pid = StartTool(
+        {StoreArgs({"--copy", "pages/page1.pgm", "pages/page2.pgm", "pages/page3.pgm"}), dir_, {}, ""});
+    for (int i = 0; i < 500 && !Has("scans/0001/SCAN0002.pgm"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, SIGINT);
+    ToolRun run = WaitTool(pid, dir_);
+    EXPECT_EQ(run.status, 5);
+    EXPECT_THAT(run.err, HasSubstr("interrupted; 2 of 3 pages stored"));
+    EXPECT_EQ(Read("scans/0001/SCAN0002.pgm"), "page 2");
+    EXPECT_FALSE(Has("scans/0001/SCAN0003.pgm"));
+    EXPECT_FALSE(Has("scans/0001/SCAN0003"));
+}
+
+// "%", "$", "#", ",", blanks and non-ASCII bytes in the target folder and
+// the root name are kept exactly.
+TEST_F(ToolTest, PathsAndRootsAreLiteral) {
+    const std::string folder = "out %d $$ ## ,x \xe9", root = "R%s $#,\xfc";
+    Pages("pages", 2);
+    ToolRun run = Tool({"store", "-s", "$$$$####.pgm", "-r", root, "-p", folder, "pages"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read(folder + "/" + root + "0001.pgm"), "page 1");
+    EXPECT_EQ(Read(folder + "/" + root + "0002.pgm"), "page 2");
+
+    run = Tool({"names", "-s", "$$$$", "-p", "a\\b", "1"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("holds a backslash"));
+}
+
+TEST_F(ToolTest, JsonOutputParsesBack) {
+    Write("samples/img0010.tif", "");
+    Write("samples/img0011.tif", "");
+    Write("samples/img0012.tif", "");
+    Pages("pages", 2);
+    struct Row {
+        std::vector<std::string> args;
+        const char *key;
+        Json value;
+    } rows[] = {
+        {{"names", "-s", "$$$$####.tif", "-r", "SCAN", "-p", "x", "1", "-1"}, "file", "x/SCAN0001.tif"},
+        {{"translate", "$$$$####.###;"}, "NamePatternFront", "%s%04d"},
+        {{"check", "--short-names", "SCAN0001.TIF"}, "valid", true},
+        {{"infer", "samples"}, "next", "samples/img0013.tif"},
+        {{"store", "--dry-run", "-s", "$$$$####.pgm", "-r", "S", "pages"}, "done", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.args.front());
+        std::vector<std::string> args{"--json"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        ToolRun run = Tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<Json> lines = JsonLines(run.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front()[row.key], row.value) << run.out;
+    }
+    EXPECT_TRUE(Has("pages/page1.pgm")); // the dry run touched nothing
+}
+
+TEST_F(ToolTest, SaveAndLoadKeepTheSetUp) {
+    ToolRun run =
+        Tool({"save", "job.ini", "--section", "scanner", "-s", "$$$$####.tif", "-r", "SCAN", "-p", "a%b"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Tool({"--json", "load", "job.ini", "--section", "scanner"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json settings = JsonLines(run.out).at(0);
+    EXPECT_EQ(settings["NameSchema"], "$$$$####.tif");
+    EXPECT_EQ(settings["NamePrefix"], "a%%b");
+    run = Tool({"names", "--profile", "job.ini", "--section", "scanner", "--json", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLines(run.out).at(0)["file"], "a%b/SCAN0003.tif");
+}
+
+// Every error path: one line on standard error naming the problem and the
+// input, the library's code in the tool's words, and its own exit status.
+TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
+    Write("names.txt", "img5.tif\nimg7.tif\nimg8.tif\n");
+    Write("pages/page1.pgm", "x");
+    using tool::ErrorWords;
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+        std::string input = "";
+    } rows[] = {
+        {{"frobnicate"}, 2, "zibname: no command \"frobnicate\" (see zibname --help)"},
+        {{"names", "-s", "$$$$", "--batch", "x", "1"}, 2, "zibname: Could not convert: --batch = x"},
+        {{"names", "1"}, 2, "zibname: no schema: give --schema or --profile"},
+        {{"names", "-s", "$$$$", "0"}, 2, "zibname: \"0\" is no sheet side (3 front, -3 back)"},
+        {{"plan", "-s", "$$$$", "--sheets", "9:1"}, 2, "zibname: --sheets \"9:1\" is no range such as 1:500"},
+        {{"store", "-s", "$$$$", "missing.pgm"}, 2, "zibname: store: no page image \"missing.pgm\""},
+        {{"names", "-s", "$$$$####", "-r", "A?", "1"},
+         1,
+         "zibname: cannot name batch 1 sheet 1 front: " + ErrorWords(ZIBNAME_EINVALIDNAME)},
+        {{"check", "A?"}, 1, ""},
+        {{"names", "-s", "%d,p/0", "1"},
+         3,
+         "zibname: cannot name batch 1 sheet 1 front: " + ErrorWords(ZIBNAME_EDIVZERO)},
+        {{"names", "-s", "%q,p", "1"}, 3, ErrorWords(ZIBNAME_ESYNTAX)},
+        {{"names", "-s", "$$$$", "-p", std::string(260, 'd'), "1"}, 3, ErrorWords(ZIBNAME_EPREFIX)},
+        {{"infer", "-"},
+         3,
+         "zibname: infer: the 3 names do not form one evenly numbered series; no schema derived",
+         "img5.tif\nimg7.tif\nimg8.tif\n"},
+        {{"load", "nowhere.ini"},
+         4,
+         "zibname: cannot load [zibname] from nowhere.ini: " + ErrorWords(ZIBNAME_EPROFILELOAD)},
+        {{"save", "no/such/dir/job.ini", "-s", "$$$$"},
+         4,
+         "zibname: cannot save [zibname] to no/such/dir/job.ini: " + ErrorWords(ZIBNAME_EPROFILEWRITE)},
+        {{"undo", "--journal", "none"}, 4, "zibname: undo: no store run in the journal none"},
+        {{"dialog"}, 6, "zibname: dialog: no screen to show the schema dialog on"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.args.front() + " -> " + row.message);
+        ToolRun run = Tool(row.args, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, row.input);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(row.message));
+        EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
+    for (std::string command :
+         {"store", "plan", "names", "translate", "check", "infer", "save", "load", "undo", "dialog"}) {
+        SCOPED_TRACE(command);
+        ToolRun run = Tool({command, "--help"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_THAT(run.out, HasSubstr("Example"));
+    }
+    ToolRun run = Tool({"--help"});
+    EXPECT_THAT(run.out, HasSubstr("Pattern notation"));
+    EXPECT_EQ(Tool({"--version"}).out, "zibname 1.0.0\n");
+
+    // Every code of the public header has words of its own.
+    const int32_t codes[] = {ZIBNAME_EFAIL,         ZIBNAME_ESYNTAX,      ZIBNAME_EPREFIX,
+                             ZIBNAME_EDIVZERO,      ZIBNAME_ENOMEM,       ZIBNAME_ENOTAG,
+                             ZIBNAME_EMAKEDIR,      ZIBNAME_EINVALIDNAME, ZIBNAME_ECANCELLED,
+                             ZIBNAME_EPROFILEWRITE, ZIBNAME_EPROFILELOAD, ZIBNAME_ETAGSIZE,
+                             ZIBNAME_ETAGTYPE,      ZIBNAME_ETAGARG};
+    std::set<std::string> words;
+    for (int32_t code : codes) {
+        SCOPED_TRACE(code);
+        EXPECT_THAT(tool::ErrorWords(code), ::testing::Not(HasSubstr("unknown")));
+        words.insert(tool::ErrorWords(code));
+    }
+    EXPECT_EQ(words.size(), std::size(codes));
+    EXPECT_EQ(tool::ErrorTable().size(), std::size(codes));
+    EXPECT_EQ(tool::ErrorWords(-9999), "unknown library error -9999");
+}
+
+} // namespace
+} // namespace zibname::test

@@ -1,0 +1,50 @@
+// dialog: the library's schema dialog on screen; prints the chosen schema.
+#include <memory>
+
+#include "tools/errors.h"
+#include "tools/naming.h"
+#include "tools/output.h"
+
+namespace zibname::tool {
+
+namespace {
+
+struct DialogOptions {
+    std::optional<std::string> root;
+    std::optional<std::string> profile;
+    std::string section = "zibname";
+    int32_t layout = 0;
+};
+
+int RunDialog(const DialogOptions &o, const Globals &g) {
+    Context context;
+    if (o.profile) ZibNameLoad(context, o.profile->c_str(), o.section.c_str());
+    int32_t r = ZibNameSetLongTag(context, NameDialogLayout, o.layout);
+    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the dialog layout");
+    r = ZibNameSchemaDlg(context, nullptr, o.root ? o.root->c_str() : nullptr,
+                         o.profile ? o.profile->c_str() : nullptr, o.section.c_str(), 0);
+    if (r == ZIBNAME_EFAIL) throw ToolError(kExitNoScreen, "dialog: no screen to show the schema dialog on");
+    if (r == ZIBNAME_ECANCELLED) throw ToolError(kExitCancelled, "dialog: cancelled");
+    if (r != ZIBNAME_OK) ThrowLibrary(r, "dialog");
+    std::string schema = context.Text(NameSchema);
+    if (g.json)
+        PrintJson({{"schema", schema}});
+    else
+        std::printf("%s\n", schema.c_str());
+    return kExitOk;
+}
+
+} // namespace
+
+void RegisterDialog(CLI::App &app, const Globals &globals, Runner &run) {
+    auto o = std::make_shared<DialogOptions>();
+    CLI::App *cmd = app.add_subcommand("dialog", "choose a schema in the schema dialog and print it");
+    cmd->add_option("-r,--root", o->root, "root name for the sample names");
+    cmd->add_option("--profile", o->profile, "profile file holding the set-up and the user schema list");
+    cmd->add_option("--section", o->section, "profile section")->capture_default_str();
+    cmd->add_option("--layout", o->layout, "dialog layout, 0 to 3")->check(CLI::Range(0, 3));
+    cmd->footer("Example: zibname dialog --profile job.ini --layout 1");
+    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunDialog(*o, globals); }; });
+}
+
+} // namespace zibname::tool

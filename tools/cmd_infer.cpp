@@ -1,0 +1,70 @@
+// infer: derives the schema from existing file names and prints the next name.
+#include <iostream>
+#include <memory>
+
+#include "tools/errors.h"
+#include "tools/files.h"
+#include "tools/inference.h"
+#include "tools/output.h"
+
+namespace zibname::tool {
+
+namespace {
+
+struct InferOptions {
+    std::string source = "-";
+    int32_t batch = 1;
+};
+
+int RunInfer(const InferOptions &o, const Globals &g) {
+    std::vector<std::string> names;
+    std::optional<std::string> folder;
+    if (o.source == "-") {
+        for (std::string line; std::getline(std::cin, line);)
+            if (!line.empty()) names.push_back(line);
+    } else {
+        if (!IsDirectory(o.source)) throw ToolError(kExitUsage, "infer: no folder \"" + o.source + "\"");
+        folder = o.source;
+        names = ListFolder(o.source);
+    }
+    Context context;
+    Inference inference = InferSchema(context, names, folder);
+    if (!inference.derived)
+        throw ToolError(kExitNaming, "infer: the " + std::to_string(names.size()) +
+                                         " names do not form one evenly numbered series; no schema derived");
+    Side next{static_cast<int32_t>(inference.accepted) + 1, false};
+    Names names1 = context.Compose(o.batch, std::nullopt, next);
+    std::string schema = context.Text(NameSchema);
+    if (g.json) {
+        PrintJson({{"schema", schema},
+                   {"prefix", folder ? *folder : context.Text(NamePrefix)},
+                   {"root", context.Text(NameFileRoot)},
+                   {"suffix", context.Text(NameSuffix)},
+                   {"accepted", inference.accepted},
+                   {"refused", inference.refused},
+                   {"next", names1.file}});
+        return kExitOk;
+    }
+    Table table;
+    table.Add({"schema", schema});
+    table.Add({"samples", std::to_string(inference.accepted) + " in the series, " +
+                              std::to_string(inference.refused.size()) + " refused"});
+    table.Add({"next", names1.file});
+    table.Print();
+    return kExitOk;
+}
+
+} // namespace
+
+void RegisterInfer(CLI::App &app, const Globals &globals, Runner &run) {
+    auto o = std::make_shared<InferOptions>();
+    CLI::App *cmd =
+        app.add_subcommand("infer", "derive the schema from existing file names and print the next name");
+    cmd->add_option("source", o->source, "a folder, or - for names one a line on standard input")
+        ->capture_default_str();
+    cmd->footer("Example: ls scans | zibname infer -\n"
+                "JSON: one object: schema, prefix, root, suffix, accepted, refused, next.");
+    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunInfer(*o, globals); }; });
+}
+
+} // namespace zibname::tool

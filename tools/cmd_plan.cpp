@@ -1,0 +1,216 @@
+// plan: checks a schema over ranges of batches and sheets without touching
+// the disk: invalid names, names too long for this system, collisions and
+// the directories a store would create.
+#include <limits.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "tools/errors.h"
+#include "tools/files.h"
+#include "tools/naming.h"
+#include "tools/output.h"
+
+namespace zibname::tool {
+
+namespace {
+
+struct PlanOptions {
+    NamingOptions naming;
+    std::string sheets;
+    std::optional<std::string> batches;
+    bool simplex = false;
+};
+
+struct Where {
+    int32_t batch = 0;
+    Side side;
+    Json ToJson() const {
+        return {{"batch", batch}, {"sheet", side.sheet}, {"side", side.back ? "back" : "front"}};
+    }
+    std::string Text() const { return "batch " + std::to_string(batch) + " sheet " + side.Label(); }
+};
+
+// Names seen so far, by a 64-bit hash of the file name; open addressing
+// keeps a million entries in a few flat arrays.
+class SeenNames {
+public:
+    explicit SeenNames(uint64_t expected) {
+        size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        hashes_.assign(capacity, 0);
+        where_.resize(capacity);
+    }
+    // The place of an earlier name with the same hash, or null after
+    // recording this one.
+    const Where *Insert(uint64_t hash, const Where &where) {
+        hash |= 1; // 0 marks a free slot
+        size_t mask = hashes_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (hashes_[i] == hash) return &where_[i];
+            if (hashes_[i] == 0) {
+                hashes_[i] = hash;
+                where_[i] = where;
+                return nullptr;
+            }
+        }
+    }
+
+private:
+    std::vector<uint64_t> hashes_;
+    std::vector<Where> where_;
+};
+
+struct Finding {
+    uint64_t count = 0;
+    Where first, other;
+    std::string name, words;
+};
+
+struct PlanResult {
+    uint64_t sides = 0;
+    Finding invalid, tooLong, collision;
+    std::set<std::string> directories;
+};
+
+bool ComponentTooLong(const std::string &name) {
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (end - start > NAME_MAX) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void Note(Finding &finding, const Where &where, const std::string &name, const std::string &words) {
+    if (finding.count++ == 0) {
+        finding.first = where;
+        finding.name = name;
+        finding.words = words;
+    }
+}
+
+void CheckSide(Context &context, const std::optional<std::string> &root, const Where &where, SeenNames &seen,
+               PlanResult &result, std::string &lastDir) {
+    Names names;
+    int32_t r = context.TryCompose(where.batch, root, where.side, names);
+    if (r != ZIBNAME_OK) return Note(result.invalid, where, names.file, ErrorWords(r));
+    if (ComponentTooLong(names.file))
+        Note(result.tooLong, where, names.file, "a part is longer than 255 bytes");
+    if (names.dir != lastDir) {
+        result.directories.insert(names.dir);
+        lastDir = names.dir;
+    }
+    const Where *earlier = seen.Insert(std::hash<std::string>{}(names.file), where);
+    if (earlier == nullptr) return;
+    // Equal hashes: compare the names themselves before calling it a collision.
+    Names other;
+    if (context.TryCompose(earlier->batch, root, earlier->side, other) != ZIBNAME_OK ||
+        other.file != names.file)
+        return;
+    if (result.collision.count == 0) result.collision.other = *earlier;
+    Note(result.collision, where, names.file, "");
+}
+
+PlanResult Plan(const PlanOptions &o) {
+    Range sheets = ParseRange(o.sheets, "--sheets");
+    Range batches = o.batches ? ParseRange(*o.batches, "--batches") : Range{o.naming.batch, o.naming.batch};
+    Context context;
+    context.Apply(o.naming);
+    PlanResult result;
+    uint64_t perBatch = sheets.Count() * (o.simplex ? 1 : 2);
+    uint64_t total = perBatch * batches.Count();
+    SeenNames seen(total);
+    Progress progress("plan", total);
+    std::string lastDir;
+    for (int64_t batch = batches.first; batch <= batches.last; ++batch) {
+        for (int64_t sheet = sheets.first; sheet <= sheets.last; ++sheet) {
+            for (int back = 0; back <= (o.simplex ? 0 : 1); ++back) {
+                if (Interrupted()) throw ToolError(kExitInterrupted, "plan: interrupted");
+                Where where{static_cast<int32_t>(batch), {static_cast<int32_t>(sheet), back == 1}};
+                CheckSide(context, o.naming.root, where, seen, result, lastDir);
+                progress.Update(++result.sides);
+            }
+        }
+    }
+    return result;
+}
+
+Json FindingJson(const Finding &f, bool pair) {
+    Json json{{"count", f.count}};
+    if (f.count == 0) return json;
+    json["name"] = f.name;
+    if (pair)
+        json["sides"] = Json::array({f.other.ToJson(), f.first.ToJson()});
+    else
+        json["first"] = f.first.ToJson();
+    if (!f.words.empty()) json["error"] = f.words;
+    return json;
+}
+
+void PrintText(const PlanResult &r) {
+    Table table;
+    table.Add({"sides", std::to_string(r.sides)});
+    if (r.invalid.count > 0)
+        table.Add({"invalid", std::to_string(r.invalid.count) + ", the first " + r.invalid.first.Text() +
+                                  ": " + r.invalid.words});
+    if (r.tooLong.count > 0)
+        table.Add({"too long", std::to_string(r.tooLong.count) + ", the first " + r.tooLong.first.Text() +
+                                   ": " + r.tooLong.name});
+    if (r.collision.count > 0)
+        table.Add({"collisions", std::to_string(r.collision.count) + ", the first " +
+                                     r.collision.first.Text() + " and " + r.collision.other.Text() +
+                                     " both get " + r.collision.name});
+    size_t shown = 0;
+    for (const std::string &dir : r.directories) {
+        if (++shown > 10) {
+            table.Add({"", "... " + std::to_string(r.directories.size() - 10) + " more"});
+            break;
+        }
+        table.Add({shown == 1 ? "directories" : "", dir + (IsDirectory(dir) ? " (exists)" : " (new)")});
+    }
+    bool clean = r.invalid.count + r.tooLong.count + r.collision.count == 0;
+    table.Add({"result", clean ? "every name is valid and unique" : "problems found"});
+    table.Print();
+}
+
+int RunPlan(const PlanOptions &o, const Globals &g) {
+    CatchInterrupts();
+    PlanResult r = Plan(o);
+    if (g.json) {
+        Json dirs = Json::array();
+        for (const std::string &dir : r.directories)
+            dirs.push_back({{"dir", dir}, {"exists", IsDirectory(dir)}});
+        PrintJson({{"sides", r.sides},
+                   {"invalid", FindingJson(r.invalid, false)},
+                   {"tooLong", FindingJson(r.tooLong, false)},
+                   {"collisions", FindingJson(r.collision, true)},
+                   {"directories", dirs}});
+    } else {
+        PrintText(r);
+    }
+    return r.invalid.count + r.tooLong.count + r.collision.count == 0 ? kExitOk : kExitInvalidName;
+}
+
+} // namespace
+
+void RegisterPlan(CLI::App &app, const Globals &globals, Runner &run) {
+    auto o = std::make_shared<PlanOptions>();
+    CLI::App *cmd =
+        app.add_subcommand("plan", "check a schema over batches and sheets without touching the disk");
+    AddNamingOptions(*cmd, o->naming);
+    cmd->add_option("--sheets", o->sheets, "sheets to check, such as 1:500000")->required();
+    cmd->add_option("--batches", o->batches, "batches to check, such as 1:3 (default: --batch)");
+    cmd->add_flag("--simplex", o->simplex, "front sides only");
+    cmd->footer("Example: zibname plan -s '$$$$##' -r SCAN2026 --short-names --sheets 1:1100\n"
+                "Exit status 1 when a name is invalid, too long or taken twice.\n"
+                "JSON: one object: sides, invalid, tooLong, collisions (the first with both sides),\n"
+                "directories (each with exists).");
+    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunPlan(*o, globals); }; });
+}
+
+} // namespace zibname::tool

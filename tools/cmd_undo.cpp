@@ -1,0 +1,86 @@
+// undo: puts back every file of the last store run of a journal.
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "tools/files.h"
+#include "tools/journal.h"
+#include "tools/naming.h"
+#include "tools/output.h"
+
+namespace zibname::tool {
+
+namespace {
+
+struct UndoOptions {
+    std::optional<std::string> journal;
+    std::optional<std::string> prefix;
+};
+
+// Reverts one entry; false with the reason when it cannot be reverted.
+bool Revert(const JournalEntry &e, std::string &why) {
+    FileFailure failure;
+    if (e.operation == "move") {
+        bool there = Exists(e.second), back = Exists(e.first);
+        if (!there && back) return true; // the move never happened
+        if (!there) return why = e.second + " is gone", false;
+        if (back) return why = "cannot put " + e.second + " back: " + e.first + " exists", false;
+        if (!MoveNoReplace(e.second, e.first, failure)) return why = failure.Words(), false;
+        return true;
+    }
+    if (e.operation == "copy") {
+        if (Exists(e.second) && unlink(e.second.c_str()) != 0)
+            return why = FileFailure{errno, e.second}.Words(), false;
+        return true;
+    }
+    if (e.operation == "mkdir") {
+        // A directory that holds other files stays.
+        if (rmdir(e.first.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST)
+            return why = FileFailure{errno, e.first}.Words(), false;
+        return true;
+    }
+    return true;
+}
+
+int RunUndo(const UndoOptions &o, const Globals &g) {
+    std::string path = JournalPath(o.journal, o.prefix);
+    LastRun run = ReadLastRun(path);
+    if (!run.found) throw ToolError(kExitFile, "undo: no store run in the journal " + path);
+    JournalWriter journal(path);
+    size_t files = 0;
+    for (auto it = run.entries.rbegin(); it != run.entries.rend(); ++it) {
+        std::string why;
+        if (!Revert(*it, why))
+            throw ToolError(kExitFile, "undo: " + why + "; " + std::to_string(files) +
+                                           " files put back, run undo again once it is mended");
+        journal.Undone(it->line);
+        if (it->operation == "mkdir") continue;
+        ++files;
+        if (g.json)
+            PrintJson({{"operation", it->operation}, {"file", it->second}, {"restored", it->first}});
+        else
+            std::printf("%s %s\n", it->operation == "move" ? "moved back" : "removed copy",
+                        it->second.c_str());
+    }
+    // Every entry of the run is reverted: the run leaves the journal.
+    if (truncate(path.c_str(), run.offset) != 0)
+        throw ToolError(kExitFile, "undo: " + FileFailure{errno, path}.Words());
+    if (run.offset == 0) unlink(path.c_str());
+    if (!g.json) std::printf("undone: %zu files\n", files);
+    return kExitOk;
+}
+
+} // namespace
+
+void RegisterUndo(CLI::App &app, const Globals &globals, Runner &run) {
+    auto o = std::make_shared<UndoOptions>();
+    CLI::App *cmd = app.add_subcommand("undo", "put back the files of the last store run");
+    cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
+    cmd->add_option("-p,--prefix", o->prefix, "the target directory of the run");
+    cmd->footer("Example: zibname undo -p scans\n"
+                "JSON: one object per file: operation, file, restored.");
+    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunUndo(*o, globals); }; });
+}
+
+} // namespace zibname::tool
