@@ -95,7 +95,8 @@ void OnSchemaListChanged(HWND dialog, SchemaDlgState &state, WORD code) {
     char text[kSchemaSize];
     LRESULT selected = code == CBN_EDITUPDATE ? CB_ERR : SendItem(dialog, kIdSchemaList, CB_GETCURSEL);
     if (selected >= 0) {
-        SendItem(dialog, kIdSchemaList, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text));
+        SendItem(dialog, kIdSchemaList, CB_GETLBTEXT, static_cast<WPARAM>(selected),
+                 reinterpret_cast<LPARAM>(text));
     } else if (ReadControlText(dialog, kIdSchemaList, text) < 0) {
         return;
     }
@@ -117,8 +118,10 @@ void OnSchemaEdited(HWND dialog, SchemaDlgState &state) {
 INT_PTR OnCommand(HWND dialog, SchemaDlgState &state, WORD id, WORD code) {
     SchemaDlgParams &params = *state.params;
     switch (id) {
-    case kIdOk: return OnOk(dialog, state), TRUE;
-    case kIdCancel: return OnCancel(dialog, state), TRUE;
+    case kIdOk:
+        return OnOk(dialog, state), TRUE;
+    case kIdCancel:
+        return OnCancel(dialog, state), TRUE;
     case kIdSchemaList:
         if (code == CBN_SELCHANGE || code == CBN_SETFOCUS || code == CBN_EDITUPDATE) {
             OnSchemaListChanged(dialog, state, code);
@@ -127,16 +130,23 @@ INT_PTR OnCommand(HWND dialog, SchemaDlgState &state, WORD id, WORD code) {
     case kIdSchemaEdit:
         if (code == EN_CHANGE) OnSchemaEdited(dialog, state);
         return FALSE;
-    case kIdAddSchema: return AddSchema(dialog, params, ListReading(dialog)), TRUE;
-    case kIdDeleteSchema: return DeleteSchema(dialog, ListReading(dialog)), TRUE;
-    case kIdDefaultList: return ReplaceWithDefaultList(dialog, params), TRUE;
-    case kIdHelp: return OpenHelp(dialog), TRUE;
-    case kIdLongNames: return ApplyLongNames(dialog, state), TRUE;
+    case kIdAddSchema:
+        return AddSchema(dialog, params, ListReading(dialog)), TRUE;
+    case kIdDeleteSchema:
+        return DeleteSchema(dialog, ListReading(dialog)), TRUE;
+    case kIdDefaultList:
+        return ReplaceWithDefaultList(dialog, params), TRUE;
+    case kIdHelp:
+        return OpenHelp(dialog), TRUE;
+    case kIdLongNames:
+        return ApplyLongNames(dialog, state), TRUE;
     case kIdValueList:
         if (code == LBN_DBLCLK) InsertListValue(dialog, state);
         return FALSE;
-    case kIdInsertValue: return InsertPickedValue(dialog, state), TRUE;
-    default: return FALSE;
+    case kIdInsertValue:
+        return InsertPickedValue(dialog, state), TRUE;
+    default:
+        return FALSE;
     }
 }
 
@@ -145,11 +155,13 @@ INT_PTR BasicDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     SchemaDlgState *state = DialogState(dialog);
     if (state == nullptr) return FALSE;
     switch (message) {
-    case WM_COMMAND: return OnCommand(dialog, *state, LOWORD(wParam), HIWORD(wParam));
+    case WM_COMMAND:
+        return OnCommand(dialog, *state, LOWORD(wParam), HIWORD(wParam));
     case WM_SYSCOMMAND:
         if (wParam != kCommandAbout) return FALSE;
         return ShowAbout(dialog), TRUE;
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -159,7 +171,7 @@ INT_PTR BasicDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 using namespace zibname;
 
-extern "C" ZIBNAME_API intptr_t ZibNameSchema0DlgProc(ZibNameWindow dialog, uint32_t message, uintptr_t wParam,
-                                                      intptr_t lParam) {
+extern "C" ZIBNAME_API intptr_t ZibNameSchema0DlgProc(ZibNameWindow dialog, uint32_t message,
+                                                      uintptr_t wParam, intptr_t lParam) {
     return Guarded([&] { return static_cast<int32_t>(BasicDialogProc(dialog, message, wParam, lParam)); }, 0);
 }

@@ -12,9 +12,9 @@
 
 namespace zibname {
 
-
 bool HasControl(ZibNameWindow dialog, int32_t id);
-intptr_t SendItem(ZibNameWindow dialog, int32_t id, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+intptr_t SendItem(ZibNameWindow dialog, int32_t id, uint32_t message, uintptr_t wParam = 0,
+                  intptr_t lParam = 0);
 
 // The control's text in buffer and its length; -1, with buffer empty, when
 // the text does not fit.

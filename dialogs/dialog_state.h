@@ -32,10 +32,10 @@ struct SchemaDlgState {
     HWND comboWindow;         // control 110 (basic dialog)
     int32_t selStart;         // last selection seen in the schema text field
     int32_t selEnd;
-    int32_t listFirst; // the sample list shows sheets listFirst + 1 ...
-    int32_t listLast;  // ... to listLast
-    int32_t listRows;  // lines the sample list shows at once
-    WNDPROC editProc;  // the text field's procedure before SchemaEditProc
+    int32_t listFirst;       // the sample list shows sheets listFirst + 1 ...
+    int32_t listLast;        // ... to listLast
+    int32_t listRows;        // lines the sample list shows at once
+    WNDPROC editProc;        // the text field's procedure before SchemaEditProc
     int32_t longNamesAtOpen; // NameLongNames when the dialog opened (0: absent or unreadable)
 };
 

@@ -35,6 +35,8 @@ int32_t RunSchemaDlg(TagList list, HWND owner, const char *root, const char *pro
     if (!block) return ZIBNAME_ENOMEM;
     auto *state = reinterpret_cast<SchemaDlgState *>(block.get());
     state->params = &params;
+    // The procedures set this again as they open; it holds from the start.
+    state->profileAvailable = profileFile != nullptr && profileSection != nullptr ? 1 : 0;
     params.state = state;
 
     int32_t layout = 0;
@@ -42,8 +44,8 @@ int32_t RunSchemaDlg(TagList list, HWND owner, const char *root, const char *pro
     // Only layouts 0 to 3 have a template; no other value may wrap onto one.
     if (layout < 0 || layout >= kLayoutCount) return ZIBNAME_EFAIL;
     DLGPROC procedure = layout == 1 ? procedures.extended : procedures.basic;
-    INT_PTR result = DialogBoxParamA(LibraryModule(), MAKEINTRESOURCEA(kTemplateBasic + layout), owner, procedure,
-                                     reinterpret_cast<LPARAM>(&params));
+    INT_PTR result = DialogBoxParamA(LibraryModule(), MAKEINTRESOURCEA(kTemplateBasic + layout), owner,
+                                     procedure, reinterpret_cast<LPARAM>(&params));
     return static_cast<int32_t>(result);
 }
 
@@ -59,7 +61,8 @@ void AttachDialogState(HWND dialog, SchemaDlgState *state) {
 
 SchemaDlgState *FindDialogState(HWND window) {
     HWND dialog = window;
-    while (dialog != nullptr && (GetWindowLongPtrA(dialog, GWL_STYLE) & WS_CHILD) != 0) dialog = GetParent(dialog);
+    while (dialog != nullptr && (GetWindowLongPtrA(dialog, GWL_STYLE) & WS_CHILD) != 0)
+        dialog = GetParent(dialog);
     if (dialog == nullptr) return nullptr;
     return reinterpret_cast<SchemaDlgState *>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
 }
@@ -69,7 +72,8 @@ SchemaDlgState *FindDialogState(HWND window) {
 int32_t ParseDecimal(const char *text) {
     if (text == nullptr) return 0;
     const char *p = text;
-    while (*p == ' ' || *p == '\t') ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
     uint32_t value = 0;
     bool negative = false;
     for (; *p != '\0'; ++p) {
@@ -89,6 +93,7 @@ int32_t ParseDecimal(const char *text) {
 extern "C" ZIBNAME_API int32_t ZibNameSchemaDlg(TagList list, ZibNameWindow owner, const char *root,
                                                 const char *profileFile, const char *profileSection,
                                                 uint32_t flags) {
-    return zibname::Guarded([&] { return zibname::RunSchemaDlg(list, owner, root, profileFile, profileSection, flags); },
-                            ZIBNAME_EFAIL);
+    return zibname::Guarded(
+        [&] { return zibname::RunSchemaDlg(list, owner, root, profileFile, profileSection, flags); },
+        ZIBNAME_EFAIL);
 }

@@ -52,7 +52,8 @@ BOOL OnInitDialog(HWND dialog, SchemaDlgParams &params) {
     }
     CallValueListCallback(dialog, params.list);
     FillSchemaList(dialog, params);
-    for (int32_t id : {kIdDefaultList, kIdAddSchema, kIdDeleteSchema}) EnableWindow(GetDlgItem(dialog, id), TRUE);
+    for (int32_t id : {kIdDefaultList, kIdAddSchema, kIdDeleteSchema})
+        EnableWindow(GetDlgItem(dialog, id), TRUE);
     PresetSchema(dialog, params.list);
     CheckDlgButton(dialog, kIdLongNames, BST_CHECKED);
     ShowWindow(GetDlgItem(dialog, kIdLongNames), SW_HIDE);
@@ -81,7 +82,8 @@ void OnSchemaChosen(HWND dialog, SchemaDlgState &state) {
     char text[kSchemaSize];
     LRESULT selected = SendItem(dialog, kIdSchemaList, CB_GETCURSEL);
     if (selected >= 0) {
-        SendItem(dialog, kIdSchemaList, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text));
+        SendItem(dialog, kIdSchemaList, CB_GETLBTEXT, static_cast<WPARAM>(selected),
+                 reinterpret_cast<LPARAM>(text));
         if (HasControl(dialog, kIdSchemaEdit)) SetControlText(dialog, kIdSchemaEdit, text);
     } else if (ReadControlText(dialog, kIdSchemaList, text) < 0) {
         return;
@@ -137,8 +139,10 @@ void OnScroll(HWND dialog, SchemaDlgState &state, WORD code) {
 INT_PTR OnCommand(HWND dialog, SchemaDlgState &state, WORD id, WORD code) {
     SchemaDlgParams &params = *state.params;
     switch (id) {
-    case kIdOk: return OnOk(dialog, state), TRUE;
-    case kIdCancel: return OnCancel(dialog, state), TRUE;
+    case kIdOk:
+        return OnOk(dialog, state), TRUE;
+    case kIdCancel:
+        return OnCancel(dialog, state), TRUE;
     case kIdSchemaList:
         if (code == CBN_SELCHANGE) OnSchemaChosen(dialog, state);
         if (code == CBN_EDITUPDATE) OnSchemaTyped(dialog, state);
@@ -146,16 +150,23 @@ INT_PTR OnCommand(HWND dialog, SchemaDlgState &state, WORD id, WORD code) {
     case kIdSchemaEdit:
         if (code == EN_CHANGE) OnSchemaEdited(dialog, state);
         return FALSE;
-    case kIdLongNames: return ApplyLongNames(dialog, state), TRUE;
-    case kIdDeleteSchema: return DeleteSchema(dialog, SchemaReading::kSchemaField), TRUE;
-    case kIdDefaultList: return ReplaceWithDefaultList(dialog, params), TRUE;
-    case kIdAddSchema: return AddSchema(dialog, params, SchemaReading::kSchemaField), TRUE;
-    case kIdHelp: return OpenHelp(dialog), TRUE;
+    case kIdLongNames:
+        return ApplyLongNames(dialog, state), TRUE;
+    case kIdDeleteSchema:
+        return DeleteSchema(dialog, SchemaReading::kSchemaField), TRUE;
+    case kIdDefaultList:
+        return ReplaceWithDefaultList(dialog, params), TRUE;
+    case kIdAddSchema:
+        return AddSchema(dialog, params, SchemaReading::kSchemaField), TRUE;
+    case kIdHelp:
+        return OpenHelp(dialog), TRUE;
     case kIdValueList:
         if (code == LBN_DBLCLK) InsertListValue(dialog, state);
         return FALSE;
-    case kIdInsertValue: return InsertPickedValue(dialog, state), FALSE;
-    default: return FALSE;
+    case kIdInsertValue:
+        return InsertPickedValue(dialog, state), FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -164,14 +175,16 @@ INT_PTR ExtendedDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     SchemaDlgState *state = DialogState(dialog);
     if (state == nullptr) return FALSE;
     switch (message) {
-    case WM_COMMAND: return OnCommand(dialog, *state, LOWORD(wParam), HIWORD(wParam));
+    case WM_COMMAND:
+        return OnCommand(dialog, *state, LOWORD(wParam), HIWORD(wParam));
     case WM_SYSCOMMAND:
         if (wParam != kCommandAbout) return FALSE;
         return ShowAbout(dialog), TRUE;
     case WM_VSCROLL:
         if (reinterpret_cast<HWND>(lParam) != GetDlgItem(dialog, kIdSampleScroll)) return FALSE;
         return OnScroll(dialog, *state, LOWORD(wParam)), TRUE;
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -179,7 +192,7 @@ INT_PTR ExtendedDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 
 void InstallSchemaEditProc(HWND dialog, SchemaDlgState &state) {
     HWND field = HasControl(dialog, kIdSchemaEdit) ? GetDlgItem(dialog, kIdSchemaEdit)
-                                                    : GetWindow(GetDlgItem(dialog, kIdSchemaList), GW_CHILD);
+                                                   : GetWindow(GetDlgItem(dialog, kIdSchemaList), GW_CHILD);
     if (field == nullptr) return;
     state.editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(field, GWLP_WNDPROC));
     SetWindowLongPtrA(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SchemaEditProc));
@@ -187,7 +200,8 @@ void InstallSchemaEditProc(HWND dialog, SchemaDlgState &state) {
 
 LRESULT SchemaEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     SchemaDlgState *state = FindDialogState(window);
-    if (state == nullptr || state->editProc == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+    if (state == nullptr || state->editProc == nullptr)
+        return DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_KEYUP || message == WM_MOUSEMOVE) {
         auto selection = static_cast<uintptr_t>(CallWindowProcA(state->editProc, window, EM_GETSEL, 0, 0));
         state->selStart = LOWORD(selection);
@@ -258,8 +272,8 @@ void InsertListValue(HWND dialog, SchemaDlgState &state) {
     if (length < 0 || length >= INT32_MAX) return;
     MemBlock name(static_cast<uint32_t>(length) + 1);
     if (!name) return;
-    if (SendItem(dialog, kIdValueList, LB_GETTEXT, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(name.get())) ==
-        LB_ERR) {
+    if (SendItem(dialog, kIdValueList, LB_GETTEXT, static_cast<WPARAM>(position),
+                 reinterpret_cast<LPARAM>(name.get())) == LB_ERR) {
         return;
     }
     char work[kSchemaSize];
@@ -280,7 +294,8 @@ void ApplyLongNames(HWND dialog, SchemaDlgState &state) {
 
 using namespace zibname;
 
-extern "C" ZIBNAME_API intptr_t ZibNameSchema1DlgProc(ZibNameWindow dialog, uint32_t message, uintptr_t wParam,
-                                                      intptr_t lParam) {
-    return Guarded([&] { return static_cast<int32_t>(ExtendedDialogProc(dialog, message, wParam, lParam)); }, 0);
+extern "C" ZIBNAME_API intptr_t ZibNameSchema1DlgProc(ZibNameWindow dialog, uint32_t message,
+                                                      uintptr_t wParam, intptr_t lParam) {
+    return Guarded([&] { return static_cast<int32_t>(ExtendedDialogProc(dialog, message, wParam, lParam)); },
+                   0);
 }

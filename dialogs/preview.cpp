@@ -6,9 +6,10 @@
 #include <strings.h>
 
 #include "dialogs/controls.h"
+#include "dialogs/resources.h"
+#include "platform/window/window.h"
 #include "zibname/tags.h"
 #include "zibname/text_sizes.h"
-#include "zibname/zibname_ui.h"
 
 namespace zibname {
 
@@ -83,18 +84,19 @@ int32_t UpdateDescription(ZibNameWindow dialog, const SchemaDlgParams &params, s
         return 0;
     }
     const bool second = UsesSecondDefaultList(params.list);
-    const uint32_t first = second ? 1020 : 1000;
-    const uint32_t base = second ? 1120 : 1100;
+    const uint32_t first = second ? kStringSecondDefaults : kStringFirstDefaults;
+    const uint32_t base = first + kDescriptionOffset;
     char entry[256];
     char description[kSchemaSize];
     for (uint32_t i = 0; LoadPlainString(first + i, entry) > 0; ++i) {
         if (text.size() != std::strlen(entry) || strncasecmp(entry, text.data(), text.size()) != 0) continue;
-        if (LoadLocalisedString(base + i, description) <= 0) LoadLocalisedString(200, description);
+        if (LoadLocalisedString(base + i, description) <= 0)
+            LoadLocalisedString(kStringUserDefined, description);
         SetControlText(dialog, kIdDescription, description);
         return 0;
     }
     if (userDescription != 0) return userDescription;
-    LoadLocalisedString(200, description);
+    LoadLocalisedString(kStringUserDefined, description);
     SetControlText(dialog, kIdDescription, description);
     return 1;
 }
@@ -105,10 +107,11 @@ int32_t HasBackSide(std::string_view fromLastSemicolon) {
 }
 
 int32_t AskSimplexConversion(ZibNameWindow dialog) {
-    return AskText(dialog,
-                   "This application only supports simplex batches.\n\nWould you like me to convert this schema "
-                   "to a valid schema before adding it to the list?",
-                   "Warning", ZIBNAME_MB_YESNO);
+    return AskText(
+        dialog,
+        "This application only supports simplex batches.\n\nWould you like me to convert this schema "
+        "to a valid schema before adding it to the list?",
+        "Warning", ZIBNAME_MB_YESNO);
 }
 
 int32_t UpdateSampleNames(const char *schema, const char *root, ZibNameWindow dialog,
@@ -116,44 +119,46 @@ int32_t UpdateSampleNames(const char *schema, const char *root, ZibNameWindow di
     // Every translation starts from the suffix the host had set.
     RestoreNamingTag(params.list, NameSuffix);
     char failure[kFailureTextSize];
-    LoadLocalisedString(201, failure);
+    LoadLocalisedString(kStringIllegalPath, failure);
     int32_t r = ZibNameTranslateSchema(params.list, schema);
     if (r < 0) {
-        LoadLocalisedString(205, failure);
+        LoadLocalisedString(kStringTranslationError, failure);
         ShowSampleText(dialog, failure, params);
         return r;
     }
     int32_t good = 0;
     char name[kNameSize];
     if (HasControl(dialog, kIdSampleList)) {
-        SendItem(dialog, kIdSampleList, ZIBNAME_LB_RESETCONTENT);
+        SendItem(dialog, kIdSampleList, LB_RESETCONTENT);
         const SchemaDlgState &state = *params.state;
         for (int32_t sheet = state.listFirst + 1; sheet <= state.listLast; ++sheet) {
             if (ComposeSample(params.list, root, 0, sheet, failure, name) == 0) ++good;
-            SendItem(dialog, kIdSampleList, ZIBNAME_LB_ADDSTRING, 0, reinterpret_cast<intptr_t>(name));
+            SendItem(dialog, kIdSampleList, LB_ADDSTRING, 0, reinterpret_cast<intptr_t>(name));
         }
         if (good != 0) return kGoodSampleList;
     }
     if (HasControl(dialog, 117)) good += ComposeFields(dialog, params, root, kFrontFields, failure, false);
     if (HasControl(dialog, 120)) {
-        good += ComposeFields(dialog, params, root, kBackFields, failure, (params.flags & 1u) != 0);
+        good += ComposeFields(dialog, params, root, kBackFields, failure, (params.flags & kSimplexOnly) != 0);
     }
     return good;
 }
 
 void ShowSampleText(ZibNameWindow dialog, const char *text, const SchemaDlgParams &params) {
     if (HasControl(dialog, kIdSampleList)) {
-        SendItem(dialog, kIdSampleList, ZIBNAME_LB_RESETCONTENT);
+        SendItem(dialog, kIdSampleList, LB_RESETCONTENT);
         const SchemaDlgState &state = *params.state;
         for (int32_t line = state.listFirst; line < state.listLast; ++line) {
-            SendItem(dialog, kIdSampleList, ZIBNAME_LB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
+            SendItem(dialog, kIdSampleList, LB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
         }
     }
     if (HasControl(dialog, 117)) {
-        for (const SampleField &field : kFrontFields) SetControlText(dialog, field.id, text);
+        for (const SampleField &field : kFrontFields)
+            SetControlText(dialog, field.id, text);
     }
     if (HasControl(dialog, 120)) {
-        for (const SampleField &field : kBackFields) SetControlText(dialog, field.id, text);
+        for (const SampleField &field : kBackFields)
+            SetControlText(dialog, field.id, text);
     }
 }
 
@@ -162,7 +167,8 @@ bool AcceptSampleVerdict(ZibNameWindow dialog, int32_t good) {
     // the full count of the six-field layouts.
     if (good > 0 && good == FullSampleCount(dialog)) return true;
     const uint32_t question = good == 0 ? 203 : 204;
-    return AskString(dialog, question, "ZibName", ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONEXCLAMATION) == ZIBNAME_IDYES;
+    return AskString(dialog, question, "ZibName", ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONEXCLAMATION) ==
+           ZIBNAME_IDYES;
 }
 
 } // namespace zibname

@@ -9,11 +9,12 @@
 
 #include "dialogs/controls.h"
 #include "dialogs/preview.h"
+#include "dialogs/resources.h"
 #include "platform/format.h"
 #include "platform/profile.h"
+#include "platform/window/window.h"
 #include "zibname/tags.h"
 #include "zibname/text_sizes.h"
-#include "zibname/zibname_ui.h"
 
 namespace zibname {
 
@@ -25,28 +26,28 @@ constexpr size_t kMaxSchemaLength = kSchemaSize - 1;
 // buffers up to this size to learn whether it was cut.
 constexpr size_t kLongestStoredEntry = size_t{1} << 20;
 
-bool SimplexOnly(const SchemaDlgParams &params) { return (params.flags & 1u) != 0; }
+bool SimplexOnly(const SchemaDlgParams &params) { return (params.flags & kSimplexOnly) != 0; }
 
-bool ProfileAvailable(const SchemaDlgParams &params) {
-    return params.profileFile != nullptr && params.profileSection != nullptr;
-}
+bool ProfileAvailable(const SchemaDlgParams &params) { return params.state->profileAvailable != 0; }
 
 // A localised key format is used only when it takes exactly the one number
 // the English "Schema%02d" takes; anything else would make every key alike
 // or ask for a value that is not there.
 bool UsableKeyFormat(std::string_view format) {
     size_t percent = format.find('%');
-    if (percent == std::string_view::npos || format.find('%', percent + 1) != std::string_view::npos) return false;
+    if (percent == std::string_view::npos || format.find('%', percent + 1) != std::string_view::npos)
+        return false;
     size_t at = percent + 1;
-    while (at < format.size() && (format[at] == '0' || (format[at] >= '1' && format[at] <= '9'))) ++at;
+    while (at < format.size() && (format[at] == '0' || (format[at] >= '1' && format[at] <= '9')))
+        ++at;
     return at < format.size() && format[at] == 'd';
 }
 
 // The key of entry index: "Schema00", ..., "Schema99", "Schema100", ...
 bool MakeSchemaKey(int32_t index, std::span<char, kKeySize> key) {
     char format[64];
-    LocalisedText("Schema%02d", format);
-    if (!UsableKeyFormat(format)) std::strcpy(format, "Schema%02d");
+    LocalisedText(kTextSchemaKey, format);
+    if (!UsableKeyFormat(format)) std::strcpy(format, kTextSchemaKey);
     const FormatValue value = FormatValue::Of(index);
     return FormatText(key, format, std::span(&value, 1)) == FormatStatus::Ok;
 }
@@ -139,7 +140,7 @@ int32_t LoadStore(ZibNameWindow dialog, const SchemaStore &store, Source source,
         if (entry.kind == StoredEntry::Kind::kTooLong) {
             Beep();
         } else if (!simplexOnly || PassesSimplexTest(text)) {
-            SendItem(dialog, kIdSchemaList, ZIBNAME_CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
+            SendItem(dialog, kIdSchemaList, CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
         }
     });
 }
@@ -199,8 +200,10 @@ void WriteStore(const SchemaStore &store, const std::vector<std::string> &texts,
     std::vector<std::string> values;
     std::vector<ProfileEntry> batch;
     if (store.writer != nullptr) {
-        for (size_t i = 0; i < keys.size(); ++i) store.writer(store.section, keys[i].c_str(), texts[i].c_str(), store.context);
-        for (const std::string &k : stale) store.writer(store.section, k.c_str(), nullptr, store.context);
+        for (size_t i = 0; i < keys.size(); ++i)
+            store.writer(store.section, keys[i].c_str(), texts[i].c_str(), store.context);
+        for (const std::string &k : stale)
+            store.writer(store.section, k.c_str(), nullptr, store.context);
     } else if (store.file != nullptr) {
         values.reserve(keys.size());
         for (size_t i = 0; i < keys.size(); ++i) {
@@ -233,7 +236,8 @@ bool PassesSimplexTest(std::string_view text) {
 int32_t LoadHostSchemas(ZibNameWindow dialog, const char *section, TagList list, bool simplexOnly) {
     SchemaStore store;
     store.section = section;
-    store.reader = reinterpret_cast<ZibNameSchemaReadCallbackFn>(PointerTagOr(list, NameSchemaReadCallback, 0));
+    store.reader =
+        reinterpret_cast<ZibNameSchemaReadCallbackFn>(PointerTagOr(list, NameSchemaReadCallback, 0));
     if (store.reader == nullptr) return -1;
     store.context = PointerTagOr(list, NameSchemaStoreContext, 0);
     return LoadStore(dialog, store, Source::kHost, simplexOnly);
@@ -249,14 +253,14 @@ int32_t LoadProfileSchemas(ZibNameWindow dialog, const SchemaDlgParams &params) 
 }
 
 int32_t LoadDefaultSchemas(ZibNameWindow dialog, const SchemaDlgParams &params) {
-    SendItem(dialog, kIdSchemaList, ZIBNAME_CB_RESETCONTENT);
+    SendItem(dialog, kIdSchemaList, CB_RESETCONTENT);
     if (HasControl(dialog, kIdSchemaEdit)) SetControlText(dialog, kIdSchemaEdit, "");
-    const uint32_t first = UsesSecondDefaultList(params.list) ? 1020 : 1000;
+    const uint32_t first = UsesSecondDefaultList(params.list) ? kStringSecondDefaults : kStringFirstDefaults;
     char text[kSchemaSize];
     uint32_t i = 0;
     for (; LoadPlainString(first + i, text) > 0; ++i) {
         if (!SimplexOnly(params) || PassesSimplexTest(text)) {
-            SendItem(dialog, kIdSchemaList, ZIBNAME_CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
+            SendItem(dialog, kIdSchemaList, CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
         }
     }
     return static_cast<int32_t>(i);
@@ -266,14 +270,14 @@ int32_t SaveSchemaList(ZibNameWindow dialog, const SchemaDlgParams &params) {
     SchemaStore store = OpenStore(params);
     // Read before anything is written: the writes below overwrite these keys.
     std::vector<std::string> unlisted = UnlistedEntries(store, SimplexOnly(params));
-    const intptr_t count = SendItem(dialog, kIdSchemaList, ZIBNAME_CB_GETCOUNT);
+    const intptr_t count = SendItem(dialog, kIdSchemaList, CB_GETCOUNT);
     std::vector<std::string> texts;
     char text[kSchemaSize];
     for (intptr_t i = 0; i < count; ++i) {
-        intptr_t length = SendItem(dialog, kIdSchemaList, ZIBNAME_CB_GETLBTEXTLEN, static_cast<uintptr_t>(i));
+        intptr_t length = SendItem(dialog, kIdSchemaList, CB_GETLBTEXTLEN, static_cast<uintptr_t>(i));
         bool readable = length >= 0 && static_cast<size_t>(length) <= kMaxSchemaLength &&
-                        SendItem(dialog, kIdSchemaList, ZIBNAME_CB_GETLBTEXT, static_cast<uintptr_t>(i),
-                                 reinterpret_cast<intptr_t>(text)) != ZIBNAME_CB_ERR;
+                        SendItem(dialog, kIdSchemaList, CB_GETLBTEXT, static_cast<uintptr_t>(i),
+                                 reinterpret_cast<intptr_t>(text)) != CB_ERR;
         if (!readable) {
             WriteStore(store, texts, {});
             return -1;
@@ -290,48 +294,54 @@ int32_t SaveSchemaList(ZibNameWindow dialog, const SchemaDlgParams &params) {
 
 int32_t GetComboSchema(ZibNameWindow combo, std::span<char> buffer) {
     buffer[0] = '\0';
-    intptr_t selected = SendMessageA(combo, ZIBNAME_CB_GETCURSEL, 0, 0);
+    intptr_t selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
     if (selected >= 0) {
-        intptr_t length = SendMessageA(combo, ZIBNAME_CB_GETLBTEXTLEN, static_cast<uintptr_t>(selected), 0);
+        intptr_t length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<uintptr_t>(selected), 0);
         if (length >= 0 && static_cast<size_t>(length) < buffer.size()) {
-            SendMessageA(combo, ZIBNAME_CB_GETLBTEXT, static_cast<uintptr_t>(selected),
+            SendMessageA(combo, CB_GETLBTEXT, static_cast<uintptr_t>(selected),
                          reinterpret_cast<intptr_t>(buffer.data()));
         }
         return static_cast<int32_t>(selected);
     }
-    int32_t length = GetWindowTextA(combo, buffer.data(), static_cast<int32_t>(buffer.size()));
-    return length > 0 ? -1 : 0;
+    int32_t length = GetWindowTextLengthA(combo);
+    if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return length > 0 ? -1 : 0;
+    GetWindowTextA(combo, buffer.data(), static_cast<int32_t>(buffer.size()));
+    return -1;
 }
 
 int32_t GetSchemaSelection(ZibNameWindow dialog, std::span<char> buffer) {
     if (ReadControlText(dialog, SchemaFieldId(dialog), buffer) < 0) return -1;
-    intptr_t selected = SendItem(dialog, kIdSchemaList, ZIBNAME_CB_GETCURSEL);
+    intptr_t selected = SendItem(dialog, kIdSchemaList, CB_GETCURSEL);
     if (selected < 0) return -1;
     char entry[kSchemaSize];
-    intptr_t length = SendItem(dialog, kIdSchemaList, ZIBNAME_CB_GETLBTEXTLEN, static_cast<uintptr_t>(selected));
+    intptr_t length = SendItem(dialog, kIdSchemaList, CB_GETLBTEXTLEN, static_cast<uintptr_t>(selected));
     if (length < 0 || static_cast<size_t>(length) > kMaxSchemaLength) return -1;
-    SendItem(dialog, kIdSchemaList, ZIBNAME_CB_GETLBTEXT, static_cast<uintptr_t>(selected),
+    SendItem(dialog, kIdSchemaList, CB_GETLBTEXT, static_cast<uintptr_t>(selected),
              reinterpret_cast<intptr_t>(entry));
     return strcasecmp(entry, buffer.data()) == 0 ? static_cast<int32_t>(selected) : -1;
 }
 
 namespace {
 
-// The current schema for Add and Delete, and whether it is the selected entry.
+// The current schema for Add and Delete: whether it is the selected entry,
+// and whether it is too long for a schema (the buffer is then empty).
 struct CurrentSchema {
     bool isEntry = false;
     int32_t position = -1;
+    bool tooLong = false;
 };
 
 CurrentSchema ReadCurrentSchema(ZibNameWindow dialog, SchemaReading reading, std::span<char> buffer) {
     if (reading == SchemaReading::kCombo) {
         ZibNameWindow combo = GetDlgItem(dialog, kIdSchemaList);
-        bool selected = SendMessageA(combo, ZIBNAME_CB_GETCURSEL, 0, 0) >= 0;
+        bool selected = SendMessageA(combo, CB_GETCURSEL, 0, 0) >= 0;
         int32_t r = GetComboSchema(combo, buffer);
-        return {selected, selected ? r : -1};
+        return {selected, selected ? r : -1, !selected && r < 0 && buffer[0] == '\0'};
     }
     int32_t r = GetSchemaSelection(dialog, buffer);
-    return {r >= 0, r};
+    return {r >= 0, r,
+            r < 0 && buffer[0] == '\0' &&
+                GetWindowTextLengthA(GetDlgItem(dialog, SchemaFieldId(dialog))) > 0};
 }
 
 } // namespace
@@ -339,9 +349,10 @@ CurrentSchema ReadCurrentSchema(ZibNameWindow dialog, SchemaReading reading, std
 void AddSchema(ZibNameWindow dialog, const SchemaDlgParams &params, SchemaReading reading) {
     char text[kSchemaSize];
     CurrentSchema current = ReadCurrentSchema(dialog, reading, text);
+    if (current.tooLong) Beep();
     // An empty stored value would end the list at the next load.
     if (current.isEntry || text[0] == '\0') return;
-    if (SimplexOnly(params) && !PassesSimplexTest(text) && AskSimplexConversion(dialog) == ZIBNAME_IDYES) {
+    if (SimplexOnly(params) && !PassesSimplexTest(text) && AskSimplexConversion(dialog) == IDYES) {
         size_t length = std::strlen(text);
         if (length >= kMaxSchemaLength) {
             Beep();
@@ -357,7 +368,7 @@ void AddSchema(ZibNameWindow dialog, const SchemaDlgParams &params, SchemaReadin
             SetControlText(dialog, SchemaFieldId(dialog), text);
         }
     }
-    SendItem(dialog, kIdSchemaList, ZIBNAME_CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
+    SendItem(dialog, kIdSchemaList, CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
 }
 
 void DeleteSchema(ZibNameWindow dialog, SchemaReading reading) {
@@ -365,8 +376,8 @@ void DeleteSchema(ZibNameWindow dialog, SchemaReading reading) {
     CurrentSchema current = ReadCurrentSchema(dialog, reading, text);
     intptr_t doomed = current.position;
     if (!current.isEntry) {
-        doomed = text[0] == '\0' ? ZIBNAME_CB_ERR
-                                 : SendItem(dialog, kIdSchemaList, ZIBNAME_CB_FINDSTRINGEXACT, 0,
+        doomed = text[0] == '\0' ? CB_ERR
+                                 : SendItem(dialog, kIdSchemaList, CB_FINDSTRINGEXACT, 0,
                                             reinterpret_cast<intptr_t>(text));
         if (reading == SchemaReading::kCombo) {
             SetControlText(dialog, kIdSchemaList, "");
@@ -374,23 +385,22 @@ void DeleteSchema(ZibNameWindow dialog, SchemaReading reading) {
             SetSchemaTexts(dialog, "");
         }
     }
-    if (doomed >= 0) SendItem(dialog, kIdSchemaList, ZIBNAME_CB_DELETESTRING, static_cast<uintptr_t>(doomed));
+    if (doomed >= 0) SendItem(dialog, kIdSchemaList, CB_DELETESTRING, static_cast<uintptr_t>(doomed));
     SelectFirstSchema(dialog);
 }
 
 void ReplaceWithDefaultList(ZibNameWindow dialog, const SchemaDlgParams &params) {
-    if (AskString(dialog, 202, "ZibName", ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONINFORMATION) != ZIBNAME_IDYES) return;
+    if (AskString(dialog, kStringAskDefaultList, kTextCaption, MB_YESNO | MB_ICONINFORMATION) !=
+        ZIBNAME_IDYES)
+        return;
     LoadDefaultSchemas(dialog, params);
     if (SaveSchemaList(dialog, params) != 0) Beep();
     SelectFirstSchema(dialog);
 }
 
 void SelectFirstSchema(ZibNameWindow dialog) {
-    SendItem(dialog, kIdSchemaList, ZIBNAME_CB_SETCURSEL, 0);
-    ZibNameWindow combo = GetDlgItem(dialog, kIdSchemaList);
-    SendMessageA(dialog, ZIBNAME_WM_COMMAND,
-                 (static_cast<uintptr_t>(ZIBNAME_CBN_SELCHANGE) << 16) | static_cast<uintptr_t>(kIdSchemaList),
-                 reinterpret_cast<intptr_t>(combo));
+    SendItem(dialog, kIdSchemaList, CB_SETCURSEL, 0);
+    NotifyDialog(dialog, kIdSchemaList, CBN_SELCHANGE);
 }
 
 } // namespace zibname

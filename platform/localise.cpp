@@ -68,7 +68,8 @@ std::string ToLatin1(std::string_view utf8) {
             ok = (cc & 0xC0) == 0x80;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        out.push_back(ok && cp <= 0xFF ? static_cast<char>(cp) : '?');
+        // Overlong forms would smuggle in control characters, NUL among them.
+        out.push_back(ok && cp >= 0x80 && cp <= 0xFF ? static_cast<char>(cp) : '?');
         i += ok ? n : 1;
     }
     return out;

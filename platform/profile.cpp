@@ -397,7 +397,13 @@ bool WriteProfileString(const char *section, const char *key, const char *value,
 std::string QuoteProfileValue(std::string_view value) {
     if (value.empty()) return std::string();
     bool changed = IsBlank(value.front()) || IsBlank(value.back()) || Unquote(value).size() != value.size();
-    return changed ? "\"" + std::string(value) + "\"" : std::string(value);
+    if (!changed) return std::string(value);
+    std::string quoted;
+    quoted.reserve(value.size() + 2);
+    quoted.push_back('"');
+    quoted.append(value);
+    quoted.push_back('"');
+    return quoted;
 }
 
 void SetProfileFaultHook(ProfileFaultHook hook) { faultHook = hook; }

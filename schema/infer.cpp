@@ -7,8 +7,10 @@
 
 #include "platform/memory.h"
 #include "schema/samples.h"
+#include "schema/translate.h"
 #include "zibname/c_boundary.h"
 #include "zibname/tags.h"
+#include "zibname/text_sizes.h"
 
 namespace zibname {
 
@@ -156,24 +158,32 @@ int32_t DeriveSchema(ZibNameSampleCollection &samples, char *out, TagList list) 
     }
     std::memcpy(rootText, root.data(), root.size());
 
-    BoundedWriter writer({out, bound});
+    // The schema is made aside first: one that translation refuses would
+    // leave the old pattern tags in force, and a refusal writes nothing.
+    MemBlock made(static_cast<uint32_t>(bound));
+    if (!made) return -1;
+    BoundedWriter writer({made.get(), bound});
     writer.Append(directory);
     writer.AppendEscaped(root);
     writer.Append(conversion);
     writer.AppendEscaped(rest);
     writer.Append({expression, expressionLength});
     writer.Finish();
-    const char *schema = out + directory.size();
+    const char *schema = made.get() + directory.size();
+    char translated[kSchemaSize];
+    if (TranslatePattern(schema, translated) != 0) return -1;
+    std::memcpy(out, made.get(), needed);
 
-    // Store results are not reported: the schema in the buffer is the answer.
-    if (!directory.empty()) WriteTextTag(list, NamePrefix, prefix);
-    WriteTextTag(list, NameFileRoot, rootText);
+    // A failed store must not pass as a derived schema: the host would go on
+    // composing names from the tags as they were.
+    if (!directory.empty() && WriteTextTag(list, NamePrefix, prefix) != 0) return -1;
+    if (WriteTextTag(list, NameFileRoot, rootText) != 0) return -1;
     // A rest without "." already stands in the pattern; as a suffix it would
     // be printed a second time.
-    WriteTextTag(list, NameSuffix, rest.find('.') == std::string_view::npos ? "" : rest.data());
-    WriteTextTag(list, NameSchema, schema);
-    ZibNameTranslateSchema(list, schema);
-    return 0;
+    if (WriteTextTag(list, NameSuffix, rest.find('.') == std::string_view::npos ? "" : rest.data()) != 0)
+        return -1;
+    if (WriteTextTag(list, NameSchema, schema) != 0) return -1;
+    return ZibNameTranslateSchema(list, schema) == 0 ? 0 : -1;
 }
 
 } // namespace

@@ -163,7 +163,7 @@ void PrintText(const PlanResult &r) {
                                    ": " + r.tooLong.name});
     if (r.collision.count > 0)
         table.Add({"collisions", std::to_string(r.collision.count) + ", the first " +
-                                     r.collision.first.Text() + " and " + r.collision.other.Text() +
+                                     r.collision.other.Text() + " and " + r.collision.first.Text() +
                                      " both get " + r.collision.name});
     size_t shown = 0;
     for (const std::string &dir : r.directories) {

@@ -9,28 +9,15 @@ namespace zibname::tool {
 
 namespace {
 
-constexpr std::pair<const char *, uint32_t> kSettings[] = {{"NamePrefix", NamePrefix},
-                                                           {"NameSuffix", NameSuffix},
-                                                           {"NameTempSuffix", NameTempSuffix},
-                                                           {"NamePatternFront", NamePatternFront},
-                                                           {"NamePatternBack", NamePatternBack},
-                                                           {"NameVariableFront", NameVariableFront},
-                                                           {"NameVariableBack", NameVariableBack},
-                                                           {"NameSchema", NameSchema},
-                                                           {"NameFileRoot", NameFileRoot}};
-
-void PrintSettings(Context &context, const std::string &file, const std::string &section, const Globals &g) {
-    Json json{{"file", file}, {"section", section}};
-    Table table;
-    for (auto [name, id] : kSettings) {
-        json[name] = context.Text(id);
-        table.Add({name, context.Text(id)});
-    }
-    if (g.json)
-        PrintJson(json);
-    else
-        table.Print();
-}
+constexpr NamedTag kSettings[] = {{"NamePrefix", NamePrefix},
+                                  {"NameSuffix", NameSuffix},
+                                  {"NameTempSuffix", NameTempSuffix},
+                                  {"NamePatternFront", NamePatternFront},
+                                  {"NamePatternBack", NamePatternBack},
+                                  {"NameVariableFront", NameVariableFront},
+                                  {"NameVariableBack", NameVariableBack},
+                                  {"NameSchema", NameSchema},
+                                  {"NameFileRoot", NameFileRoot}};
 
 struct SaveOptions {
     NamingOptions naming;
@@ -42,7 +29,7 @@ int RunSave(const SaveOptions &o, const Globals &g) {
     context.Apply(o.naming);
     int32_t r = ZibNameSave(context, o.file.c_str(), o.naming.section.c_str());
     if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot save [" + o.naming.section + "] to " + o.file);
-    PrintSettings(context, o.file, o.naming.section, g);
+    PrintTags(context, kSettings, {{"file", o.file}, {"section", o.naming.section}}, g);
     return kExitOk;
 }
 
@@ -55,7 +42,7 @@ int RunLoad(const LoadOptions &o, const Globals &g) {
     Context context;
     int32_t r = ZibNameLoad(context, o.file.c_str(), o.section.c_str());
     if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot load [" + o.section + "] from " + o.file);
-    PrintSettings(context, o.file, o.section, g);
+    PrintTags(context, kSettings, {{"file", o.file}, {"section", o.section}}, g);
     return kExitOk;
 }
 

@@ -91,7 +91,9 @@ std::vector<Page> PlanPages(Context &context, const StoreOptions &o, const std::
 
 // Where a copy is written before it takes its name: the temporary name,
 // unless the schema gives it the file's own name (no extension at all).
-std::string CopyTemp(const Names &names) { return names.temp == names.file ? names.file + ".part" : names.temp; }
+std::string CopyTemp(const Names &names) {
+    return names.temp == names.file ? names.file + ".part" : names.temp;
+}
 
 // A taken name stops the run before anything moves.
 void RefuseTaken(const std::vector<Page> &pages, bool copy) {
@@ -140,6 +142,21 @@ std::string HowFar(size_t done, size_t total, const std::string &journal) {
            "' puts them back";
 }
 
+// Stores one page; throws ToolError when it cannot.
+void StorePage(Context &context, JournalWriter &journal, const Page &page, bool copy, std::string &lastDir) {
+    if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
+    if (page.names.dir != lastDir) MakeDirectory(context, journal, page.names.dir);
+    lastDir = page.names.dir;
+    journal.Record(copy ? "copy" : "move", page.source, page.names.file);
+    FileFailure failure;
+    bool ok = copy ? CopyNoReplace(page.source, page.names.file, CopyTemp(page.names), failure)
+                   : MoveNoReplace(page.source, page.names.file, failure);
+    if (ok) return;
+    if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
+    throw ToolError(kExitFile, std::string("store: ") + (failure.error == EEXIST ? "name taken: " : "") +
+                                   failure.Words() + " (for " + page.source + ")");
+}
+
 int Execute(Context &context, const StoreOptions &o, const std::vector<Page> &pages, const Globals &g) {
     std::string journalPath = JournalPath(o.journal, o.naming.prefix);
     if (o.naming.prefix) std::filesystem::create_directories(*o.naming.prefix);
@@ -149,27 +166,12 @@ int Execute(Context &context, const StoreOptions &o, const std::vector<Page> &pa
     Progress progress(o.copy ? "copy" : "move", pages.size());
     std::string lastDir;
     for (size_t i = 0; i < pages.size(); ++i) {
-        const Page &page = pages[i];
-        if (Interrupted())
-            throw ToolError(kExitInterrupted, "store: interrupted; " + HowFar(i, pages.size(), journalPath));
         try {
-            if (page.names.dir != lastDir) MakeDirectory(context, journal, page.names.dir);
+            StorePage(context, journal, pages[i], o.copy, lastDir);
         } catch (const ToolError &e) {
             throw ToolError(e.status, std::string(e.what()) + "; " + HowFar(i, pages.size(), journalPath));
         }
-        lastDir = page.names.dir;
-        journal.Record(o.copy ? "copy" : "move", page.source, page.names.file);
-        FileFailure failure;
-        bool ok = o.copy ? CopyNoReplace(page.source, page.names.file, CopyTemp(page.names), failure)
-                         : MoveNoReplace(page.source, page.names.file, failure);
-        if (!ok && Interrupted())
-            throw ToolError(kExitInterrupted, "store: interrupted; " + HowFar(i, pages.size(), journalPath));
-        if (!ok)
-            throw ToolError(kExitFile, std::string("store: ") +
-                                           (failure.error == EEXIST ? "name taken: " : "") + failure.Words() +
-                                           " (for " + page.source + "); " +
-                                           HowFar(i, pages.size(), journalPath));
-        PrintPage(page, o.naming.batch, false, g);
+        PrintPage(pages[i], o.naming.batch, false, g);
         progress.Update(i + 1);
     }
     if (!g.json)

@@ -13,21 +13,12 @@ int RunTranslate(const std::string &schema, const Globals &g) {
     Context context;
     int32_t r = ZibNameTranslateSchema(context, schema.c_str());
     if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot translate the schema \"" + schema + "\"");
-    const std::pair<const char *, uint32_t> tags[] = {{"NamePatternFront", NamePatternFront},
-                                                      {"NameVariableFront", NameVariableFront},
-                                                      {"NamePatternBack", NamePatternBack},
-                                                      {"NameVariableBack", NameVariableBack},
-                                                      {"NameSuffix", NameSuffix}};
-    Json json{{"schema", schema}};
-    Table table;
-    for (auto [name, id] : tags) {
-        json[name] = context.Text(id);
-        table.Add({name, context.Text(id)});
-    }
-    if (g.json)
-        PrintJson(json);
-    else
-        table.Print();
+    constexpr NamedTag kTags[] = {{"NamePatternFront", NamePatternFront},
+                                  {"NameVariableFront", NameVariableFront},
+                                  {"NamePatternBack", NamePatternBack},
+                                  {"NameVariableBack", NameVariableBack},
+                                  {"NameSuffix", NameSuffix}};
+    PrintTags(context, kTags, {{"schema", schema}}, g);
     return kExitOk;
 }
 

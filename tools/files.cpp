@@ -104,9 +104,16 @@ std::vector<std::string> ListFolder(const std::string &folder) {
     if (dir == nullptr) return names;
     while (dirent *entry = readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
+        if (entry->d_type == DT_REG) {
+            names.emplace_back(entry->d_name);
+            continue;
+        }
+        // Links and file systems that do not tell the type: ask.
         struct stat st;
         std::string path = folder + "/" + entry->d_name;
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(entry->d_name);
+        if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && stat(path.c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode))
+            names.emplace_back(entry->d_name);
     }
     closedir(dir);
     std::sort(names.begin(), names.end(),

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "tools/errors.h"
+#include "tools/output.h"
 
 namespace zibname::tool {
 
@@ -140,6 +141,18 @@ Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Si
     if (r != ZIBNAME_OK)
         ThrowLibrary(r, "cannot name batch " + std::to_string(batch) + " sheet " + side.Label());
     return names;
+}
+
+void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object, const Globals &globals) {
+    Table table;
+    for (const NamedTag &tag : tags) {
+        object[tag.name] = context.Text(tag.id);
+        table.Add({tag.name, context.Text(tag.id)});
+    }
+    if (globals.json)
+        PrintJson(object);
+    else
+        table.Print();
 }
 
 } // namespace zibname::tool

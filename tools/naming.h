@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -82,5 +83,15 @@ public:
 private:
     TagList list_ = nullptr;
 };
+
+// A text tag and its name, as the tool prints it.
+struct NamedTag {
+    const char *name;
+    uint32_t id;
+};
+
+// The tags' texts: a two-column table, or with --json the object given with
+// one member per tag added.
+void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object, const Globals &globals);
 
 } // namespace zibname::tool

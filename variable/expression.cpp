@@ -9,10 +9,9 @@
 namespace zibname {
 
 void Arguments::Clear() {
-    for (int i = 0; i < textCount; ++i) {
-        MemFree(texts[static_cast<size_t>(i)]);
-        texts[static_cast<size_t>(i)] = nullptr;
-        textLengths[static_cast<size_t>(i)] = 0;
+    for (char *&text : texts) {
+        MemFree(text);
+        text = nullptr;
     }
     numbers.fill(0);
     numberCount = 0;
@@ -20,13 +19,13 @@ void Arguments::Clear() {
 }
 
 std::string_view Arguments::Text(int slot) const {
-    const size_t index = static_cast<size_t>(slot);
-    return texts[index] == nullptr ? std::string_view() : std::string_view(texts[index], textLengths[index]);
+    const char *text = texts[static_cast<size_t>(slot)];
+    return text == nullptr ? std::string_view() : std::string_view(text);
 }
 
 bool Arguments::ShortenFirstText() {
-    if (textCount == 0 || texts[0] == nullptr || textLengths[0] == 0) return false;
-    texts[0][--textLengths[0]] = '\0';
+    if (textCount == 0 || texts[0] == nullptr || texts[0][0] == '\0') return false;
+    texts[0][std::strlen(texts[0]) - 1] = '\0';
     return true;
 }
 
@@ -124,9 +123,7 @@ void TakeText(Arguments &args, std::string_view text) {
     if (copy == nullptr) return;
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
-    const size_t slot = static_cast<size_t>(args.textCount++);
-    args.texts[slot] = copy;
-    args.textLengths[slot] = text.size();
+    args.texts[static_cast<size_t>(args.textCount++)] = copy;
 }
 
 // The position just past the next ',' from pos, or npos when the list ends

@@ -18,7 +18,6 @@ inline constexpr int kArgumentSlots = 8;
 struct Arguments {
     std::array<int32_t, kArgumentSlots> numbers{};
     std::array<char *, kArgumentSlots> texts{};
-    std::array<size_t, kArgumentSlots> textLengths{};
     int numberCount = 0;
     int textCount = 0;
 

@@ -256,8 +256,8 @@ ZIBNAME_API int32_t ZibNameUserEscape(ZibNameWindow dialog);
 ZIBNAME_API int32_t ZibNameDlgGetItemText(ZibNameWindow dialog, int32_t id, char *buffer, int32_t size);
 ZIBNAME_API int32_t ZibNameDlgSetItemText(ZibNameWindow dialog, int32_t id, const char *text);
 /* The control's answer; 0 for a missing control. */
-ZIBNAME_API intptr_t ZibNameDlgSendItemMessage(ZibNameWindow dialog, int32_t id, uint32_t message, uintptr_t wParam,
-                                               intptr_t lParam);
+ZIBNAME_API intptr_t ZibNameDlgSendItemMessage(ZibNameWindow dialog, int32_t id, uint32_t message,
+                                               uintptr_t wParam, intptr_t lParam);
 /* 1, 0; negative: no such control. */
 ZIBNAME_API int32_t ZibNameDlgItemVisible(ZibNameWindow dialog, int32_t id);
 ZIBNAME_API int32_t ZibNameDlgItemEnabled(ZibNameWindow dialog, int32_t id);

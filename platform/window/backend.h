@@ -11,7 +11,20 @@
 namespace zibname {
 
 // What changed in a window record, for a backend that mirrors the model.
-enum class Change : uint8_t { Created, Destroyed, Text, Shown, Enabled, Items, Selection, Check, Scroll, Focus, Menu };
+enum class Change : uint8_t {
+    Created,
+    Destroyed,
+    Text,
+    Shown,
+    Enabled,
+    Items,
+    Selection,
+    Check,
+    Scroll,
+    Focus,
+    Menu,
+    Ended // EndDialog ended the dialog: its modal loop may return
+};
 
 struct Backend {
     // Runs the modal loop of the dialog; returns when EndDialog has ended it

@@ -27,15 +27,21 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window *w = Live(window);
     if (w == nullptr) return 0;
     switch (message) {
-    case BM_GETCHECK: return w->kind == Kind::CheckBox ? w->check : BST_UNCHECKED;
-    case BM_SETCHECK: return OnSetCheck(w, wParam);
+    case BM_GETCHECK:
+        return w->kind == Kind::CheckBox ? w->check : BST_UNCHECKED;
+    case BM_SETCHECK:
+        return OnSetCheck(w, wParam);
     case BM_CLICK:
         SendMessageA(window, WM_LBUTTONDOWN, 0, 0);
         SendMessageA(window, WM_LBUTTONUP, 0, 0);
         return 0;
-    case WM_LBUTTONDOWN: SetFocus(window); return 0;
-    case WM_LBUTTONUP: return OnButtonUp(w);
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    case WM_LBUTTONDOWN:
+        SetFocus(window);
+        return 0;
+    case WM_LBUTTONUP:
+        return OnButtonUp(w);
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

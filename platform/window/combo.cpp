@@ -99,9 +99,14 @@ LRESULT OnEditCommand(Window *w, WPARAM wParam) {
     case EN_CHANGE:
         if (!w->combo.quiet) NotifyParent(w, CBN_EDITCHANGE);
         return 0;
-    case EN_SETFOCUS: NotifyParent(w, CBN_SETFOCUS); return 0;
-    case EN_KILLFOCUS: NotifyParent(w, CBN_KILLFOCUS); return 0;
-    default: return 0;
+    case EN_SETFOCUS:
+        NotifyParent(w, CBN_SETFOCUS);
+        return 0;
+    case EN_KILLFOCUS:
+        NotifyParent(w, CBN_KILLFOCUS);
+        return 0;
+    default:
+        return 0;
     }
 }
 
@@ -126,27 +131,45 @@ LRESULT ComboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (w == nullptr) return 0;
     ListState &list = w->combo.list;
     switch (message) {
-    case CB_ADDSTRING: return OnAdd(w, lParam);
-    case CB_INSERTSTRING: return OnInsert(w, wParam, lParam);
-    case CB_DELETESTRING: return OnDelete(w, wParam);
-    case CB_GETCOUNT: return static_cast<LRESULT>(list.items.size());
-    case CB_GETCURSEL: return list.selection < 0 ? CB_ERR : list.selection;
-    case CB_SETCURSEL: return OnSetCurSel(w, wParam);
-    case CB_GETLBTEXT: return OnGetText(w, wParam, lParam);
+    case CB_ADDSTRING:
+        return OnAdd(w, lParam);
+    case CB_INSERTSTRING:
+        return OnInsert(w, wParam, lParam);
+    case CB_DELETESTRING:
+        return OnDelete(w, wParam);
+    case CB_GETCOUNT:
+        return static_cast<LRESULT>(list.items.size());
+    case CB_GETCURSEL:
+        return list.selection < 0 ? CB_ERR : list.selection;
+    case CB_SETCURSEL:
+        return OnSetCurSel(w, wParam);
+    case CB_GETLBTEXT:
+        return OnGetText(w, wParam, lParam);
     case CB_GETLBTEXTLEN:
-        return ListValid(list, Index(wParam)) ? static_cast<LRESULT>(list.items[Index(wParam)].size()) : CB_ERR;
-    case CB_RESETCONTENT: return OnReset(w);
-    case CB_FINDSTRINGEXACT: return ListFindExact(list, Index(wParam), TextParam(lParam));
-    case CB_FINDSTRING: return ListFindPrefix(list, Index(wParam), TextParam(lParam));
-    case CB_LIMITTEXT: ToEdit(w, EM_LIMITTEXT, wParam, 0); return TRUE;
-    case CB_GETEDITSEL: return ToEdit(w, EM_GETSEL, wParam, lParam);
+        return ListValid(list, Index(wParam)) ? static_cast<LRESULT>(list.items[Index(wParam)].size())
+                                              : CB_ERR;
+    case CB_RESETCONTENT:
+        return OnReset(w);
+    case CB_FINDSTRINGEXACT:
+        return ListFindExact(list, Index(wParam), TextParam(lParam));
+    case CB_FINDSTRING:
+        return ListFindPrefix(list, Index(wParam), TextParam(lParam));
+    case CB_LIMITTEXT:
+        ToEdit(w, EM_LIMITTEXT, wParam, 0);
+        return TRUE;
+    case CB_GETEDITSEL:
+        return ToEdit(w, EM_GETSEL, wParam, lParam);
     case CB_SETEDITSEL:
-        ToEdit(w, EM_SETSEL, static_cast<WPARAM>(static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)))),
+        ToEdit(w, EM_SETSEL,
+               static_cast<WPARAM>(static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)))),
                static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam))));
         return TRUE;
-    case WM_SETTEXT: SetEditQuietly(w, TextParam(lParam), false); return TRUE;
+    case WM_SETTEXT:
+        SetEditQuietly(w, TextParam(lParam), false);
+        return TRUE;
     case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: return ToEdit(w, message, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+        return ToEdit(w, message, wParam, lParam);
     case WM_SETFOCUS:
         SetFocus(w->combo.edit);
         SendMessageA(w->combo.edit, EM_SETSEL, 0, -1);
@@ -154,7 +177,8 @@ LRESULT ComboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (reinterpret_cast<HWND>(lParam) == w->combo.edit) return OnEditCommand(w, wParam);
         return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

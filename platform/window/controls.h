@@ -13,7 +13,18 @@
 
 namespace zibname {
 
-enum class Kind : uint8_t { Dialog, PushButton, CheckBox, GroupBox, Static, Frame, Edit, ComboBox, ListBox, ScrollBar };
+enum class Kind : uint8_t {
+    Dialog,
+    PushButton,
+    CheckBox,
+    GroupBox,
+    Static,
+    Frame,
+    Edit,
+    ComboBox,
+    ListBox,
+    ScrollBar
+};
 
 // Items and selection of a list (a list box, or the list of a combo box).
 struct ListState {

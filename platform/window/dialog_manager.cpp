@@ -7,6 +7,12 @@
 #include "platform/window/controls.h"
 #include "platform/window/resources.h"
 
+// The on-screen backend is a module of its own, loaded when first needed.
+#if __has_include("platform/window/gtk_loader.h")
+#include "platform/window/gtk_loader.h"
+#define ZIBNAME_SCREEN_LOADER 1
+#endif
+
 namespace zibname {
 namespace {
 
@@ -22,16 +28,24 @@ Kind KindOf(const DialogItem &item) {
     switch (item.kind) {
     case ControlClass::Button:
         switch (item.style & BS_TYPEMASK) {
-        case BS_GROUPBOX: return Kind::GroupBox;
+        case BS_GROUPBOX:
+            return Kind::GroupBox;
         case BS_CHECKBOX:
-        case BS_AUTOCHECKBOX: return Kind::CheckBox;
-        default: return Kind::PushButton;
+        case BS_AUTOCHECKBOX:
+            return Kind::CheckBox;
+        default:
+            return Kind::PushButton;
         }
-    case ControlClass::Static: return (item.style & SS_TYPEMASK) == SS_BLACKFRAME ? Kind::Frame : Kind::Static;
-    case ControlClass::Edit: return Kind::Edit;
-    case ControlClass::ComboBox: return Kind::ComboBox;
-    case ControlClass::ListBox: return Kind::ListBox;
-    case ControlClass::ScrollBar: return Kind::ScrollBar;
+    case ControlClass::Static:
+        return (item.style & SS_TYPEMASK) == SS_BLACKFRAME ? Kind::Frame : Kind::Static;
+    case ControlClass::Edit:
+        return Kind::Edit;
+    case ControlClass::ComboBox:
+        return Kind::ComboBox;
+    case ControlClass::ListBox:
+        return Kind::ListBox;
+    case ControlClass::ScrollBar:
+        return Kind::ScrollBar;
     }
     return Kind::Static;
 }
@@ -48,7 +62,8 @@ void CreateControl(HWND dialog, const DialogItem &item) {
     int32_t width = control->rect.right - control->rect.left;
     RECT editRect{3, 3, width > 21 ? width - 18 : 3, 3 + kBaseY + 2};
     DWORD editStyle = WS_CHILD | WS_VISIBLE | ((style & CBS_AUTOHSCROLL) != 0 ? ES_AUTOHSCROLL : 0);
-    control->combo.edit = CreateWindowRecord(Kind::Edit, control, kComboEditId, item.text, editStyle, editRect);
+    control->combo.edit =
+        CreateWindowRecord(Kind::Edit, control, kComboEditId, item.text, editStyle, editRect);
 }
 
 HWND CreateDialogRecord(const DialogTemplate &tpl, HWND owner, DLGPROC procedure) {
@@ -56,7 +71,8 @@ HWND CreateDialogRecord(const DialogTemplate &tpl, HWND owner, DLGPROC procedure
     HWND dialog = CreateWindowRecord(Kind::Dialog, owner, 0, tpl.caption, tpl.style & ~WS_CHILD, rect);
     dialog->dialog.procedure = procedure;
     try {
-        for (const DialogItem &item : tpl.items) CreateControl(dialog, item);
+        for (const DialogItem &item : tpl.items)
+            CreateControl(dialog, item);
     } catch (...) {
         DestroyWindowRecord(dialog);
         throw;
@@ -82,11 +98,16 @@ struct ModalRun {
 
 bool AnswerFits(UINT style, int32_t answer) {
     switch (style & MB_TYPEMASK) {
-    case MB_OK: return answer == IDOK;
-    case MB_OKCANCEL: return answer == IDOK || answer == IDCANCEL;
-    case MB_YESNOCANCEL: return answer == IDYES || answer == IDNO || answer == IDCANCEL;
-    case MB_YESNO: return answer == IDYES || answer == IDNO;
-    default: return answer > 0;
+    case MB_OK:
+        return answer == IDOK;
+    case MB_OKCANCEL:
+        return answer == IDOK || answer == IDCANCEL;
+    case MB_YESNOCANCEL:
+        return answer == IDYES || answer == IDNO || answer == IDCANCEL;
+    case MB_YESNO:
+        return answer == IDYES || answer == IDNO;
+    default:
+        return answer > 0;
     }
 }
 
@@ -96,7 +117,8 @@ HWND FirstTabStop(HWND dialog) {
     Window *w = Live(dialog);
     if (w == nullptr) return nullptr;
     for (Window *child : w->children)
-        if ((child->style & WS_TABSTOP) != 0 && IsWindowVisible(child) && IsWindowEnabled(child)) return child;
+        if ((child->style & WS_TABSTOP) != 0 && IsWindowVisible(child) && IsWindowEnabled(child))
+            return child;
     return nullptr;
 }
 
@@ -117,7 +139,8 @@ bool DialogEnded(HWND dialog) {
 LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window *w = Live(window);
     if (w == nullptr) return 0;
-    INT_PTR answer = w->dialog.procedure != nullptr ? w->dialog.procedure(window, message, wParam, lParam) : 0;
+    INT_PTR answer =
+        w->dialog.procedure != nullptr ? w->dialog.procedure(window, message, wParam, lParam) : 0;
     if (message == WM_INITDIALOG || answer != 0 || Live(window) == nullptr) return answer;
     switch (message) {
     case WM_CLOSE:
@@ -128,11 +151,16 @@ LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(window, WM_CLOSE, 0, 0);
         return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
-INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM parameter) {
+INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC procedure,
+                        LPARAM parameter) {
+#ifdef ZIBNAME_SCREEN_LOADER
+    if (ActiveBackend() == nullptr) LoadScreenBackend();
+#endif
     const Backend *backend = ActiveBackend();
     if (backend == nullptr || backend->runModal == nullptr) return -1;
     auto id = reinterpret_cast<uintptr_t>(templateName);
@@ -147,7 +175,8 @@ INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPR
         EnableWindow(owner, FALSE);
         run.ownerDisabled = true;
     }
-    INT_PTR init = SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(FirstTabStop(dialog)), parameter);
+    INT_PTR init =
+        SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(FirstTabStop(dialog)), parameter);
     if (!DialogEnded(dialog)) {
         if (init != 0) FocusFirstTabStop(dialog);
         if (!DialogEnded(dialog)) backend->runModal(dialog);
@@ -161,6 +190,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     if (w == nullptr || w->kind != Kind::Dialog || w->dialog.ended) return FALSE;
     w->dialog.ended = true;
     w->dialog.result = result;
+    NotifyChanged(w, Change::Ended);
     return TRUE;
 }
 
@@ -172,8 +202,8 @@ int32_t MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     if (owner != nullptr && !IsWindow(owner)) owner = nullptr;
     HWND focused = GetFocus();
     if (focused != nullptr) SetFocus(nullptr);
-    int32_t answer =
-        backend->messageBox(owner, text == nullptr ? "" : text, caption == nullptr ? "Error" : caption, style);
+    int32_t answer = backend->messageBox(owner, text == nullptr ? "" : text,
+                                         caption == nullptr ? "Error" : caption, style);
     if (GetFocus() == nullptr && IsWindow(focused)) SetFocus(focused);
     return AnswerFits(style, answer) ? answer : 0;
 }

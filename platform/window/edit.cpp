@@ -74,8 +74,12 @@ void OnKeyDown(Window *w, WPARAM key) {
         }
         EditReplaceSelection(w, {}, true);
         return;
-    case VK_HOME: SetSelection(w, 0, 0); return;
-    case VK_END: SetSelection(w, static_cast<intptr_t>(n), static_cast<intptr_t>(n)); return;
+    case VK_HOME:
+        SetSelection(w, 0, 0);
+        return;
+    case VK_END:
+        SetSelection(w, static_cast<intptr_t>(n), static_cast<intptr_t>(n));
+        return;
     case VK_LEFT:
         caret = w->edit.selStart == w->edit.selEnd && caret > 0 ? caret - 1 : w->edit.selStart;
         SetSelection(w, static_cast<intptr_t>(caret), static_cast<intptr_t>(caret));
@@ -84,7 +88,8 @@ void OnKeyDown(Window *w, WPARAM key) {
         caret = w->edit.selStart == w->edit.selEnd && caret < n ? caret + 1 : w->edit.selEnd;
         SetSelection(w, static_cast<intptr_t>(caret), static_cast<intptr_t>(caret));
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -114,19 +119,35 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window *w = Live(window);
     if (w == nullptr) return 0;
     switch (message) {
-    case WM_SETTEXT: return OnSetText(w, lParam);
-    case EM_GETSEL: return OnGetSel(w, wParam, lParam);
+    case WM_SETTEXT:
+        return OnSetText(w, lParam);
+    case EM_GETSEL:
+        return OnGetSel(w, wParam, lParam);
     case EM_SETSEL:
         SetSelection(w, static_cast<intptr_t>(wParam), lParam);
         return TRUE;
-    case EM_REPLACESEL: EditReplaceSelection(w, TextParam(lParam), false); return 0;
-    case EM_LIMITTEXT: w->edit.limit = wParam == 0 ? 0x7FFFFFFE : static_cast<size_t>(wParam); return 0;
-    case EM_GETLIMITTEXT: return static_cast<LRESULT>(w->edit.limit);
-    case WM_CHAR: OnChar(w, wParam); return 0;
-    case WM_KEYDOWN: OnKeyDown(w, wParam); return 0;
-    case WM_SETFOCUS: Notify(w, EN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: Notify(w, EN_KILLFOCUS); return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    case EM_REPLACESEL:
+        EditReplaceSelection(w, TextParam(lParam), false);
+        return 0;
+    case EM_LIMITTEXT:
+        w->edit.limit = wParam == 0 ? 0x7FFFFFFE : static_cast<size_t>(wParam);
+        return 0;
+    case EM_GETLIMITTEXT:
+        return static_cast<LRESULT>(w->edit.limit);
+    case WM_CHAR:
+        OnChar(w, wParam);
+        return 0;
+    case WM_KEYDOWN:
+        OnKeyDown(w, wParam);
+        return 0;
+    case WM_SETFOCUS:
+        Notify(w, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        Notify(w, EN_KILLFOCUS);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

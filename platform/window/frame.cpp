@@ -7,8 +7,10 @@ namespace zibname {
 LRESULT FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    case WM_LBUTTONUP:
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

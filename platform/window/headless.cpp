@@ -94,8 +94,10 @@ bool Focusable(const Window *c) {
     case Kind::Static:
     case Kind::Frame:
     case Kind::GroupBox:
-    case Kind::Dialog: return false;
-    default: return true;
+    case Kind::Dialog:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -154,7 +156,8 @@ extern "C" ZIBNAME_API int32_t ZibNameUserChoose(ZibNameWindow dialog, int32_t i
 extern "C" ZIBNAME_API int32_t ZibNameUserClick(ZibNameWindow dialog, int32_t id) {
     return Guarded([&]() -> int32_t {
         Window *c = UserControl(dialog, id);
-        if (c == nullptr || (c->kind != Kind::PushButton && c->kind != Kind::CheckBox)) return ZIBNAME_ENOCONTROL;
+        if (c == nullptr || (c->kind != Kind::PushButton && c->kind != Kind::CheckBox))
+            return ZIBNAME_ENOCONTROL;
         SendMessageA(c, WM_LBUTTONDOWN, 0, 0);
         if (Live(c) != nullptr && !DialogEnded(dialog)) SendMessageA(c, WM_LBUTTONUP, 0, 0);
         return 0;
@@ -171,7 +174,8 @@ extern "C" ZIBNAME_API int32_t ZibNameUserDoubleClick(ZibNameWindow dialog, int3
     });
 }
 
-extern "C" ZIBNAME_API int32_t ZibNameUserSelect(ZibNameWindow dialog, int32_t id, int32_t start, int32_t end) {
+extern "C" ZIBNAME_API int32_t ZibNameUserSelect(ZibNameWindow dialog, int32_t id, int32_t start,
+                                                 int32_t end) {
     return Guarded([&]() -> int32_t {
         Window *field = TextField(UserControl(dialog, id));
         if (field == nullptr) return ZIBNAME_ENOCONTROL;
@@ -194,7 +198,8 @@ extern "C" ZIBNAME_API int32_t ZibNameUserFocus(ZibNameWindow dialog, int32_t id
     });
 }
 
-extern "C" ZIBNAME_API int32_t ZibNameUserScroll(ZibNameWindow dialog, int32_t id, int32_t code, int32_t position) {
+extern "C" ZIBNAME_API int32_t ZibNameUserScroll(ZibNameWindow dialog, int32_t id, int32_t code,
+                                                 int32_t position) {
     return Guarded([&]() -> int32_t {
         Window *c = UserControl(dialog, id);
         if (c == nullptr || c->kind != Kind::ScrollBar || code < SB_LINEUP || code > SB_ENDSCROLL)
@@ -228,7 +233,8 @@ extern "C" ZIBNAME_API int32_t ZibNameUserEscape(ZibNameWindow dialog) {
     });
 }
 
-extern "C" ZIBNAME_API int32_t ZibNameDlgGetItemText(ZibNameWindow dialog, int32_t id, char *buffer, int32_t size) {
+extern "C" ZIBNAME_API int32_t ZibNameDlgGetItemText(ZibNameWindow dialog, int32_t id, char *buffer,
+                                                     int32_t size) {
     return Guarded([&]() -> int32_t {
         if (buffer == nullptr || size <= 0) return ZIBNAME_ETAGARG;
         HWND c = GetDlgItem(dialog, id);

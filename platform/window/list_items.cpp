@@ -38,7 +38,8 @@ LRESULT ListAdd(ListState &list, std::string_view text, bool sorted) {
     size_t at = list.items.size();
     if (sorted) {
         at = 0;
-        while (at < list.items.size() && CompareFolded(list.items[at], text) < 0) ++at;
+        while (at < list.items.size() && CompareFolded(list.items[at], text) < 0)
+            ++at;
     }
     return InsertAt(list, at, text);
 }

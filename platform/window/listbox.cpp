@@ -49,30 +49,41 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (w == nullptr) return 0;
     ListState &list = w->list;
     switch (message) {
-    case LB_ADDSTRING: return Changed(w, ListAdd(list, TextParam(lParam), (w->style & LBS_SORT) != 0));
-    case LB_INSERTSTRING: return Changed(w, ListInsert(list, Index(wParam), TextParam(lParam)));
-    case LB_DELETESTRING: return Changed(w, ListDelete(list, Index(wParam)));
+    case LB_ADDSTRING:
+        return Changed(w, ListAdd(list, TextParam(lParam), (w->style & LBS_SORT) != 0));
+    case LB_INSERTSTRING:
+        return Changed(w, ListInsert(list, Index(wParam), TextParam(lParam)));
+    case LB_DELETESTRING:
+        return Changed(w, ListDelete(list, Index(wParam)));
     case LB_RESETCONTENT:
         list.items.clear();
         list.selection = -1;
         list.top = 0;
         NotifyChanged(w, Change::Items);
         return LB_OKAY;
-    case LB_GETCOUNT: return static_cast<LRESULT>(list.items.size());
-    case LB_SETCURSEL: return OnSetCurSel(w, wParam);
-    case LB_GETCURSEL: return list.selection < 0 ? LB_ERR : list.selection;
-    case LB_GETTEXT: return OnGetText(w, wParam, lParam);
+    case LB_GETCOUNT:
+        return static_cast<LRESULT>(list.items.size());
+    case LB_SETCURSEL:
+        return OnSetCurSel(w, wParam);
+    case LB_GETCURSEL:
+        return list.selection < 0 ? LB_ERR : list.selection;
+    case LB_GETTEXT:
+        return OnGetText(w, wParam, lParam);
     case LB_GETTEXTLEN:
-        return ListValid(list, Index(wParam)) ? static_cast<LRESULT>(list.items[Index(wParam)].size()) : LB_ERR;
-    case LB_FINDSTRINGEXACT: return ListFindExact(list, Index(wParam), TextParam(lParam));
-    case LB_GETITEMHEIGHT: return list.itemHeight;
+        return ListValid(list, Index(wParam)) ? static_cast<LRESULT>(list.items[Index(wParam)].size())
+                                              : LB_ERR;
+    case LB_FINDSTRINGEXACT:
+        return ListFindExact(list, Index(wParam), TextParam(lParam));
+    case LB_GETITEMHEIGHT:
+        return list.itemHeight;
     case LB_SETITEMHEIGHT: {
         auto height = static_cast<intptr_t>(static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))));
         if (height < 0 || height > 255) return LB_ERR;
         list.itemHeight = static_cast<int32_t>(height);
         return LB_OKAY;
     }
-    case LB_GETTOPINDEX: return list.top;
+    case LB_GETTOPINDEX:
+        return list.top;
     case LB_SETTOPINDEX:
         if (!ListValid(list, Index(wParam)) && Index(wParam) != 0) return LB_ERR;
         list.top = static_cast<int32_t>(Index(wParam));
@@ -83,7 +94,8 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
         if (Notifying(w)) NotifyParent(w, LBN_KILLFOCUS);
         return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

@@ -25,7 +25,8 @@ void AddDefaults(MenuRecord &menu) {
 }
 
 const MenuRecord::Item *ItemAt(HMENU menu, int32_t position) {
-    if (menu == nullptr || position < 0 || static_cast<size_t>(position) >= menu->items.size()) return nullptr;
+    if (menu == nullptr || position < 0 || static_cast<size_t>(position) >= menu->items.size())
+        return nullptr;
     return &menu->items[static_cast<size_t>(position)];
 }
 
@@ -64,7 +65,9 @@ BOOL AppendMenuA(HMENU menu, UINT flags, uintptr_t id, LPCSTR text) {
     return TRUE;
 }
 
-int32_t GetMenuItemCount(HMENU menu) { return menu == nullptr ? -1 : static_cast<int32_t>(menu->items.size()); }
+int32_t GetMenuItemCount(HMENU menu) {
+    return menu == nullptr ? -1 : static_cast<int32_t>(menu->items.size());
+}
 
 UINT GetMenuItemID(HMENU menu, int32_t position) {
     const auto *item = ItemAt(menu, position);

@@ -35,7 +35,9 @@ bool RegisterModule(HINSTANCE module) {
     return true;
 }
 
-void UnregisterModule(HINSTANCE module) { std::replace(registered.begin(), registered.end(), module, HINSTANCE{}); }
+void UnregisterModule(HINSTANCE module) {
+    std::replace(registered.begin(), registered.end(), module, HINSTANCE{});
+}
 
 HINSTANCE GetModuleHandleA(LPCSTR name) {
     if (name == nullptr) return nullptr;

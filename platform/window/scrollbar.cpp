@@ -26,7 +26,8 @@ LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         NotifyChanged(w, Change::Scroll);
         return old;
     }
-    case SBM_GETPOS: return s.position;
+    case SBM_GETPOS:
+        return s.position;
     case SBM_SETRANGE: {
         int32_t old = s.position;
         s.minimum = static_cast<int32_t>(wParam);
@@ -39,13 +40,15 @@ LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (auto *minimum = reinterpret_cast<int32_t *>(wParam)) *minimum = s.minimum;
         if (auto *maximum = reinterpret_cast<int32_t *>(lParam)) *maximum = s.maximum;
         return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
 int32_t SetScrollPos(HWND window, int32_t bar, int32_t position, BOOL) {
     Window *w = Bar(window, bar);
-    return w == nullptr ? 0 : static_cast<int32_t>(SendMessageA(w, SBM_SETPOS, static_cast<WPARAM>(position), 0));
+    return w == nullptr ? 0
+                        : static_cast<int32_t>(SendMessageA(w, SBM_SETPOS, static_cast<WPARAM>(position), 0));
 }
 
 int32_t GetScrollPos(HWND window, int32_t bar) {

@@ -24,16 +24,24 @@ Window *Live(HWND window) {
 
 WNDPROC ClassProc(Kind kind) {
     switch (kind) {
-    case Kind::Dialog: return DialogProc;
+    case Kind::Dialog:
+        return DialogProc;
     case Kind::PushButton:
-    case Kind::CheckBox: return ButtonProc;
+    case Kind::CheckBox:
+        return ButtonProc;
     case Kind::GroupBox:
-    case Kind::Frame: return FrameProc;
-    case Kind::Static: return StaticProc;
-    case Kind::Edit: return EditProc;
-    case Kind::ComboBox: return ComboProc;
-    case Kind::ListBox: return ListBoxProc;
-    case Kind::ScrollBar: return ScrollBarProc;
+    case Kind::Frame:
+        return FrameProc;
+    case Kind::Static:
+        return StaticProc;
+    case Kind::Edit:
+        return EditProc;
+    case Kind::ComboBox:
+        return ComboProc;
+    case Kind::ListBox:
+        return ListBoxProc;
+    case Kind::ScrollBar:
+        return ScrollBarProc;
     }
     return StaticProc;
 }
@@ -109,16 +117,20 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         w->text.assign(TextParam(lParam));
         NotifyChanged(w, Change::Text);
         return TRUE;
-    case WM_GETTEXT: return CopyCut(w->text, reinterpret_cast<char *>(lParam), static_cast<int64_t>(wParam));
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
-    default: return 0;
+    case WM_GETTEXT:
+        return CopyCut(w->text, reinterpret_cast<char *>(lParam), static_cast<int64_t>(wParam));
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(w->text.size());
+    default:
+        return 0;
     }
 }
 
 void NotifyParent(HWND control, WORD code) {
     Window *w = Live(control);
     if (w == nullptr || w->parent == nullptr) return;
-    SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code), reinterpret_cast<LPARAM>(w));
+    SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code),
+                 reinterpret_cast<LPARAM>(w));
 }
 
 int32_t CopyCut(std::string_view text, char *buffer, int64_t size) {
@@ -222,7 +234,8 @@ BOOL ShowWindow(HWND window, int32_t command) {
     } else {
         w->style &= ~WS_VISIBLE;
         Window *f = focus;
-        while (f != nullptr && f != w) f = HasStyle(f, WS_CHILD) ? f->parent : nullptr;
+        while (f != nullptr && f != w)
+            f = HasStyle(f, WS_CHILD) ? f->parent : nullptr;
         if (f == w) SetFocus(nullptr);
     }
     SendMessageA(w, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
@@ -271,11 +284,16 @@ HWND GetWindow(HWND window, int32_t relation) {
     auto at = std::find(siblings.begin(), siblings.end(), w);
     if (at == siblings.end()) return nullptr;
     switch (relation) {
-    case GW_HWNDFIRST: return siblings.front();
-    case GW_HWNDLAST: return siblings.back();
-    case GW_HWNDNEXT: return at + 1 == siblings.end() ? nullptr : *(at + 1);
-    case GW_HWNDPREV: return at == siblings.begin() ? nullptr : *(at - 1);
-    default: return nullptr;
+    case GW_HWNDFIRST:
+        return siblings.front();
+    case GW_HWNDLAST:
+        return siblings.back();
+    case GW_HWNDNEXT:
+        return at + 1 == siblings.end() ? nullptr : *(at + 1);
+    case GW_HWNDPREV:
+        return at == siblings.begin() ? nullptr : *(at - 1);
+    default:
+        return nullptr;
     }
 }
 
@@ -283,12 +301,18 @@ LONG_PTR GetWindowLongPtrA(HWND window, int32_t index) {
     Window *w = Live(window);
     if (w == nullptr) return 0;
     switch (index) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->procedure);
-    case GWLP_USERDATA: return w->userData;
-    case GWLP_ID: return w->id;
-    case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
-    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(Live(w->parent));
-    default: return 0;
+    case GWLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(w->procedure);
+    case GWLP_USERDATA:
+        return w->userData;
+    case GWLP_ID:
+        return w->id;
+    case GWL_STYLE:
+        return static_cast<LONG_PTR>(w->style);
+    case GWLP_HWNDPARENT:
+        return reinterpret_cast<LONG_PTR>(Live(w->parent));
+    default:
+        return 0;
     }
 }
 
@@ -302,9 +326,14 @@ LONG_PTR SetWindowLongPtrA(HWND window, int32_t index, LONG_PTR value) {
         if (value == 0) return 0;
         w->procedure = reinterpret_cast<WNDPROC>(value);
         break;
-    case GWLP_USERDATA: w->userData = value; break;
-    case GWLP_ID: w->id = static_cast<int32_t>(value); break;
-    default: return 0;
+    case GWLP_USERDATA:
+        w->userData = value;
+        break;
+    case GWLP_ID:
+        w->id = static_cast<int32_t>(value);
+        break;
+    default:
+        return 0;
     }
     return old;
 }

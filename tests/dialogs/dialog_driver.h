@@ -96,7 +96,8 @@ inline std::vector<std::string> Entries(ZibNameWindow dialog, int32_t id, bool c
     for (intptr_t i = 0; i < n; ++i) {
         intptr_t size = ZibNameDlgSendItemMessage(dialog, id, length, static_cast<uintptr_t>(i), 0);
         std::string text(static_cast<size_t>(size < 0 ? 0 : size) + 1, '\0');
-        ZibNameDlgSendItemMessage(dialog, id, get, static_cast<uintptr_t>(i), reinterpret_cast<intptr_t>(text.data()));
+        ZibNameDlgSendItemMessage(dialog, id, get, static_cast<uintptr_t>(i),
+                                  reinterpret_cast<intptr_t>(text.data()));
         text.resize(static_cast<size_t>(size < 0 ? 0 : size));
         entries.push_back(text);
     }

@@ -57,6 +57,8 @@ inline void Type(ZibNameWindow dialog, int32_t id, const char *text) {
     ASSERT_EQ(ZibNameUserType(dialog, id, text), 0) << id;
 }
 inline void Click(ZibNameWindow dialog, int32_t id) { ASSERT_EQ(ZibNameUserClick(dialog, id), 0) << id; }
-inline void Choose(ZibNameWindow dialog, int32_t index) { ASSERT_EQ(ZibNameUserChoose(dialog, 110, index), 0); }
+inline void Choose(ZibNameWindow dialog, int32_t index) {
+    ASSERT_EQ(ZibNameUserChoose(dialog, 110, index), 0);
+}
 
 } // namespace zibname::test

@@ -18,7 +18,8 @@ void HostStoreSet(HostStore *store, const char *key, const char *value) {
         if (at < 0) return;
         --store->count;
         memmove(store->keys[at], store->keys[at + 1], sizeof store->keys[0] * (size_t)(store->count - at));
-        memmove(store->values[at], store->values[at + 1], sizeof store->values[0] * (size_t)(store->count - at));
+        memmove(store->values[at], store->values[at + 1],
+                sizeof store->values[0] * (size_t)(store->count - at));
         return;
     }
     if (at < 0) {
@@ -34,8 +35,8 @@ const char *HostStoreGet(const HostStore *store, const char *key) {
     return at < 0 ? NULL : store->values[at];
 }
 
-int32_t HostStoreRead(const char *section, const char *key, const char *defaultText, char *buffer, int32_t size,
-                      intptr_t context) {
+int32_t HostStoreRead(const char *section, const char *key, const char *defaultText, char *buffer,
+                      int32_t size, intptr_t context) {
     HostStore *store = (HostStore *)context;
     ++store->reads;
     store->lastSize = size;
@@ -80,8 +81,8 @@ int32_t HostPickValue(ZibNameWindow dialog, char *buffer, intptr_t context) {
     return values->pickAnswer;
 }
 
-int32_t HostResolveValues(const char *variables, char *out, int32_t size, int32_t sheetMinusOne, int32_t batch,
-                          int32_t zero, intptr_t context) {
+int32_t HostResolveValues(const char *variables, char *out, int32_t size, int32_t sheetMinusOne,
+                          int32_t batch, int32_t zero, intptr_t context) {
     HostValues *values = (HostValues *)context;
     (void)sheetMinusOne;
     (void)batch;

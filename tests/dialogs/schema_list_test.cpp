@@ -10,8 +10,9 @@
 namespace zibname::test {
 namespace {
 
-const char *const kConversionQuestion = "This application only supports simplex batches.\n\nWould you like me to "
-                                        "convert this schema to a valid schema before adding it to the list?";
+const char *const kConversionQuestion =
+    "This application only supports simplex batches.\n\nWould you like me to "
+    "convert this schema to a valid schema before adding it to the list?";
 
 TEST(SimplexTest, WantsASemicolonWithOnlyBlanksAfterTheLastOne) {
     const struct {
@@ -52,18 +53,23 @@ TEST_F(SchemaListTest, SingleSidedFilterDecidesWhatReachesTheList) {
         {"two-sided store, filter: empty, no defaults", 0, 1, "Schema00=a;b\nSchema01=$$$$####\n", {}},
         {"two-sided store, no filter", 0, 0, "Schema00=a;b\nSchema01=$$$$####\n", {"$$$$####", "a;b"}},
         {"first default list, filter", 0, 1, nullptr, {"####\\$$$$####;", "$$$$####;", "$$$$$$$$.###;"}},
-        {"second default list, filter", 1, 1, nullptr, {"$$$$####;", "####\\$$$$####;", "$$$$$$$$.###;", "$$$$####.###;"}},
+        {"second default list, filter",
+         1,
+         1,
+         nullptr,
+         {"$$$$####;", "####\\$$$$####;", "$$$$$$$$.###;", "$$$$####.###;"}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         std::remove(profile.c_str());
         if (row.store) StoreProfile(row.store);
-        EXPECT_EQ(Open(row.layout,
-                       [&](ZibNameWindow d) {
-                           EXPECT_EQ(Entries(d, 110), row.entries);
-                           Click(d, 2);
-                       },
-                       row.flags),
+        EXPECT_EQ(Open(
+                      row.layout,
+                      [&](ZibNameWindow d) {
+                          EXPECT_EQ(Entries(d, 110), row.entries);
+                          Click(d, 2);
+                      },
+                      row.flags),
                   ZIBNAME_ECANCELLED);
     }
 }
@@ -126,6 +132,21 @@ TEST_F(SchemaListTest, AddSchemaAsksBeforeAddingATwoSidedSchema) {
     }
 }
 
+TEST_F(SchemaListTest, ConversionGoesIntoTheSchemaFieldWhereTheLayoutHasOne) {
+    driver.answers.push_back(ZIBNAME_IDYES);
+    Open(
+        3,
+        [](ZibNameWindow d) {
+            Type(d, 111, "$$$$####");
+            Click(d, 134);
+            EXPECT_EQ(Text(d, 111), "$$$$####;");
+            Strings entries = Entries(d, 110);
+            EXPECT_NE(std::find(entries.begin(), entries.end(), "$$$$####;"), entries.end());
+            Click(d, 2);
+        },
+        kSimplexOnly);
+}
+
 TEST_F(SchemaListTest, AddSchemaWithAnEmptyTextAddsNothing) {
     for (int32_t layout : {0, 1}) {
         SCOPED_TRACE(layout);
@@ -157,6 +178,51 @@ TEST_F(SchemaListTest, ConvertingASchemaThatWouldPassTheBufferIsRefused) {
     EXPECT_EQ(driver.beeps, 1);
 }
 
+TEST_F(SchemaListTest, TextLongerThanASchemaIsNeitherAddedNorAccepted) {
+    const std::string tooLong(1100, '#');
+    EXPECT_EQ(Open(1,
+                   [&](ZibNameWindow d) {
+                       const size_t entries = Entries(d, 110).size();
+                       ZibNameDlgSetItemText(d, 110, tooLong.c_str());
+                       Click(d, 134);
+                       EXPECT_EQ(Entries(d, 110).size(), entries);
+                       Click(d, 1);
+                       EXPECT_EQ(Text(d, 110), tooLong);
+                       Click(d, 2);
+                   }),
+              ZIBNAME_ECANCELLED);
+    EXPECT_EQ(driver.beeps, 2);
+}
+
+// Blanks at the ends and enclosing quotes would be lost to the profile
+// reader unless the write protects them.
+TEST_F(SchemaListTest, SavedTextsReadBackExactly) {
+    const struct {
+        const char *text;
+        uint32_t flags;
+    } rows[] = {{"a;  ", kSimplexOnly}, {"'a;'", 0}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text);
+        std::remove(profile.c_str());
+        EXPECT_EQ(Open(
+                      0,
+                      [&](ZibNameWindow d) {
+                          Type(d, 110, row.text);
+                          Click(d, 134);
+                          Click(d, 1);
+                      },
+                      row.flags),
+                  0);
+        EXPECT_EQ(Open(0,
+                       [&](ZibNameWindow d) {
+                           Strings entries = Entries(d, 110);
+                           EXPECT_NE(std::find(entries.begin(), entries.end(), row.text), entries.end());
+                           Click(d, 2);
+                       }),
+                  ZIBNAME_ECANCELLED);
+    }
+}
+
 TEST_F(SchemaListTest, DefaultListReplacesTheListAndTheStoreAtOnce) {
     const struct {
         int32_t layout;
@@ -173,8 +239,8 @@ TEST_F(SchemaListTest, DefaultListReplacesTheListAndTheStoreAtOnce) {
         {1, kSimplexOnly, ZIBNAME_IDYES, 4, "$$$$####;", "$$$$####.###;"},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE("layout " + std::to_string(row.layout) + " answer " + std::to_string(row.answer) + " flags " +
-                     std::to_string(row.flags));
+        SCOPED_TRACE("layout " + std::to_string(row.layout) + " answer " + std::to_string(row.answer) +
+                     " flags " + std::to_string(row.flags));
         StoreProfile("Schema00=u1;\nSchema01=u2;\nSchema02=u3;\n");
         driver.boxes.clear();
         driver.answers.push_back(row.answer);
@@ -191,13 +257,15 @@ TEST_F(SchemaListTest, DefaultListReplacesTheListAndTheStoreAtOnce) {
                       row.flags),
                   ZIBNAME_ECANCELLED);
         ASSERT_EQ(driver.boxes.size(), 1u);
-        EXPECT_EQ(driver.boxes[0].text, "Loading default schema will replace any user defined schema. Continue?");
+        EXPECT_EQ(driver.boxes[0].text,
+                  "Loading default schema will replace any user defined schema. Continue?");
         EXPECT_EQ(driver.boxes[0].caption, "ZibName");
         EXPECT_EQ(driver.boxes[0].style, ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONINFORMATION);
         EXPECT_EQ(Stored("Schema00"), row.schema00);
         EXPECT_EQ(Stored("Schema03"), row.schema03);
-        EXPECT_EQ(Stored(row.answer == ZIBNAME_IDYES ? (row.entries == 4 ? "Schema04" : "Schema10") : "Schema03"),
-                  "<absent>");
+        EXPECT_EQ(
+            Stored(row.answer == ZIBNAME_IDYES ? (row.entries == 4 ? "Schema04" : "Schema10") : "Schema03"),
+            "<absent>");
     }
 }
 
@@ -236,8 +304,9 @@ TEST_F(SchemaListTest, ExtendedDeleteTakesTheEntryEqualToTheText) {
 TEST_F(SchemaListTest, DescriptionIgnoresCaseWhileSamplesKeepIt) {
     Open(0, [](ZibNameWindow d) {
         Type(d, 110, "$$$####A;$$$####B");
-        EXPECT_EQ(Text(d, 132), "Simple A/B numbering that creates file names with consecutive page numbers and "
-                                "differentiates between front and back by the letters 'A' and 'B' in the file name.");
+        EXPECT_EQ(Text(d, 132),
+                  "Simple A/B numbering that creates file names with consecutive page numbers and "
+                  "differentiates between front and back by the letters 'A' and 'B' in the file name.");
         EXPECT_TRUE(Text(d, 117).ends_with("A")) << Text(d, 117);
         EXPECT_TRUE(Text(d, 120).ends_with("B")) << Text(d, 120);
         Type(d, 110, "zz");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "platform/tag_list.h"
 #include "schema/samples.h"
 #include "tests/support/list.h"
 
@@ -128,6 +129,28 @@ TEST(SchemeDerivation, RefusalsWriteNothing) {
             EXPECT_EQ(list.Get(id), kUntouched) << std::hex << id;
         }
     }
+}
+
+TEST(SchemeDerivation, SchemaThatTranslationRefusesWritesNothing) {
+    // A side longer than a name can be: storing it would leave the old
+    // pattern tags composing names while the answer claimed success.
+    const std::string lead(280, 'a');
+    Samples samples({lead + "1.tif", lead + "2.tif"});
+    List list;
+    PresetTags(list);
+    EXPECT_EQ(samples.Scheme(list), -1);
+    EXPECT_TRUE(samples.Untouched());
+    EXPECT_EQ(list.Get(NameSchema), kUntouched);
+    EXPECT_EQ(list.Get(NamePatternFront), kUntouched);
+}
+
+TEST(SchemeDerivation, FailedStoreIsReported) {
+    Samples samples({"img1.tif", "img2.tif"});
+    List list;
+    SetTagFaults({.failSet = [](uint32_t id) { return id == NameSchema ? int32_t{ZIBNAME_ENOMEM} : 0; }});
+    const int32_t result = samples.Scheme(list);
+    SetTagFaults({});
+    EXPECT_EQ(result, -1);
 }
 
 TEST(SchemeDerivation, NullArgumentsWriteNothing) {

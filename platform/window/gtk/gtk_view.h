@@ -1,0 +1,42 @@
+// The GTK mirror of the window layer: one widget per window record, kept in
+// step with the model both ways. The model stays the truth; a person's action
+// on a widget becomes the messages the model expects, and every change of the
+// model is drawn on the widget.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/window/gtk/screen_host.h"
+
+namespace zibname::gtk {
+
+// The core's calls, set by the module entry.
+extern const ScreenHost *host;
+
+// The library's texts are single-byte (Latin-1); GTK's are UTF-8.
+std::string ToUtf8(std::string_view latin1);
+// False when the text holds a character outside Latin-1 (out is then unset).
+bool ToLatin1(std::string_view utf8, std::string &out);
+
+// Builds the window of a dialog record and its controls; null when it cannot.
+GtkWindow *BuildDialog(HWND dialog);
+// Runs the dialog's own main-loop level until EndDialog ends it.
+void RunDialogLoop(HWND dialog);
+// Destroys the widgets of the dialog.
+void TearDownDialog(HWND dialog);
+// The GTK window of the dialog that holds window (a dialog or one of its
+// controls), or null when it is not shown.
+GtkWindow *WindowOf(HWND window);
+// A change of the model, drawn on the widgets.
+void ModelChanged(HWND window, Change what);
+
+// Opens the help page that stands for the help file name; HELP_QUIT closes
+// nothing (the viewer is the desktop's).
+void OpenHelp(std::string_view file, UINT command);
+// The program that opens help pages (default "xdg-open").
+void SetHelpViewer(const char *program);
+
+} // namespace zibname::gtk

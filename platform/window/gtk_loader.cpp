@@ -1,0 +1,72 @@
+// Finds the screen module beside the library (then on the default search
+// path), hands it the window layer's calls and installs the backend it gives.
+#include "platform/window/gtk_loader.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+#include "platform/window/gtk/screen_host.h"
+
+namespace zibname {
+namespace {
+
+const ScreenHost host{
+    .version = kScreenHostVersion,
+    .size = sizeof(ScreenHost),
+    .live = Live,
+    .sendMessage = SendMessageA,
+    .setFocus = SetFocus,
+    .getFocus = GetFocus,
+    .dialogEnded = DialogEnded,
+    .editSetSelection = EditSetSelection,
+    .editReplaceSelection = EditReplaceSelection,
+    .getSystemMenu = GetSystemMenu,
+    .getMenuItemCount = GetMenuItemCount,
+    .getMenuItemID = GetMenuItemID,
+    .getMenuString = GetMenuStringA,
+    .userChoose = ZibNameUserChoose,
+    .userClick = ZibNameUserClick,
+    .userScroll = ZibNameUserScroll,
+    .userMenu = ZibNameUserMenu,
+    .userEscape = ZibNameUserEscape,
+};
+
+// The directory of the object this code lives in (the library, or a program
+// linked with it statically), with its final slash; empty when unknown.
+std::string OwnDirectory() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&LoadScreenBackend), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    std::string path(info.dli_fname);
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+ScreenEntry FindEntry() {
+    // Looked for once: a module that is not there now will not appear while
+    // the process runs, and searching on every dialog would cost each time.
+    static bool searched = false;
+    static ScreenEntry entry = nullptr;
+    if (searched) return entry;
+    searched = true;
+    void *module = nullptr;
+    if (std::string dir = OwnDirectory(); !dir.empty())
+        module = dlopen((dir + kScreenModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) module = dlopen(kScreenModuleName, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) return nullptr;
+    // The module stays loaded: its toolkit cannot be unloaded safely.
+    entry = reinterpret_cast<ScreenEntry>(dlsym(module, kScreenEntryName));
+    return entry;
+}
+
+} // namespace
+
+void LoadScreenBackend() {
+    ScreenEntry entry = FindEntry();
+    if (entry == nullptr) return;
+    // Asked on every dialog until a display opens.
+    if (const Backend *backend = entry(&host)) SetScreenBackend(backend);
+}
+
+} // namespace zibname
