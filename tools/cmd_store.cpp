@@ -51,7 +51,7 @@ std::vector<std::string> Sources(const std::vector<std::string> &arguments) {
 // The side after which the names already in the target directory continue:
 // the schema inferred from them gives the next name, and the first side of
 // this schema that gets that name is where the run starts.
-Side ContinueFrom(Context &context, const StoreOptions &o, Side start) {
+Side ContinueFrom(Context &context, const StoreOptions &o, Side start, const Globals &g) {
     bool duplex = !o.simplex;
     std::string dir = context.Compose(o.naming.batch, o.naming.root, start).dir;
     std::vector<std::string> existing = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
@@ -65,7 +65,12 @@ Side ContinueFrom(Context &context, const StoreOptions &o, Side start) {
         inferred.Compose(o.naming.batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
     Side side = start;
     for (size_t tries = 0; tries <= 2 * inference.accepted + 2; ++tries, side = NextSide(side, duplex))
-        if (context.Compose(o.naming.batch, o.naming.root, side).file == next) return side;
+        if (context.Compose(o.naming.batch, o.naming.root, side).file == next) {
+            if (!g.json)
+                std::printf("continuing the %zu names in %s at sheet %s\n", inference.accepted, dir.c_str(),
+                            side.Label().c_str());
+            return side;
+        }
     throw ToolError(kExitNaming, "store --continue: the files in " + dir + " go on with " + next +
                                      ", a name this schema does not give from sheet " +
                                      std::to_string(start.sheet) + " on");
@@ -122,12 +127,17 @@ void PrintPage(const Page &page, int32_t batch, bool dryRun, const Globals &g) {
 
 // Creates the directory through the library, journalling first every level
 // that is missing, so that undo can remove the empty ones.
-void MakeDirectory(Context &context, JournalWriter &journal, const std::string &dir) {
+std::vector<std::string> MissingLevels(const std::string &dir) {
     std::vector<std::string> missing;
     for (std::filesystem::path p = dir; !p.empty() && !Exists(p.string()); p = p.parent_path()) {
         missing.push_back(p.string());
         if (p == p.parent_path()) break;
     }
+    return missing;
+}
+
+void MakeDirectory(Context &context, JournalWriter &journal, const std::string &dir) {
+    std::vector<std::string> missing = MissingLevels(dir);
     if (missing.empty()) return;
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
         journal.Record("mkdir", *it);
@@ -159,9 +169,15 @@ void StorePage(Context &context, JournalWriter &journal, const Page &page, bool 
 
 int Execute(Context &context, const StoreOptions &o, const std::vector<Page> &pages, const Globals &g) {
     std::string journalPath = JournalPath(o.journal, o.naming.prefix);
+    // The journal lives in the target directory, which must exist first;
+    // its new levels are journalled right after.
+    std::vector<std::string> newLevels =
+        o.naming.prefix ? MissingLevels(*o.naming.prefix) : std::vector<std::string>{};
     if (o.naming.prefix) std::filesystem::create_directories(*o.naming.prefix);
     JournalWriter journal(journalPath);
     journal.Begin();
+    for (auto it = newLevels.rbegin(); it != newLevels.rend(); ++it)
+        journal.Record("mkdir", *it);
     CatchInterrupts();
     Progress progress(o.copy ? "copy" : "move", pages.size());
     std::string lastDir;
@@ -199,7 +215,7 @@ int RunStore(const StoreOptions &o, const Globals &g) {
     Context context;
     context.Apply(o.naming);
     Side start{o.firstSheet, false};
-    if (o.continueNumbering) start = ContinueFrom(context, o, start);
+    if (o.continueNumbering) start = ContinueFrom(context, o, start, g);
     std::vector<Page> pages = PlanPages(context, o, sources, start);
     RefuseTaken(pages, o.copy);
     if (o.dryRun) {

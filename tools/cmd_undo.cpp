@@ -66,7 +66,12 @@ int RunUndo(const UndoOptions &o, const Globals &g) {
     // Every entry of the run is reverted: the run leaves the journal.
     if (truncate(path.c_str(), run.offset) != 0)
         throw ToolError(kExitFile, "undo: " + FileFailure{errno, path}.Words());
-    if (run.offset == 0) unlink(path.c_str());
+    if (run.offset == 0) {
+        unlink(path.c_str());
+        // The journal kept its own directory from being removed.
+        for (auto it = run.entries.rbegin(); it != run.entries.rend(); ++it)
+            if (it->operation == "mkdir") rmdir(it->first.c_str());
+    }
     if (!g.json) std::printf("undone: %zu files\n", files);
     return kExitOk;
 }

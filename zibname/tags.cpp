@@ -65,17 +65,24 @@ intptr_t PointerTagOr(TagList list, uint32_t id, intptr_t fallback) {
 
 namespace {
 
-int32_t CopyTextTag(TagList list, uint32_t from, uint32_t to) {
-    char text[kNameSize];
-    if (int32_t r = ReadTextTag(list, from, text); r != 0) return r;
+// A schema text may run to 1023 characters; the other naming tags are names.
+// Reads never cut, so the copy takes the size of what the tag may hold.
+int32_t CopyTextTag(TagList list, uint32_t from, uint32_t to, bool schema) {
+    char text[kSchemaSize];
+    const std::span<char> buffer(text, static_cast<size_t>(schema ? kSchemaSize : kNameSize));
+    if (int32_t r = ReadTextTag(list, from, buffer); r != 0) return r;
     return WriteTextTag(list, to, text);
 }
 
 } // namespace
 
-int32_t BackupNamingTag(TagList list, uint32_t id) { return CopyTextTag(list, id, id + kBackupOffset); }
+int32_t BackupNamingTag(TagList list, uint32_t id) {
+    return CopyTextTag(list, id, id + kBackupOffset, id == NameSchema);
+}
 
-int32_t RestoreNamingTag(TagList list, uint32_t id) { return CopyTextTag(list, id + kBackupOffset, id); }
+int32_t RestoreNamingTag(TagList list, uint32_t id) {
+    return CopyTextTag(list, id + kBackupOffset, id, id == NameSchema);
+}
 
 int32_t BackupNamingTags(TagList list) {
     for (const NameKey &row : NameKeyTable) {

@@ -9,6 +9,7 @@
 
 #include "dialogs/dialog_state.h"
 #include "dialogs/resources.h"
+#include "platform/localise.h"
 #include "platform/memory.h"
 #include "platform/tag_list.h"
 #include "platform/window/resources.h"
@@ -161,13 +162,15 @@ TEST_F(SchemaDialogTest, CancelWhenTheTagsCannotBePutBack) {
 }
 
 TEST_F(SchemaDialogTest, FailingBackupEndsTheDialogBeforeItShows) {
-    // The backup copies hold 260 characters.
-    list.Set(NameSchema, std::string(300, '#'));
+    list.Set(NamePrefix, "out");
+    SetTagFaults({.failNew = [](uint32_t id) { return id == NamePrefix + kBackupOffset; }});
     for (int32_t layout : {0, 1}) {
         SCOPED_TRACE(layout);
         list.SetLong(NameDialogLayout, layout);
-        EXPECT_EQ(ZibNameSchemaDlg(list, nullptr, kRoot, profile.c_str(), kSection, 0), ZIBNAME_ETAGSIZE);
+        EXPECT_EQ(ZibNameSchemaDlg(list, nullptr, kRoot, profile.c_str(), kSection, 0), ZIBNAME_ENOMEM);
     }
+    SetTagFaults({});
+    EXPECT_EQ(list.Get(NamePrefix), "out");
 }
 
 TEST_F(SchemaDialogTest, PresetFromNameSchema) {
@@ -430,6 +433,26 @@ TEST_F(SchemaDialogTest, HelpOpensTheLibrarysHelpFile) {
     }
     EXPECT_EQ(driver.helpFiles, Strings({"zibname.hlp", "zibname.hlp"}));
     EXPECT_EQ(driver.helpCommands, std::vector<uint32_t>({ZIBNAME_HELP_CONTENTS, ZIBNAME_HELP_CONTENTS}));
+}
+
+TEST_F(SchemaDialogTest, ShowsItsTextsInTheUsersLanguageButKeepsTheStoreKeys) {
+    LocSetCatalogueDir(ZIBNAME_TEST_LOCALEDIR);
+    LocSetLanguage("de");
+    driver.answers.push_back(ZIBNAME_IDNO);
+    Open(
+        0,
+        [](ZibNameWindow d) {
+            Type(d, 110, "zz");
+            EXPECT_EQ(Text(d, 132), "Benutzerdefiniertes Schema.");
+            Click(d, 134);
+            Click(d, 1);
+        },
+        kSimplexOnly);
+    LocSetLanguage(nullptr);
+    LocSetCatalogueDir(nullptr);
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].caption, "Warnung");
+    EXPECT_EQ(Stored("Schema00"), "####\\$$$$####;");
 }
 
 // A host's user: opens the extended dialog over the host's store, builds a

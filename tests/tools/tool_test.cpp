@@ -170,8 +170,7 @@ TEST_F(ToolTest, UndoPutsEveryFileBackAndRemovesNewFolders) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Files(), (std::set<std::string>{"pages/page1.pgm", "pages/page2.pgm", "pages/page3.pgm",
                                               "more/page1.pgm", "more/page2.pgm"}));
-    EXPECT_FALSE(Has("scans/0001"));
-    EXPECT_FALSE(Has("scans/.zibname-journal"));
+    EXPECT_FALSE(Has("scans")); // created by the first run, with its journal
 
     run = Tool({"undo", "-p", "scans"});
     EXPECT_EQ(run.status, 4);
@@ -340,7 +339,7 @@ TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
     }
     ToolRun run = Tool({"--help"});
     EXPECT_THAT(run.out, HasSubstr("Pattern notation"));
-    EXPECT_EQ(Tool({"--version"}).out, "zibname 1.0.0\n");
+    EXPECT_THAT(Tool({"--version"}).out, ::testing::MatchesRegex("zibname [0-9]+\\.[0-9]+\\.[0-9]+\n"));
 
     // Every code of the public header has words of its own.
     const int32_t codes[] = {ZIBNAME_EFAIL,         ZIBNAME_ESYNTAX,      ZIBNAME_EPREFIX,

@@ -113,6 +113,19 @@ TEST(Backup, CopiesAllTwelveAndRestores) {
     EXPECT_EQ(list.Get(NamePrefix), "pre");
 }
 
+TEST(Backup, KeepsSchemaTextsLongerThanANameWhole) {
+    List list;
+    const std::string schema(1023, '#');
+    list.Set(NameSchema, schema);
+    EXPECT_EQ(BackupNamingTags(list), 0);
+    list.Set(NameSchema, "");
+    EXPECT_EQ(RestoreNamingTags(list), 0);
+    EXPECT_EQ(list.Get(NameSchema), schema);
+    // Names keep their own limit: a longer one is refused, never cut.
+    list.Set(NamePrefix, std::string(261, 'a'));
+    EXPECT_EQ(BackupNamingTag(list, NamePrefix), ZIBNAME_ETAGSIZE);
+}
+
 TEST(Backup, MissingTagsGiveNotFoundAndCopyNothing) {
     TagList bare = nullptr;
     ASSERT_EQ(TagListNew(&bare), 0);

@@ -4,12 +4,13 @@
 // model is drawn on the widget.
 #pragma once
 
-#include <gtk/gtk.h>
-
 #include <string>
 #include <string_view>
 
+// Before GTK: GLib's TRUE and FALSE are macros.
 #include "platform/window/gtk/screen_host.h"
+
+#include <gtk/gtk.h>
 
 namespace zibname::gtk {
 
