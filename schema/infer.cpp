@@ -170,9 +170,9 @@ int32_t DeriveSchema(ZibNameSampleCollection &samples, char *out, TagList list) 
     writer.Append({expression, expressionLength});
     writer.Finish();
     const char *schema = made.get() + directory.size();
+    // Translated here, on the stack, so that storing needs no more memory.
     char translated[kSchemaSize];
     if (TranslatePattern(schema, translated) != 0) return -1;
-    std::memcpy(out, made.get(), needed);
 
     // A failed store must not pass as a derived schema: the host would go on
     // composing names from the tags as they were.
@@ -183,7 +183,9 @@ int32_t DeriveSchema(ZibNameSampleCollection &samples, char *out, TagList list) 
     if (WriteTextTag(list, NameSuffix, rest.find('.') == std::string_view::npos ? "" : rest.data()) != 0)
         return -1;
     if (WriteTextTag(list, NameSchema, schema) != 0) return -1;
-    return ZibNameTranslateSchema(list, schema) == 0 ? 0 : -1;
+    if (StoreTranslation(list, translated) != 0) return -1;
+    std::memcpy(out, made.get(), needed);
+    return 0;
 }
 
 } // namespace

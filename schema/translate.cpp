@@ -198,19 +198,25 @@ int32_t StoreSide(TagList list, char *side, uint32_t patternId, uint32_t variabl
     return WriteTextTag(list, variableId, variables);
 }
 
+} // namespace
+
+int32_t StoreTranslation(TagList list, char *translated) {
+    // A translated text holds exactly one ";".
+    char *back = std::strchr(translated, ';');
+    if (back == nullptr) return ZIBNAME_ESYNTAX;
+    *back++ = '\0';
+    if (int32_t r = StoreSide(list, translated, NamePatternFront, NameVariableFront); r != 0) return r;
+    return StoreSide(list, back, NamePatternBack, NameVariableBack);
+}
+
+namespace {
+
 int32_t TranslateAndStore(TagList list, const char *schema) {
     MemBlock translated(kSchemaSize);
     if (!translated) return ZIBNAME_ENOMEM;
-    const std::span<char> out(translated.get(), kSchemaSize);
     // Refused before anything is stored.
-    if (int32_t r = TranslatePattern(schema, out); r != 0) return r;
-
-    // A translated text holds exactly one ";".
-    char *back = std::strchr(out.data(), ';');
-    if (back == nullptr) return ZIBNAME_ESYNTAX;
-    *back++ = '\0';
-    if (int32_t r = StoreSide(list, out.data(), NamePatternFront, NameVariableFront); r != 0) return r;
-    return StoreSide(list, back, NamePatternBack, NameVariableBack);
+    if (int32_t r = TranslatePattern(schema, std::span<char>(translated.get(), kSchemaSize)); r != 0) return r;
+    return StoreTranslation(list, translated.get());
 }
 
 int32_t TranslateSchema(TagList list, const char *schema) {

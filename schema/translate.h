@@ -26,4 +26,8 @@ inline constexpr int32_t kMaxSideFields = 3;
 // is ever written past out.
 int32_t TranslatePattern(std::string_view schema, std::span<char> out);
 
+// Stores a text from TranslatePattern as pattern, variable and suffix tags,
+// splitting it in place. Answers 0 or the first failed store's result.
+int32_t StoreTranslation(TagList list, char *translated);
+
 } // namespace zibname

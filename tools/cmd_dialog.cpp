@@ -1,4 +1,5 @@
 // dialog: the library's schema dialog on screen; prints the chosen schema.
+#include <cstdio>
 #include <memory>
 
 #include "tools/errors.h"

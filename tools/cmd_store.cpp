@@ -1,5 +1,6 @@
 // store: moves or copies page images to the names the library composes for
 // their sheet sides, never replacing a file, journalling every step.
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <unordered_map>

@@ -1,2 +1,570 @@
+// The schema dialog on a real X server: the library loads its GTK module,
+// and each test acts on the real widgets with real input events (xdotool
+// through the X test extension) while the dialog's modal loop runs, then
+// checks what the dialog left in the tag list. Without a display every case
+// skips.
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
-TEST(GtkDialog, Placeholder) { GTEST_SKIP(); }
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/localise.h"
+#include "tests/support/list.h"
+#include "tests/support/temp_dir.h"
+#include "zibname/zibname.h"
+#include "zibname/zibname_ui.h"
+
+// After the library's headers: GLib's TRUE and FALSE are macros.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+extern char **environ;
+
+// GTK and its libraries keep what they allocate once for the process; the
+// leak checker of sanitised builds should report only ours.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2.0\nleak:libgobject-2.0\nleak:libgio-2.0\n"
+           "leak:libfontconfig\nleak:libpango\nleak:libcairo\nleak:libharfbuzz\nleak:libX11\n"
+           "leak:libatk\nleak:libgdk_pixbuf\nleak:libdbus\nleak:libatspi\nleak:libepoxy\n";
+}
+
+namespace zibname::test {
+namespace {
+
+constexpr const char *kSection = "Job";
+constexpr const char *kRoot = "SCAN";
+
+// ----- Finding widgets -----
+
+void Collect(GtkWidget *widget, std::vector<GtkWidget *> &out) {
+    out.push_back(widget);
+    if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(
+            GTK_CONTAINER(widget), [](GtkWidget *child, gpointer data) { Collect(child, *static_cast<std::vector<GtkWidget *> *>(data)); },
+            &out);
+    }
+}
+
+std::vector<GtkWidget *> VisibleToplevels() {
+    std::vector<GtkWidget *> out;
+    GList *all = gtk_window_list_toplevels();
+    for (GList *l = all; l != nullptr; l = l->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) out.push_back(GTK_WIDGET(l->data));
+    g_list_free(all);
+    return out;
+}
+
+GtkWidget *ToplevelNamed(const char *name) {
+    for (GtkWidget *w : VisibleToplevels())
+        if (g_strcmp0(gtk_widget_get_name(w), name) == 0) return w;
+    return nullptr;
+}
+
+GtkWidget *Descendant(GtkWidget *root, const std::function<bool(GtkWidget *)> &match) {
+    if (root == nullptr) return nullptr;
+    std::vector<GtkWidget *> all;
+    Collect(root, all);
+    for (GtkWidget *w : all)
+        if (match(w)) return w;
+    return nullptr;
+}
+
+GtkWidget *Named(GtkWidget *root, const std::string &name) {
+    return Descendant(root, [&](GtkWidget *w) { return name == gtk_widget_get_name(w); });
+}
+
+// ----- Real input -----
+
+bool RunProgram(const std::vector<std::string> &args) {
+    std::vector<char *> argv;
+    std::vector<std::string> copy = args;
+    for (std::string &a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool Xdo(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return RunProgram(args);
+}
+
+// The widget's point (fx, fy of its size) on the screen.
+bool ScreenPoint(GtkWidget *widget, double fx, double fy, int &x, int &y) {
+    if (widget == nullptr || !gtk_widget_get_mapped(widget)) return false;
+    GtkWidget *top = gtk_widget_get_toplevel(widget);
+    int tx = 0;
+    int ty = 0;
+    if (!gtk_widget_translate_coordinates(widget, top, 0, 0, &tx, &ty)) return false;
+    int ox = 0;
+    int oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    x = ox + tx + static_cast<int>(a.width * fx);
+    y = oy + ty + static_cast<int>(a.height * fy);
+    return true;
+}
+
+bool ClickAt(int x, int y, int clicks = 1) {
+    return Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat",
+                std::to_string(clicks), "--delay", "60", "1"});
+}
+
+bool ClickWidget(GtkWidget *widget, double fx = 0.5, double fy = 0.5, int clicks = 1) {
+    int x = 0;
+    int y = 0;
+    return ScreenPoint(widget, fx, fy, x, y) && ClickAt(x, y, clicks);
+}
+
+// ----- The model's side -----
+
+ZibNameWindow ModelDialog() {
+    GtkWidget *window = ToplevelNamed("zibname-dialog");
+    return window == nullptr ? nullptr : static_cast<ZibNameWindow>(g_object_get_data(G_OBJECT(window), "zibname-window"));
+}
+
+std::string ItemText(int32_t id) {
+    char buffer[1024] = "";
+    ZibNameDlgGetItemText(ModelDialog(), id, buffer, sizeof buffer);
+    return buffer;
+}
+
+intptr_t Send(int32_t id, uint32_t message, uintptr_t w = 0, intptr_t l = 0) {
+    return ZibNameDlgSendItemMessage(ModelDialog(), id, message, w, l);
+}
+
+std::string ComboEntry(int32_t index) {
+    char buffer[1024] = "";
+    if (Send(110, ZIBNAME_CB_GETLBTEXT, static_cast<uintptr_t>(index), reinterpret_cast<intptr_t>(buffer)) < 0) return "";
+    return buffer;
+}
+
+// ----- Scripts: steps run from the dialog's own main loop -----
+
+struct Step {
+    std::string what;
+    std::function<bool()> run; // true when done; called again until then
+};
+
+class Script {
+public:
+    Script &Do(std::string what, std::function<bool()> run) {
+        steps_.push_back({std::move(what), std::move(run)});
+        return *this;
+    }
+    Script &Then(std::string what, std::function<void()> act) {
+        return Do(std::move(what), [act] {
+            act();
+            return true;
+        });
+    }
+    Script &Wait(std::string what, std::function<bool()> until) { return Do(std::move(what), std::move(until)); }
+
+    // Starts the steps; they run while ZibNameSchemaDlg runs its loop.
+    void Start() {
+        deadline_ = Clock::now() + kStepTime;
+        source_ = g_timeout_add(25, &Script::Tick, this);
+    }
+    ~Script() {
+        if (source_ != 0) g_source_remove(source_);
+    }
+    bool finished() const { return steps_.empty(); }
+    const std::string &failure() const { return failure_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kStepTime = std::chrono::seconds(10);
+
+    static gboolean Tick(gpointer data) {
+        auto *self = static_cast<Script *>(data);
+        if (self->steps_.empty()) {
+            self->source_ = 0;
+            return G_SOURCE_REMOVE;
+        }
+        Step &step = self->steps_.front();
+        if (step.run()) {
+            self->steps_.pop_front();
+            self->deadline_ = Clock::now() + kStepTime;
+        } else if (Clock::now() > self->deadline_) {
+            self->failure_ = "timed out: " + step.what;
+            self->steps_.clear();
+            self->Abandon();
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    // Ends whatever is open, so that a failing test never hangs.
+    void Abandon() {
+        if (GtkWidget *box = ToplevelNamed("zibname-message-box")) gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+        if (ZibNameWindow dialog = ModelDialog()) ZibNameUserEscape(dialog);
+    }
+
+    std::deque<Step> steps_;
+    std::string failure_;
+    Clock::time_point deadline_{};
+    guint source_ = 0;
+};
+
+// ----- Steps a person takes -----
+
+void WaitShown(Script &s) {
+    s.Wait("the dialog is shown", [] {
+        GtkWidget *window = ToplevelNamed("zibname-dialog");
+        return window != nullptr && ModelDialog() != nullptr && gtk_widget_get_mapped(window);
+    });
+    s.Then("it has the keyboard", [] {
+        GtkWidget *window = ToplevelNamed("zibname-dialog");
+        Xdo({"windowfocus", "--sync", std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(window)))});
+    });
+    s.Wait("it is active", [] { return gtk_window_is_active(GTK_WINDOW(ToplevelNamed("zibname-dialog"))); });
+}
+
+GtkWidget *Control(const std::string &name) { return Named(ToplevelNamed("zibname-dialog"), "zibname-" + name); }
+
+void Click(Script &s, int32_t id) {
+    s.Do("click " + std::to_string(id), [id] { return ClickWidget(Control(std::to_string(id))); });
+}
+
+// Clicks into the field, selects all of it and types text; done when the
+// model holds the text.
+void Type(Script &s, int32_t id, const std::string &field, const std::string &text) {
+    s.Do("click into " + field, [field] { return ClickWidget(Control(field), 0.3); });
+    s.Then("select all", [] { Xdo({"key", "--delay", "30", "ctrl+a"}); });
+    s.Then("type " + text, [text] { Xdo({"type", "--delay", "25", text}); });
+    s.Wait("the model holds " + text, [id, text] { return ItemText(id) == text; });
+}
+
+// Opens the combo's list with its button and clicks entry index.
+void Choose(Script &s, int32_t index) {
+    s.Do("open the schema list", [] {
+        GtkWidget *button = Descendant(Control("110"), [](GtkWidget *w) { return GTK_IS_TOGGLE_BUTTON(w); });
+        return ClickWidget(button);
+    });
+    s.Do("click entry " + std::to_string(index), [index] {
+        for (GtkWidget *top : VisibleToplevels()) {
+            GtkWidget *menu = Descendant(top, [](GtkWidget *w) { return GTK_IS_MENU(w); });
+            if (menu == nullptr) continue;
+            GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
+            auto *item = static_cast<GtkWidget *>(g_list_nth_data(items, static_cast<guint>(index)));
+            g_list_free(items);
+            return item != nullptr && ClickWidget(item);
+        }
+        return false;
+    });
+    s.Wait("the choice reaches the model", [index] { return Send(110, ZIBNAME_CB_GETCURSEL) == index; });
+}
+
+// Waits for a message box, records its text and presses the button.
+void Answer(Script &s, GtkResponseType response, std::string *text = nullptr) {
+    s.Do("answer the message box", [response, text] {
+        GtkWidget *box = ToplevelNamed("zibname-message-box");
+        if (box == nullptr) return false;
+        if (text != nullptr) {
+            gchar *shown = nullptr;
+            g_object_get(box, "text", &shown, nullptr);
+            *text = shown != nullptr ? shown : "";
+            g_free(shown);
+        }
+        return ClickWidget(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), response));
+    });
+    s.Wait("the box is gone", [] { return ToplevelNamed("zibname-message-box") == nullptr; });
+    s.Then("the dialog has the keyboard", [] {
+        GtkWidget *window = ToplevelNamed("zibname-dialog");
+        if (window != nullptr)
+            Xdo({"windowfocus", "--sync", std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(window)))});
+    });
+}
+
+void Escape(Script &s) {
+    s.Then("press Escape", [] { Xdo({"key", "Escape"}); });
+}
+
+void Screenshot(Script &s, const std::string &name) {
+    // A few frames, so that everything is drawn.
+    auto frames = std::make_shared<int>(0);
+    s.Wait("drawn", [frames] { return ++*frames > 8; });
+    s.Then("screenshot " + name, [name] {
+        GtkWidget *window = ToplevelNamed("zibname-dialog");
+        GdkWindow *gdk = gtk_widget_get_window(window);
+        GdkPixbuf *shot =
+            gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+        ASSERT_NE(shot, nullptr);
+        std::filesystem::create_directories(ZIBNAME_SCREENSHOT_DIR);
+        std::string path = std::string(ZIBNAME_SCREENSHOT_DIR) + "/" + name + ".png";
+        EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr)) << path;
+        g_object_unref(shot);
+    });
+}
+
+// ----- The fixture -----
+
+class ScreenDialogTest : public ::testing::Test {
+protected:
+    List list;
+    TempDir dir;
+    std::string profile = dir / "host.ini";
+
+    static void SetUpTestSuite() {
+        gtk_disable_setlocale();
+        displayOpen = gtk_init_check(nullptr, nullptr) != FALSE;
+    }
+
+    void SetUp() override {
+        if (!displayOpen) GTEST_SKIP() << "no display";
+        if (!RunProgram({"xdotool", "version"})) GTEST_SKIP() << "no xdotool";
+        ZibNameSetDriver(nullptr);
+        LocSetLanguage("C");
+    }
+    void TearDown() override {
+        LocSetLanguage(nullptr);
+        LocSetCatalogueDir(nullptr);
+        // Let the destroyed windows go before the next case.
+        while (gtk_events_pending()) gtk_main_iteration();
+    }
+
+    int32_t Open(int32_t layout, Script &script, bool withProfile = true) {
+        list.SetLong(NameDialogLayout, layout);
+        script.Start();
+        int32_t r = ZibNameSchemaDlg(list, nullptr, kRoot, withProfile ? profile.c_str() : nullptr,
+                                     withProfile ? kSection : nullptr, 0);
+        EXPECT_EQ(script.failure(), "");
+        EXPECT_TRUE(script.finished()) << "the dialog ended before the script";
+        return r;
+    }
+
+    static bool displayOpen;
+};
+
+bool ScreenDialogTest::displayOpen = false;
+
+TEST_F(ScreenDialogTest, ChoosingAnEntryAndOkLeaveItsSchema) {
+    Script s;
+    std::string chosen;
+    WaitShown(s);
+    Choose(s, 2);
+    s.Then("read the choice", [&] { chosen = ComboEntry(2); });
+    s.Wait("the description follows", [&] { return ItemText(132) != "" && ItemText(110) == chosen; });
+    Click(s, 1);
+    EXPECT_EQ(Open(0, s), 0);
+    ASSERT_NE(chosen, "");
+    EXPECT_EQ(list.Get(NameSchema), chosen);
+}
+
+// Add, Delete and Default List with its question, then Cancel: the list
+// changes, the naming tags do not.
+TEST_F(ScreenDialogTest, ListButtonsAndCancel) {
+    Script s;
+    intptr_t count = 0;
+    std::string question;
+    WaitShown(s);
+    s.Then("count", [&] { count = Send(110, ZIBNAME_CB_GETCOUNT); });
+    Type(s, 110, "110-entry", "XYZ$$$.TIF");
+    Click(s, 134);
+    s.Wait("added", [&] { return Send(110, ZIBNAME_CB_GETCOUNT) == count + 1; });
+    Click(s, 133);
+    Answer(s, GTK_RESPONSE_NO, &question);
+    s.Wait("kept", [&] { return Send(110, ZIBNAME_CB_GETCOUNT) == count + 1; });
+    s.Then("choose the added entry", [] {
+        intptr_t at = Send(110, ZIBNAME_CB_FINDSTRINGEXACT, static_cast<uintptr_t>(-1),
+                           reinterpret_cast<intptr_t>("XYZ$$$.TIF"));
+        ASSERT_GE(at, 0);
+        ZibNameUserChoose(ModelDialog(), 110, static_cast<int32_t>(at));
+    });
+    s.Wait("Delete is there", [] { return ZibNameDlgItemEnabled(ModelDialog(), 114) == 1; });
+    Click(s, 114);
+    s.Wait("deleted", [&] { return Send(110, ZIBNAME_CB_GETCOUNT) == count; });
+    Type(s, 110, "110-entry", "ABC##.TIF");
+    Click(s, 134);
+    s.Wait("added again", [&] { return Send(110, ZIBNAME_CB_GETCOUNT) == count + 1; });
+    Click(s, 133);
+    Answer(s, GTK_RESPONSE_YES);
+    s.Wait("the default list is back", [&] { return Send(110, ZIBNAME_CB_GETCOUNT) == count; });
+    Click(s, 2);
+    EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+    EXPECT_NE(question.find("default schema"), std::string::npos) << question;
+    EXPECT_EQ(list.Get(NameSchema), "<absent>");
+}
+
+// A schema whose sample names all break the rules: OK asks first; No keeps
+// the dialog open, Yes takes the schema.
+TEST_F(ScreenDialogTest, OkAsksWhenNoSampleNameIsGood) {
+    const std::string bad = "A|B$$.TIF";
+    Script s;
+    std::string question;
+    WaitShown(s);
+    Type(s, 110, "110-entry", bad);
+    Click(s, 1);
+    Answer(s, GTK_RESPONSE_NO, &question);
+    s.Wait("still open", [] { return ModelDialog() != nullptr; });
+    Click(s, 1);
+    Answer(s, GTK_RESPONSE_YES);
+    EXPECT_EQ(Open(0, s), 0);
+    EXPECT_NE(question, "");
+    EXPECT_EQ(list.Get(NameSchema), bad);
+}
+
+TEST_F(ScreenDialogTest, EscapeAndTheCloseBoxCancel) {
+    for (bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Escape");
+        Script s;
+        WaitShown(s);
+        if (closeBox) {
+            s.Do("click the close box", [] {
+                GtkWidget *close = Descendant(ToplevelNamed("zibname-dialog"), [](GtkWidget *w) {
+                    return GTK_IS_BUTTON(w) && gtk_style_context_has_class(gtk_widget_get_style_context(w), "close");
+                });
+                return ClickWidget(close);
+            });
+        } else {
+            Escape(s);
+        }
+        EXPECT_EQ(Open(3, s), ZIBNAME_ECANCELLED);
+    }
+}
+
+TEST_F(ScreenDialogTest, AboutItemOfTheWindowMenu) {
+    Script s;
+    std::string about;
+    WaitShown(s);
+    s.Do("open the window menu", [] { return ClickWidget(Named(ToplevelNamed("zibname-dialog"), "zibname-window-menu")); });
+    s.Do("click About...", [] {
+        for (GtkWidget *top : VisibleToplevels()) {
+            GtkWidget *item = Descendant(top, [](GtkWidget *w) {
+                return GTK_IS_MENU_ITEM(w) && g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(w)), "About...") == 0;
+            });
+            if (item != nullptr) return ClickWidget(item);
+        }
+        return false;
+    });
+    Answer(s, GTK_RESPONSE_OK, &about);
+    Escape(s);
+    EXPECT_EQ(Open(1, s), ZIBNAME_ECANCELLED);
+    EXPECT_NE(about, "");
+}
+
+// Layout 1: the scroll bar's lower arrow moves the sample list by a line.
+TEST_F(ScreenDialogTest, ScrollBarMovesTheSampleList) {
+    Script s;
+    std::string first;
+    WaitShown(s);
+    s.Wait("samples shown", [&] {
+        char row[1024] = "";
+        Send(140, ZIBNAME_LB_GETTEXT, 0, reinterpret_cast<intptr_t>(row));
+        first = row;
+        return !first.empty();
+    });
+    s.Do("click the lower arrow", [] { return ClickWidget(Control("141"), 0.5, 0.98); });
+    s.Wait("the list moved", [&] {
+        char row[1024] = "";
+        Send(140, ZIBNAME_LB_GETTEXT, 0, reinterpret_cast<intptr_t>(row));
+        return first != row;
+    });
+    Escape(s);
+    EXPECT_EQ(Open(1, s), ZIBNAME_ECANCELLED);
+}
+
+int32_t FillValues(ZibNameWindow dialog, int32_t listId, int32_t labelId, intptr_t) {
+    ZibNameDlgSetItemText(dialog, labelId, "Values:");
+    ZibNameDlgSendItemMessage(dialog, listId, ZIBNAME_LB_ADDSTRING, 0, reinterpret_cast<intptr_t>("Customer"));
+    ZibNameDlgSendItemMessage(dialog, listId, ZIBNAME_LB_ADDSTRING, 0, reinterpret_cast<intptr_t>("Account"));
+    return 0;
+}
+
+// Layout 2: a double click on a value inserts its reference at the caret.
+TEST_F(ScreenDialogTest, DoubleClickOnAValueInsertsIt) {
+    ZibNameSetPointerTag(list, NameValueListCallback, reinterpret_cast<intptr_t>(&FillValues));
+    Script s;
+    WaitShown(s);
+    Type(s, 111, "111", "X#");
+    s.Do("double-click Customer", [] {
+        GtkWidget *tree = Descendant(Control("138"), [](GtkWidget *w) { return GTK_IS_TREE_VIEW(w); });
+        if (tree == nullptr) return false;
+        GdkRectangle cell;
+        GtkTreePath *path = gtk_tree_path_new_from_indices(1, -1); // sorted: Account, Customer
+        gtk_tree_view_get_cell_area(GTK_TREE_VIEW(tree), path, nullptr, &cell);
+        gtk_tree_path_free(path);
+        int wx = 0;
+        int wy = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(tree), cell.x + 10, cell.y + cell.height / 2, &wx, &wy);
+        GtkAllocation a;
+        gtk_widget_get_allocation(tree, &a);
+        return ClickWidget(tree, static_cast<double>(wx) / a.width, static_cast<double>(wy) / a.height, 2);
+    });
+    s.Wait("the reference is in the schema", [] { return ItemText(111) == "X#@(Customer)"; });
+    Click(s, 1);
+    Answer(s, GTK_RESPONSE_YES);
+    EXPECT_EQ(Open(2, s), 0);
+    EXPECT_EQ(list.Get(NameSchema), "X#@(Customer)");
+}
+
+TEST_F(ScreenDialogTest, HelpOpensThePageWithTheViewer) {
+    void *module = dlopen(ZIBNAME_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto setViewer = reinterpret_cast<void (*)(const char *)>(dlsym(module, "ZibNameGtkSetHelpViewer"));
+    ASSERT_NE(setViewer, nullptr);
+    std::string viewer = dir / "viewer";
+    std::string opened = dir / "opened";
+    {
+        std::ofstream script(viewer);
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened << "'\n";
+    }
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    setViewer(viewer.c_str());
+    Script s;
+    WaitShown(s);
+    Click(s, 115);
+    s.Wait("the viewer ran", [&] { return std::filesystem::exists(opened) && std::filesystem::file_size(opened) > 0; });
+    Escape(s);
+    EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+    setViewer(nullptr);
+    dlclose(module);
+    std::ifstream in(opened);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::filesystem::weakly_canonical(page), std::filesystem::weakly_canonical(ZIBNAME_TEST_HELP_PAGE));
+}
+
+// Every layout in English and German: a picture for a person to look at, and
+// the caption the model shows on the window.
+TEST_F(ScreenDialogTest, EachLayoutInEnglishAndGerman) {
+    for (const char *language : {"en", "de"}) {
+        for (int32_t layout = 0; layout < 4; ++layout) {
+            std::string name = "layout" + std::to_string(layout) + "-" + language;
+            SCOPED_TRACE(name);
+            LocSetCatalogueDir(ZIBNAME_TEST_LOCALEDIR);
+            LocSetLanguage(std::string(language) == "de" ? "de" : "C");
+            Script s;
+            std::string title;
+            std::string caption;
+            WaitShown(s);
+            Screenshot(s, name);
+            s.Then("read the captions", [&] {
+                title = gtk_window_get_title(GTK_WINDOW(ToplevelNamed("zibname-dialog")));
+                char text[256] = "";
+                ZibNameDlgGetItemText(ModelDialog(), 0, text, sizeof text);
+                caption = text;
+            });
+            Escape(s);
+            EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
+            EXPECT_EQ(title, std::string(language) == "de" ? "Dateinamen-Schema" : "File Naming Schema");
+        }
+    }
+}
+
+} // namespace
+} // namespace zibname::test

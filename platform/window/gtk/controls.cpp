@@ -702,6 +702,8 @@ GtkWindow *BuildDialog(HWND dialog) {
     GtkWindow *window = GTK_WINDOW(view.window);
     gtk_style_context_add_class(gtk_widget_get_style_context(view.window), "zibname-dialog");
     gtk_widget_set_name(view.window, "zibname-dialog");
+    // Lets a program that drives the screen (a test) find the model's dialog.
+    g_object_set_data(G_OBJECT(view.window), "zibname-window", dialog);
     gtk_window_set_modal(window, TRUE);
     gtk_window_set_resizable(window, FALSE);
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
