@@ -123,3 +123,35 @@ SAMPLES = [
 ]
 for i, names in enumerate(SAMPLES):
     write("infer_fuzz", f"samples{i:02d}", "\n".join(names).encode("latin-1"))
+
+IDS = [1, 2, 101, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 123, 126,
+       129, 132, 133, 134, 135, 137, 138, 139, 140, 141, -1, 0, 1000]
+STORED = "Schema00=$$$$####;\nSchema01=%04d\\%s-%03d,p/50*50+1,r,p\n"
+DIALOG_SCRIPTS = [
+    ("type and add", [("type", 111, "$$$$####.###"), ("click", 134), ("click", 1)]),
+    ("choose and cancel", [("choose", 110, 1), ("choose", 133, 2), ("click", 2)]),
+    ("delete", [("choose", 110, 0), ("click", 114), ("click", 1)]),
+    ("long names and scroll", [("click", 113), ("scroll", 141, 1, 0), ("scroll", 141, 3, 0), ("click", 1)]),
+    ("about and escape", [("menu", True), ("escape",)]),
+]
+for layout in range(4):
+    for i, (label, actions) in enumerate(DIALOG_SCRIPTS):
+        data = Input().integer(layout, 0, 3).boolean(i % 2 == 0)
+        data.string(SCHEMAS[i]).string("C:\\IMG" if i % 2 else "").string(STORED)
+        for action in actions:
+            kind = action[0]
+            if kind != "escape" and kind != "menu":
+                data.integer(IDS.index(action[1]), 0, len(IDS) - 1)
+            else:
+                data.integer(0, 0, len(IDS) - 1)
+            code = {"type": 0, "choose": 1, "click": 2, "scroll": 6, "menu": 7, "escape": 8}[kind]
+            data.integer(code, 0, 11)
+            if kind == "type":
+                data.string(action[2])
+            elif kind == "choose":
+                data.integer(action[2], -2, 30)
+            elif kind == "scroll":
+                data.integer(action[2], 0, 9).integer(action[3], -5, 100)
+            elif kind == "menu":
+                data.boolean(action[1])
+        write("dialog_fuzz", f"layout{layout}-{i}", data.done())

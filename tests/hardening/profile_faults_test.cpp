@@ -3,6 +3,9 @@
 // says failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -19,8 +22,16 @@ namespace {
 
 constexpr std::string_view kOld = "; kept\r\n[Naming]\r\nNamePrefix=C:\\OLD\r\n\r\n[Other]\r\nx=1\r\n";
 
+// Valgrind checks the descriptor limit only after the kernel has opened (and
+// created) the file, so under it a file that "could not be opened" exists.
+bool UnderValgrind() {
+    const char *preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
+}
+
 // Lets the next two descriptors open (the lock and the old file) and no
-// more, so that the replacement's own file cannot be created.
+// more, so that the replacement's own file cannot be created. Under valgrind
+// none may open, so that the lock is the file that fails.
 class OnlyTwoMoreFiles {
 public:
     OnlyTwoMoreFiles() {
@@ -30,7 +41,7 @@ public:
         close(a);
         close(b);
         rlimit tight = saved_;
-        tight.rlim_cur = static_cast<rlim_t>(std::max(a, b) + 1);
+        tight.rlim_cur = static_cast<rlim_t>(UnderValgrind() ? std::min(a, b) : std::max(a, b) + 1);
         setrlimit(RLIMIT_NOFILE, &tight);
     }
     ~OnlyTwoMoreFiles() { setrlimit(RLIMIT_NOFILE, &saved_); }
