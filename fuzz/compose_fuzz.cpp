@@ -19,11 +19,16 @@ namespace {
 
 int32_t Pick(FuzzedDataProvider &in) {
     switch (in.ConsumeIntegralInRange(0, 4)) {
-    case 0: return INT32_MIN;
-    case 1: return INT32_MAX;
-    case 2: return in.ConsumeIntegralInRange(-3, 3);
-    case 3: return in.ConsumeIntegralInRange(-100000, 100000);
-    default: return in.ConsumeIntegral<int32_t>();
+    case 0:
+        return INT32_MIN;
+    case 1:
+        return INT32_MAX;
+    case 2:
+        return in.ConsumeIntegralInRange(-3, 3);
+    case 3:
+        return in.ConsumeIntegralInRange(-100000, 100000);
+    default:
+        return in.ConsumeIntegral<int32_t>();
     }
 }
 

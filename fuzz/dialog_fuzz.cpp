@@ -5,6 +5,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,8 @@ std::string directory;
 std::string profile;
 FuzzedDataProvider *script = nullptr;
 int actionsLeft = 0;
+// ZIBNAME_FUZZ_TRACE=1 prints every action, for reading a finding.
+const bool trace = std::getenv("ZIBNAME_FUZZ_TRACE") != nullptr;
 
 void Cleanup() {
     std::error_code ignored;
@@ -32,9 +35,9 @@ void Cleanup() {
 }
 
 int32_t Control(FuzzedDataProvider &in) {
-    static constexpr int32_t kIds[] = {1,   2,   101, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115,
-                                       116, 117, 118, 119, 120, 123, 126, 129, 132, 133, 134, 135, 137, 138,
-                                       139, 140, 141, -1,  0,   1000};
+    static constexpr int32_t kIds[] = {1,   2,   101, 105, 106, 107, 108, 109, 110, 111, 112, 113,
+                                       114, 115, 116, 117, 118, 119, 120, 123, 126, 129, 132, 133,
+                                       134, 135, 137, 138, 139, 140, 141, -1,  0,   1000};
     return in.PickValueInArray(kIds);
 }
 
@@ -43,20 +46,50 @@ void Act(ZibNameWindow dialog) {
     while (actionsLeft-- > 0 && in.remaining_bytes() > 0) {
         const int32_t id = Control(in);
         int32_t r = 0;
+        bool closing = false;
         switch (in.ConsumeIntegralInRange(0, 11)) {
-        case 0: r = ZibNameUserType(dialog, id, in.ConsumeRandomLengthString(300).c_str()); break;
-        case 1: r = ZibNameUserChoose(dialog, id, in.ConsumeIntegralInRange(-2, 30)); break;
-        case 2: r = ZibNameUserClick(dialog, id); break;
-        case 3: r = ZibNameUserDoubleClick(dialog, id, in.ConsumeIntegralInRange(-2, 30)); break;
+        case 0: {
+            const std::string text = in.ConsumeRandomLengthString(300);
+            if (trace) std::fprintf(stderr, "type \"%s\"\n", text.c_str());
+            r = ZibNameUserType(dialog, id, text.c_str());
+            break;
+        }
+        case 1: {
+            const int32_t index = in.ConsumeIntegralInRange(-2, 30);
+            if (trace) std::fprintf(stderr, "choose %d\n", index);
+            r = ZibNameUserChoose(dialog, id, index);
+            break;
+        }
+        case 2:
+            if (trace) std::fprintf(stderr, "click\n");
+            r = ZibNameUserClick(dialog, id);
+            closing = id == ZIBNAME_IDOK || id == ZIBNAME_IDCANCEL;
+            break;
+        case 3:
+            r = ZibNameUserDoubleClick(dialog, id, in.ConsumeIntegralInRange(-2, 30));
+            break;
         case 4:
-            r = ZibNameUserSelect(dialog, id, in.ConsumeIntegralInRange(-2, 300), in.ConsumeIntegralInRange(-2, 300));
+            r = ZibNameUserSelect(dialog, id, in.ConsumeIntegralInRange(-2, 300),
+                                  in.ConsumeIntegralInRange(-2, 300));
             break;
-        case 5: r = ZibNameUserFocus(dialog, id); break;
+        case 5:
+            r = ZibNameUserFocus(dialog, id);
+            break;
         case 6:
-            r = ZibNameUserScroll(dialog, id, in.ConsumeIntegralInRange(0, 9), in.ConsumeIntegralInRange(-5, 100));
+            r = ZibNameUserScroll(dialog, id, in.ConsumeIntegralInRange(0, 9),
+                                  in.ConsumeIntegralInRange(-5, 100));
             break;
-        case 7: r = ZibNameUserMenu(dialog, in.ConsumeBool() ? 136u : ZIBNAME_SC_CLOSE); break;
-        case 8: r = ZibNameUserEscape(dialog); break;
+        case 7: {
+            const uint32_t command = in.ConsumeBool() ? 136u : ZIBNAME_SC_CLOSE;
+            r = ZibNameUserMenu(dialog, command);
+            closing = command == ZIBNAME_SC_CLOSE;
+            break;
+        }
+        case 8:
+            if (trace) std::fprintf(stderr, "escape\n");
+            r = ZibNameUserEscape(dialog);
+            closing = true;
+            break;
         case 9: {
             const int32_t size = in.ConsumeIntegralInRange(1, 1100);
             std::vector<char> buffer(static_cast<size_t>(size) + 16, '\x5a');
@@ -67,10 +100,16 @@ void Act(ZibNameWindow dialog) {
                 FUZZ_CHECK(buffer[i] == '\x5a');
             break;
         }
-        case 10: ZibNameDlgSetItemText(dialog, id, in.ConsumeRandomLengthString(300).c_str()); break;
-        default: return; // the rest happens after the dialog's own close
+        case 10:
+            ZibNameDlgSetItemText(dialog, id, in.ConsumeRandomLengthString(300).c_str());
+            break;
+        default:
+            return; // the rest happens after the dialog's own close
         }
+        if (trace) std::fprintf(stderr, "action on %d -> %d\n", id, r);
         FUZZ_CHECK(r == 0 || r == ZIBNAME_ENOCONTROL);
+        // A person does nothing more once the dialog is closing.
+        if (closing) return;
     }
 }
 
@@ -79,7 +118,9 @@ void OnDialog(ZibNameWindow dialog, intptr_t) { Act(dialog); }
 int32_t OnMessageBox(ZibNameWindow, const char *text, const char *caption, uint32_t, intptr_t) {
     FUZZ_CHECK(text != nullptr && caption != nullptr);
     static constexpr int32_t kAnswers[] = {ZIBNAME_IDOK, ZIBNAME_IDCANCEL, ZIBNAME_IDYES, ZIBNAME_IDNO};
-    return script->PickValueInArray(kAnswers);
+    const int32_t answer = script->PickValueInArray(kAnswers);
+    if (trace) std::fprintf(stderr, "message box \"%s\" answered %d\n", text, answer);
+    return answer;
 }
 
 std::string Read(TagList list, uint32_t id) {
@@ -92,8 +133,9 @@ std::string Read(TagList list, uint32_t id) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     std::error_code error;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                           ? "/dev/shm"
+                                           : std::filesystem::temp_directory_path();
     std::string pattern = (base / "zibname-dialog-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     directory = pattern;
@@ -131,10 +173,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const NameKey &row : NameKeyTable)
         before.push_back(Read(list, row.id));
 
+    if (trace)
+        std::fprintf(stderr, "layout %d, schema \"%s\", prefix \"%s\"\n", layout, schema.c_str(),
+                     prefix.c_str());
     const int32_t r = ZibNameSchemaDlg(list, nullptr, "ROOT", profile.c_str(), "Schemas", 0);
+    if (trace) std::fprintf(stderr, "dialog answers %d\n", r);
     if (r == ZIBNAME_ECANCELLED) {
-        for (size_t i = 0; i < NameKeyTable.size(); ++i)
-            FUZZ_CHECK(Read(list, NameKeyTable[i].id) == before[i]);
+        for (size_t i = 0; i < NameKeyTable.size(); ++i) {
+            const std::string now = Read(list, NameKeyTable[i].id);
+            if (now != before[i]) {
+                std::fprintf(stderr, "cancelled, but %s is \"%s\", was \"%s\"\n",
+                             std::string(NameKeyTable[i].key).c_str(), now.c_str(), before[i].c_str());
+            }
+            FUZZ_CHECK(now == before[i]);
+        }
     } else if (r == 0) {
         FUZZ_CHECK(Read(list, NamePrefix) == before[0]);
     }

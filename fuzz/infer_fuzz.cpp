@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr uint32_t kWatched[] = {NamePrefix, NameFileRoot, NameSuffix, NameSchema, NamePatternFront,
-                                 NamePatternBack, NameVariableFront, NameVariableBack};
+constexpr uint32_t kWatched[] = {NamePrefix,       NameFileRoot,    NameSuffix,        NameSchema,
+                                 NamePatternFront, NamePatternBack, NameVariableFront, NameVariableBack};
 
 std::string Read(TagList list, uint32_t id) {
     char buffer[zibname::kSchemaSize];
@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // Names that composition may refuse on their own (too long, or not a
     // valid long name) are left out of the round trip.
-    if (sample.size() <= 200 && ZibNameValidateNameEx(list, samples->firstSample) == 1) {
+    const std::string asComposed = (hasDirectory ? "" : ".\\") + std::string(sample);
+    if (sample.size() <= 200 && ZibNameValidateNameEx(list, asComposed.c_str()) == 1) {
         const std::span<const int32_t> numbers = SortedNumbers(*samples);
         std::set<std::string> composed;
         for (size_t i = 0; i < numbers.size(); ++i) {
@@ -114,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
             const std::string name = Read(list, FileName);
             if (name != expected(numbers[i])) {
-                std::fprintf(stderr, "schema \"%s\": sheet %d gives \"%s\", not \"%s\"\n", schema.c_str(), sheet,
-                             name.c_str(), expected(numbers[i]).c_str());
+                std::fprintf(stderr, "schema \"%s\": sheet %d gives \"%s\", not \"%s\"\n", schema.c_str(),
+                             sheet, name.c_str(), expected(numbers[i]).c_str());
                 FUZZ_CHECK(name == expected(numbers[i]));
             }
             composed.insert(name);
@@ -124,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (!name.starts_with(lead) || !name.ends_with(rest) || name.size() < lead.size() + rest.size())
                 continue;
             const std::string field = name.substr(lead.size(), name.size() - lead.size() - rest.size());
-            if (field.empty() || field.size() > 10 || field.find_first_not_of("0123456789") != std::string::npos)
+            if (field.empty() || field.size() > 10 ||
+                field.find_first_not_of("0123456789") != std::string::npos)
                 continue;
             const long long value = std::stoll(field);
             if (value > INT32_MAX) continue;

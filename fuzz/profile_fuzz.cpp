@@ -72,64 +72,12 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    // Every write is flushed to disk; a memory file system keeps that cheap.
-    std::error_code error;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "zibname-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    directory = pattern;
-    file = directory + "/settings.ini";
-    std::atexit(Cleanup);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    using namespace zibname;
-    FuzzedDataProvider in(data, size);
-    // Names from a small alphabet meet the file's own names often.
-    static const std::vector<std::string> names = {"s", "S", "t", "Naming", "a", "key", "NamePrefix", " s "};
-    const std::string section = in.PickValueInArray({"s", "t", "Naming", "S"});
-    const std::string key = in.ConsumeBool() ? in.PickValueInArray({"a", "key", "A", "NameSuffix"})
-                                             : in.ConsumeRandomLengthString(12);
-    const bool remove = in.ConsumeIntegralInRange(0, 4) == 0;
-    const std::string value = in.ConsumeRandomLengthString(40);
-    const std::string contents = in.ConsumeRemainingBytesAsString();
-    WriteFile(contents);
-
-    // Settings loaded from any content fit their tags.
-    TagList list = nullptr;
-    if (ZibNameInit(&list) == 0) {
-        const int32_t r = ZibNameLoad(list, file.c_str(), section.c_str());
-        FUZZ_CHECK(r == 0 || r == ZIBNAME_EPROFILELOAD || r == ZIBNAME_ENOMEM);
-        for (const NameKey &entry : NameKeyTable) {
-            char buffer[kNameSize];
-            const int32_t g = ZibNameGetAsciiTag(list, entry.id, sizeof buffer, buffer);
-            FUZZ_CHECK(g == 0 || g == ZIBNAME_ENOTAG);
-        }
-        ZibNameDone(list);
-    }
-
-    std::vector<std::pair<std::string, std::string>> probes;
-    for (const char *s : {"s", "t", "Naming"})
-        for (const std::string &k : names)
-            probes.emplace_back(s, k);
-    std::vector<std::string> before;
-    for (const auto &[s, k] : probes)
-        before.push_back(Lookup(s.c_str(), k.c_str()));
-
-    const std::string old = ReadFile();
-    FUZZ_CHECK(old == contents);
-    const bool ok = WriteProfileString(section.c_str(), key.c_str(), remove ? nullptr : value.c_str(), file.c_str());
-    const std::string now = ReadFile();
-    if (!ok) {
-        FUZZ_CHECK(now == old);
-        return 0;
-    }
-
+// Only the written key's line (or the new section) differs, and every other
+// probed entry reads as before.
+void CheckOneChange(const std::string &old, const std::string &now, const std::string &section,
+                    const std::string &key, const std::string &value, bool remove,
+                    const std::vector<std::pair<std::string, std::string>> &probes,
+                    const std::vector<std::string> &before) {
     // The one place that changed: strip the common head and tail.
     size_t head = 0;
     while (head < old.size() && head < now.size() && old[head] == now[head])
@@ -163,5 +111,105 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         FUZZ_CHECK(Lookup(section.c_str(), key.c_str()) == expected);
     }
+}
+
+// The naming settings saved into whatever the file holds load back as they
+// were; a save that fails leaves the file as it was.
+void CheckSettingsRoundTrip(const std::string &section, const std::vector<std::string> &settings) {
+    using namespace zibname;
+    const std::string old = ReadFile();
+    TagList saved = nullptr;
+    if (ZibNameInit(&saved) != 0) return;
+    for (size_t i = 0; i < NameKeyTable.size(); ++i)
+        ZibNameSetAsciiTag(saved, NameKeyTable[i].id, settings[i].c_str());
+    const int32_t r = ZibNameSave(saved, file.c_str(), section.c_str());
+    FUZZ_CHECK(r == 0 || r == ZIBNAME_EPROFILEWRITE);
+    if (r != 0) {
+        FUZZ_CHECK(ReadFile() == old);
+        ZibNameDone(saved);
+        return;
+    }
+    TagList loaded = nullptr;
+    if (ZibNameInit(&loaded) == 0) {
+        const int32_t l = ZibNameLoad(loaded, file.c_str(), section.c_str());
+        FUZZ_CHECK(l == 0 || l == ZIBNAME_EPROFILELOAD);
+        if (l == 0) {
+            for (const NameKey &row : NameKeyTable) {
+                if (!row.persisted) continue;
+                char a[kNameSize] = "", b[kNameSize] = "";
+                ZibNameGetAsciiTag(saved, row.id, sizeof a, a);
+                ZibNameGetAsciiTag(loaded, row.id, sizeof b, b);
+                FUZZ_CHECK(std::string_view(a) == std::string_view(b));
+            }
+        }
+        ZibNameDone(loaded);
+    }
+    ZibNameDone(saved);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    // Every write is flushed to disk; a memory file system keeps that cheap.
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                           ? "/dev/shm"
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "zibname-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    directory = pattern;
+    file = directory + "/settings.ini";
+    std::atexit(Cleanup);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    using namespace zibname;
+    FuzzedDataProvider in(data, size);
+    // Names from a small alphabet meet the file's own names often.
+    static const std::vector<std::string> names = {"s", "S", "t", "Naming", "a", "key", "NamePrefix", " s "};
+    const std::string section = in.PickValueInArray({"s", "t", "Naming", "S"});
+    const std::string key = in.ConsumeBool() ? in.PickValueInArray({"a", "key", "A", "NameSuffix"})
+                                             : in.ConsumeRandomLengthString(12);
+    const bool remove = in.ConsumeIntegralInRange(0, 4) == 0;
+    const std::string value = in.ConsumeRandomLengthString(40);
+    std::vector<std::string> settings;
+    for (size_t i = 0; i < NameKeyTable.size(); ++i)
+        settings.push_back(in.ConsumeRandomLengthString(30));
+    const std::string contents = in.ConsumeRemainingBytesAsString();
+    WriteFile(contents);
+
+    // Settings loaded from any content fit their tags.
+    TagList list = nullptr;
+    if (ZibNameInit(&list) == 0) {
+        const int32_t r = ZibNameLoad(list, file.c_str(), section.c_str());
+        FUZZ_CHECK(r == 0 || r == ZIBNAME_EPROFILELOAD || r == ZIBNAME_ENOMEM);
+        for (const NameKey &entry : NameKeyTable) {
+            char buffer[kNameSize];
+            const int32_t g = ZibNameGetAsciiTag(list, entry.id, sizeof buffer, buffer);
+            FUZZ_CHECK(g == 0 || g == ZIBNAME_ENOTAG);
+        }
+        ZibNameDone(list);
+    }
+
+    std::vector<std::pair<std::string, std::string>> probes;
+    for (const char *s : {"s", "t", "Naming"})
+        for (const std::string &k : names)
+            probes.emplace_back(s, k);
+    std::vector<std::string> before;
+    for (const auto &[s, k] : probes)
+        before.push_back(Lookup(s.c_str(), k.c_str()));
+
+    const std::string old = ReadFile();
+    FUZZ_CHECK(old == contents);
+    const bool ok =
+        WriteProfileString(section.c_str(), key.c_str(), remove ? nullptr : value.c_str(), file.c_str());
+    const std::string now = ReadFile();
+    if (!ok) {
+        FUZZ_CHECK(now == old);
+    } else {
+        CheckOneChange(old, now, section, key, value, remove, probes, before);
+    }
+    CheckSettingsRoundTrip(section, settings);
     return 0;
 }

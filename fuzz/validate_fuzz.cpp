@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(SkipPathRoot(text) <= text.size());
 
     std::string cut(text);
-    for (int rounds = 0;; ++rounds) {
+    for (;;) {
         const std::string before = cut;
         const bool had = CutLastPathComponent(cut.data());
         const size_t length = std::strlen(cut.c_str());
@@ -58,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(length <= before.size());
         FUZZ_CHECK(std::memcmp(cut.data(), before.data(), length) == 0);
         cut.resize(length);
-        if (cut == before) break; // a drive root or a bare scheme
-        FUZZ_CHECK(rounds < 1000);
+        if (cut == before) break; // a drive root or a bare scheme; anything else got shorter
     }
     return 0;
 }

@@ -54,10 +54,18 @@ int32_t ModelExpression(std::string_view s, size_t &pos, int32_t b, int32_t p, i
             break;
         }
         switch (pending) {
-        case 0: acc = number; break;
-        case '+': acc += number; break;
-        case '-': acc -= number; break;
-        case '*': acc *= number; break;
+        case 0:
+            acc = number;
+            break;
+        case '+':
+            acc += number;
+            break;
+        case '-':
+            acc -= number;
+            break;
+        case '*':
+            acc *= number;
+            break;
         default: {
             int64_t l = static_cast<int32_t>(acc), r = static_cast<int32_t>(number);
             if (r == 0) return ZIBNAME_EDIVZERO;
@@ -120,10 +128,14 @@ int32_t Callback(const char *, char *out, int32_t size, int32_t sheetMinusOne, i
 
 int32_t Pick(FuzzedDataProvider &in) {
     switch (in.ConsumeIntegralInRange(0, 3)) {
-    case 0: return INT32_MIN;
-    case 1: return INT32_MAX;
-    case 2: return in.ConsumeIntegralInRange(-3, 3);
-    default: return in.ConsumeIntegral<int32_t>();
+    case 0:
+        return INT32_MIN;
+    case 1:
+        return INT32_MAX;
+    case 2:
+        return in.ConsumeIntegralInRange(-3, 3);
+    default:
+        return in.ConsumeIntegral<int32_t>();
     }
 }
 

@@ -250,7 +250,9 @@ ZIBNAME_API int32_t ZibNameUserScroll(ZibNameWindow dialog, int32_t id, int32_t 
 ZIBNAME_API int32_t ZibNameUserMenu(ZibNameWindow dialog, uint32_t command);
 ZIBNAME_API int32_t ZibNameUserEscape(ZibNameWindow dialog);
 
-/* Reading and setting controls: for drivers and for host callbacks. */
+/* Reading and setting controls: for drivers and for host callbacks. Once the
+   dialog's end has been asked for (EndDialog), setting and sending answer
+   ZIBNAME_ENOCONTROL (SendItemMessage: 0) and change nothing. */
 /* Answers the characters copied; a text that does not fit the buffer fails
    with ZIBNAME_ETAGSIZE and leaves it untouched. */
 ZIBNAME_API int32_t ZibNameDlgGetItemText(ZibNameWindow dialog, int32_t id, char *buffer, int32_t size);

@@ -89,6 +89,13 @@ int32_t Type(Window *field, HWND dialog, const char *text) {
     return 0;
 }
 
+// A dialog whose end has been asked for takes nothing more from outside: a
+// change made after Cancel would undo what Cancel put back.
+bool Closed(HWND dialog) {
+    Window *w = Live(dialog);
+    return w != nullptr && w->kind == Kind::Dialog && w->dialog.ended;
+}
+
 bool Focusable(const Window *c) {
     switch (c->kind) {
     case Kind::Static:
@@ -245,13 +252,16 @@ extern "C" ZIBNAME_API int32_t ZibNameDlgGetItemText(ZibNameWindow dialog, int32
 }
 
 extern "C" ZIBNAME_API int32_t ZibNameDlgSetItemText(ZibNameWindow dialog, int32_t id, const char *text) {
-    return Guarded([&]() -> int32_t { return SetDlgItemTextA(dialog, id, text) ? 0 : ZIBNAME_ENOCONTROL; });
+    return Guarded([&]() -> int32_t {
+        if (Closed(dialog)) return ZIBNAME_ENOCONTROL;
+        return SetDlgItemTextA(dialog, id, text) ? 0 : ZIBNAME_ENOCONTROL;
+    });
 }
 
 extern "C" ZIBNAME_API intptr_t ZibNameDlgSendItemMessage(ZibNameWindow dialog, int32_t id, uint32_t message,
                                                           uintptr_t wParam, intptr_t lParam) {
     try {
-        return SendDlgItemMessageA(dialog, id, message, wParam, lParam);
+        return Closed(dialog) ? 0 : SendDlgItemMessageA(dialog, id, message, wParam, lParam);
     } catch (...) {
         return 0;
     }

@@ -4,6 +4,7 @@
 // checks what the dialog left in the tag list. Without a display every case
 // skips.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -19,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/entry.h"
 #include "platform/localise.h"
+#include "platform/window/window.h"
 #include "tests/support/list.h"
 #include "tests/support/temp_dir.h"
 #include "zibname/zibname.h"
@@ -51,7 +54,10 @@ void Collect(GtkWidget *widget, std::vector<GtkWidget *> &out) {
     out.push_back(widget);
     if (GTK_IS_CONTAINER(widget)) {
         gtk_container_forall(
-            GTK_CONTAINER(widget), [](GtkWidget *child, gpointer data) { Collect(child, *static_cast<std::vector<GtkWidget *> *>(data)); },
+            GTK_CONTAINER(widget),
+            [](GtkWidget *child, gpointer data) {
+                Collect(child, *static_cast<std::vector<GtkWidget *> *>(data));
+            },
             &out);
     }
 }
@@ -86,13 +92,19 @@ GtkWidget *Named(GtkWidget *root, const std::string &name) {
 
 // ----- Real input -----
 
-bool RunProgram(const std::vector<std::string> &args) {
+bool RunProgram(const std::vector<std::string> &args, bool quiet = false) {
     std::vector<char *> argv;
     std::vector<std::string> copy = args;
-    for (std::string &a : copy) argv.push_back(a.data());
+    for (std::string &a : copy)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
@@ -136,7 +148,9 @@ bool ClickWidget(GtkWidget *widget, double fx = 0.5, double fy = 0.5, int clicks
 
 ZibNameWindow ModelDialog() {
     GtkWidget *window = ToplevelNamed("zibname-dialog");
-    return window == nullptr ? nullptr : static_cast<ZibNameWindow>(g_object_get_data(G_OBJECT(window), "zibname-window"));
+    return window == nullptr
+               ? nullptr
+               : static_cast<ZibNameWindow>(g_object_get_data(G_OBJECT(window), "zibname-window"));
 }
 
 std::string ItemText(int32_t id) {
@@ -151,7 +165,9 @@ intptr_t Send(int32_t id, uint32_t message, uintptr_t w = 0, intptr_t l = 0) {
 
 std::string ComboEntry(int32_t index) {
     char buffer[1024] = "";
-    if (Send(110, ZIBNAME_CB_GETLBTEXT, static_cast<uintptr_t>(index), reinterpret_cast<intptr_t>(buffer)) < 0) return "";
+    if (Send(110, ZIBNAME_CB_GETLBTEXT, static_cast<uintptr_t>(index), reinterpret_cast<intptr_t>(buffer)) <
+        0)
+        return "";
     return buffer;
 }
 
@@ -174,7 +190,9 @@ public:
             return true;
         });
     }
-    Script &Wait(std::string what, std::function<bool()> until) { return Do(std::move(what), std::move(until)); }
+    Script &Wait(std::string what, std::function<bool()> until) {
+        return Do(std::move(what), std::move(until));
+    }
 
     // Starts the steps; they run while ZibNameSchemaDlg runs its loop.
     void Start() {
@@ -185,6 +203,7 @@ public:
         if (source_ != 0) g_source_remove(source_);
     }
     bool finished() const { return steps_.empty(); }
+    std::string next() const { return steps_.empty() ? "" : steps_.front().what; }
     const std::string &failure() const { return failure_; }
 
 private:
@@ -211,7 +230,8 @@ private:
 
     // Ends whatever is open, so that a failing test never hangs.
     void Abandon() {
-        if (GtkWidget *box = ToplevelNamed("zibname-message-box")) gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+        if (GtkWidget *box = ToplevelNamed("zibname-message-box"))
+            gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
         if (ZibNameWindow dialog = ModelDialog()) ZibNameUserEscape(dialog);
     }
 
@@ -235,7 +255,9 @@ void WaitShown(Script &s) {
     s.Wait("it is active", [] { return gtk_window_is_active(GTK_WINDOW(ToplevelNamed("zibname-dialog"))); });
 }
 
-GtkWidget *Control(const std::string &name) { return Named(ToplevelNamed("zibname-dialog"), "zibname-" + name); }
+GtkWidget *Control(const std::string &name) {
+    return Named(ToplevelNamed("zibname-dialog"), "zibname-" + name);
+}
 
 void Click(Script &s, int32_t id) {
     s.Do("click " + std::to_string(id), [id] { return ClickWidget(Control(std::to_string(id))); });
@@ -270,11 +292,14 @@ void Choose(Script &s, int32_t index) {
     s.Wait("the choice reaches the model", [index] { return Send(110, ZIBNAME_CB_GETCURSEL) == index; });
 }
 
-// Waits for a message box, records its text and presses the button.
-void Answer(Script &s, GtkResponseType response, std::string *text = nullptr) {
+// Waits for a message box, records its text and presses the button. The
+// answer that ends the dialog is its last step.
+void Answer(Script &s, GtkResponseType response, std::string *text = nullptr, bool last = false) {
     s.Do("answer the message box", [response, text] {
         GtkWidget *box = ToplevelNamed("zibname-message-box");
         if (box == nullptr) return false;
+        EXPECT_EQ(GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(box))), ToplevelNamed("zibname-dialog"))
+            << "a box belongs to its dialog";
         if (text != nullptr) {
             gchar *shown = nullptr;
             g_object_get(box, "text", &shown, nullptr);
@@ -283,6 +308,7 @@ void Answer(Script &s, GtkResponseType response, std::string *text = nullptr) {
         }
         return ClickWidget(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), response));
     });
+    if (last) return;
     s.Wait("the box is gone", [] { return ToplevelNamed("zibname-message-box") == nullptr; });
     s.Then("the dialog has the keyboard", [] {
         GtkWidget *window = ToplevelNamed("zibname-dialog");
@@ -323,11 +349,15 @@ protected:
     static void SetUpTestSuite() {
         gtk_disable_setlocale();
         displayOpen = gtk_init_check(nullptr, nullptr) != FALSE;
+        // The module of this build, whatever the run path says (a sanitiser
+        // that wraps dlopen hides the program's own run path).
+        module = dlopen(ZIBNAME_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
     }
 
     void SetUp() override {
         if (!displayOpen) GTEST_SKIP() << "no display";
-        if (!RunProgram({"xdotool", "version"})) GTEST_SKIP() << "no xdotool";
+        ASSERT_NE(module, nullptr) << ZIBNAME_TEST_MODULE;
+        if (!RunProgram({"xdotool", "version"}, true)) GTEST_SKIP() << "no xdotool";
         ZibNameSetDriver(nullptr);
         LocSetLanguage("C");
     }
@@ -335,7 +365,8 @@ protected:
         LocSetLanguage(nullptr);
         LocSetCatalogueDir(nullptr);
         // Let the destroyed windows go before the next case.
-        while (gtk_events_pending()) gtk_main_iteration();
+        while (gtk_events_pending())
+            gtk_main_iteration();
     }
 
     int32_t Open(int32_t layout, Script &script, bool withProfile = true) {
@@ -344,14 +375,16 @@ protected:
         int32_t r = ZibNameSchemaDlg(list, nullptr, kRoot, withProfile ? profile.c_str() : nullptr,
                                      withProfile ? kSection : nullptr, 0);
         EXPECT_EQ(script.failure(), "");
-        EXPECT_TRUE(script.finished()) << "the dialog ended before the script";
+        EXPECT_TRUE(script.finished()) << "the dialog ended (" << r << ") before: " << script.next();
         return r;
     }
 
     static bool displayOpen;
+    static void *module;
 };
 
 bool ScreenDialogTest::displayOpen = false;
+void *ScreenDialogTest::module = nullptr;
 
 TEST_F(ScreenDialogTest, ChoosingAnEntryAndOkLeaveItsSchema) {
     Script s;
@@ -369,6 +402,7 @@ TEST_F(ScreenDialogTest, ChoosingAnEntryAndOkLeaveItsSchema) {
 // Add, Delete and Default List with its question, then Cancel: the list
 // changes, the naming tags do not.
 TEST_F(ScreenDialogTest, ListButtonsAndCancel) {
+    list.Set(NameSchema, "KEEP####.TIF");
     Script s;
     intptr_t count = 0;
     std::string question;
@@ -398,13 +432,13 @@ TEST_F(ScreenDialogTest, ListButtonsAndCancel) {
     Click(s, 2);
     EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
     EXPECT_NE(question.find("default schema"), std::string::npos) << question;
-    EXPECT_EQ(list.Get(NameSchema), "<absent>");
+    EXPECT_EQ(list.Get(NameSchema), "KEEP####.TIF");
 }
 
 // A schema whose sample names all break the rules: OK asks first; No keeps
 // the dialog open, Yes takes the schema.
 TEST_F(ScreenDialogTest, OkAsksWhenNoSampleNameIsGood) {
-    const std::string bad = "A|B$$.TIF";
+    const std::string bad = "a?b";
     Script s;
     std::string question;
     WaitShown(s);
@@ -413,9 +447,9 @@ TEST_F(ScreenDialogTest, OkAsksWhenNoSampleNameIsGood) {
     Answer(s, GTK_RESPONSE_NO, &question);
     s.Wait("still open", [] { return ModelDialog() != nullptr; });
     Click(s, 1);
-    Answer(s, GTK_RESPONSE_YES);
+    Answer(s, GTK_RESPONSE_YES, nullptr, true);
     EXPECT_EQ(Open(0, s), 0);
-    EXPECT_NE(question, "");
+    EXPECT_NE(question.find("invalid file names"), std::string::npos) << question;
     EXPECT_EQ(list.Get(NameSchema), bad);
 }
 
@@ -427,7 +461,8 @@ TEST_F(ScreenDialogTest, EscapeAndTheCloseBoxCancel) {
         if (closeBox) {
             s.Do("click the close box", [] {
                 GtkWidget *close = Descendant(ToplevelNamed("zibname-dialog"), [](GtkWidget *w) {
-                    return GTK_IS_BUTTON(w) && gtk_style_context_has_class(gtk_widget_get_style_context(w), "close");
+                    return GTK_IS_BUTTON(w) &&
+                           gtk_style_context_has_class(gtk_widget_get_style_context(w), "close");
                 });
                 return ClickWidget(close);
             });
@@ -442,11 +477,13 @@ TEST_F(ScreenDialogTest, AboutItemOfTheWindowMenu) {
     Script s;
     std::string about;
     WaitShown(s);
-    s.Do("open the window menu", [] { return ClickWidget(Named(ToplevelNamed("zibname-dialog"), "zibname-window-menu")); });
+    s.Do("open the window menu",
+         [] { return ClickWidget(Named(ToplevelNamed("zibname-dialog"), "zibname-window-menu")); });
     s.Do("click About...", [] {
         for (GtkWidget *top : VisibleToplevels()) {
             GtkWidget *item = Descendant(top, [](GtkWidget *w) {
-                return GTK_IS_MENU_ITEM(w) && g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(w)), "About...") == 0;
+                return GTK_IS_MENU_ITEM(w) &&
+                       g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(w)), "About...") == 0;
             });
             if (item != nullptr) return ClickWidget(item);
         }
@@ -456,6 +493,88 @@ TEST_F(ScreenDialogTest, AboutItemOfTheWindowMenu) {
     Escape(s);
     EXPECT_EQ(Open(1, s), ZIBNAME_ECANCELLED);
     EXPECT_NE(about, "");
+}
+
+// What the combo's edit field and the dialog hear while a person types.
+using Heard = std::pair<uint32_t, uintptr_t>; // message, first parameter
+std::vector<Heard> heard;
+bool listening = false;
+WNDPROC editProc = nullptr;
+
+INT_PTR ListeningDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (listening && message == WM_COMMAND && LOWORD(wParam) == 110 &&
+        (HIWORD(wParam) == CBN_EDITUPDATE || HIWORD(wParam) == CBN_EDITCHANGE)) {
+        heard.push_back({message, wParam});
+    }
+    return ZibNameSchema0DlgProc(dialog, message, wParam, lParam);
+}
+
+LRESULT ListeningEdit(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (listening && (message == WM_KEYDOWN || message == WM_CHAR || message == WM_KEYUP))
+        heard.push_back({message, wParam});
+    return CallWindowProcA(editProc, edit, message, wParam, lParam);
+}
+
+void ListenTo(HWND dialog) {
+    HWND edit = GetWindow(GetDlgItem(dialog, 110), GW_CHILD);
+    editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC));
+    SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListeningEdit));
+    heard.clear();
+    listening = true;
+}
+
+// Keys typed on the screen reach the model as the driver's typing does:
+// the same messages to the field and the same notifications, in order.
+TEST_F(ScreenDialogTest, TypingOnTheScreenSendsWhatTheDriverSends) {
+    const SchemaDlgProcedures listeningProcedures{ListeningDialog, ZibNameSchema1DlgProc};
+    SetSchemaDlgProcedures(&listeningProcedures);
+
+    ZibNameDriver driver{};
+    driver.dialog = [](ZibNameWindow dialog, intptr_t) {
+        ListenTo(dialog);
+        ZibNameUserType(dialog, 110, "ab1");
+        listening = false;
+        ZibNameUserEscape(dialog);
+    };
+    ZibNameSetDriver(&driver);
+    list.SetLong(NameDialogLayout, 0);
+    EXPECT_EQ(ZibNameSchemaDlg(list, nullptr, kRoot, nullptr, nullptr, 0), ZIBNAME_ECANCELLED);
+    ZibNameSetDriver(nullptr);
+    const std::vector<Heard> byDriver = heard;
+
+    Script s;
+    WaitShown(s);
+    s.Do("click into the schema", [] { return ClickWidget(Control("110-entry"), 0.3); });
+    s.Then("select all", [] { Xdo({"key", "--delay", "30", "ctrl+a"}); });
+    // The keys of the shortcut are still on their way: let them arrive first.
+    auto ticks = std::make_shared<int>(0);
+    s.Wait("the shortcut has arrived", [ticks] { return ++*ticks > 10 && !gtk_events_pending(); });
+    s.Then("listen", [] { ListenTo(ModelDialog()); });
+    s.Then("type", [] { Xdo({"type", "--delay", "25", "ab1"}); });
+    s.Wait("typed", [] { return ItemText(110) == "ab1" && !heard.empty() && heard.back().first == WM_KEYUP; });
+    s.Then("stop", [] { listening = false; });
+    Escape(s);
+    EXPECT_EQ(Open(0, s, false), ZIBNAME_ECANCELLED);
+    SetSchemaDlgProcedures(nullptr);
+
+    ASSERT_EQ(byDriver.size(), 15u); // per character: down, char, two notifications, up
+    EXPECT_EQ(heard, byDriver);
+}
+
+// Layout 3: ticking the box is what OK stores.
+TEST_F(ScreenDialogTest, TickingLongNames) {
+    list.SetLong(NameLongNames, 0);
+    list.Set(NameSchema, "$####.TIF");
+    Script s;
+    WaitShown(s);
+    Click(s, 113);
+    s.Wait("ticked", [] { return Send(113, ZIBNAME_BM_GETCHECK) == ZIBNAME_BST_CHECKED; });
+    s.Wait("drawn ticked", [] { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Control("113"))); });
+    Click(s, 1);
+    EXPECT_EQ(Open(3, s), 0);
+    int32_t longNames = 0;
+    EXPECT_EQ(ZibNameGetLongTag(list, NameLongNames, &longNames), 0);
+    EXPECT_EQ(longNames, 1);
 }
 
 // Layout 1: the scroll bar's lower arrow moves the sample list by a line.
@@ -469,7 +588,7 @@ TEST_F(ScreenDialogTest, ScrollBarMovesTheSampleList) {
         first = row;
         return !first.empty();
     });
-    s.Do("click the lower arrow", [] { return ClickWidget(Control("141"), 0.5, 0.98); });
+    s.Do("click the lower arrow", [] { return ClickWidget(Control("141-forward")); });
     s.Wait("the list moved", [&] {
         char row[1024] = "";
         Send(140, ZIBNAME_LB_GETTEXT, 0, reinterpret_cast<intptr_t>(row));
@@ -481,7 +600,8 @@ TEST_F(ScreenDialogTest, ScrollBarMovesTheSampleList) {
 
 int32_t FillValues(ZibNameWindow dialog, int32_t listId, int32_t labelId, intptr_t) {
     ZibNameDlgSetItemText(dialog, labelId, "Values:");
-    ZibNameDlgSendItemMessage(dialog, listId, ZIBNAME_LB_ADDSTRING, 0, reinterpret_cast<intptr_t>("Customer"));
+    ZibNameDlgSendItemMessage(dialog, listId, ZIBNAME_LB_ADDSTRING, 0,
+                              reinterpret_cast<intptr_t>("Customer"));
     ZibNameDlgSendItemMessage(dialog, listId, ZIBNAME_LB_ADDSTRING, 0, reinterpret_cast<intptr_t>("Account"));
     return 0;
 }
@@ -501,21 +621,19 @@ TEST_F(ScreenDialogTest, DoubleClickOnAValueInsertsIt) {
         gtk_tree_path_free(path);
         int wx = 0;
         int wy = 0;
-        gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(tree), cell.x + 10, cell.y + cell.height / 2, &wx, &wy);
+        gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(tree), cell.x + 10,
+                                                          cell.y + cell.height / 2, &wx, &wy);
         GtkAllocation a;
         gtk_widget_get_allocation(tree, &a);
         return ClickWidget(tree, static_cast<double>(wx) / a.width, static_cast<double>(wy) / a.height, 2);
     });
     s.Wait("the reference is in the schema", [] { return ItemText(111) == "X#@(Customer)"; });
     Click(s, 1);
-    Answer(s, GTK_RESPONSE_YES);
     EXPECT_EQ(Open(2, s), 0);
     EXPECT_EQ(list.Get(NameSchema), "X#@(Customer)");
 }
 
 TEST_F(ScreenDialogTest, HelpOpensThePageWithTheViewer) {
-    void *module = dlopen(ZIBNAME_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
     auto setViewer = reinterpret_cast<void (*)(const char *)>(dlsym(module, "ZibNameGtkSetHelpViewer"));
     ASSERT_NE(setViewer, nullptr);
     std::string viewer = dir / "viewer";
@@ -529,14 +647,15 @@ TEST_F(ScreenDialogTest, HelpOpensThePageWithTheViewer) {
     Script s;
     WaitShown(s);
     Click(s, 115);
-    s.Wait("the viewer ran", [&] { return std::filesystem::exists(opened) && std::filesystem::file_size(opened) > 0; });
+    s.Wait("the viewer ran",
+           [&] { return std::filesystem::exists(opened) && std::filesystem::file_size(opened) > 0; });
     Escape(s);
     EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
     setViewer(nullptr);
-    dlclose(module);
     std::ifstream in(opened);
     std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(std::filesystem::weakly_canonical(page), std::filesystem::weakly_canonical(ZIBNAME_TEST_HELP_PAGE));
+    EXPECT_EQ(std::filesystem::weakly_canonical(page),
+              std::filesystem::weakly_canonical(ZIBNAME_TEST_HELP_PAGE));
 }
 
 // Every layout in English and German: a picture for a person to look at, and
@@ -552,6 +671,7 @@ TEST_F(ScreenDialogTest, EachLayoutInEnglishAndGerman) {
             std::string title;
             std::string caption;
             WaitShown(s);
+            Choose(s, 1);
             Screenshot(s, name);
             s.Then("read the captions", [&] {
                 title = gtk_window_get_title(GTK_WINDOW(ToplevelNamed("zibname-dialog")));

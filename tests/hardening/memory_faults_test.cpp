@@ -45,9 +45,18 @@ struct ComposeRow {
 TEST(MemoryFaults, CompositionStoresWholeNamesOrFailsWithNoMemory) {
     const std::vector<ComposeRow> rows = {
         {"root and sheet", true, "%s%04d", "r,p", "SCAN", {"C:/IMG/SCAN0001.tif", "C:/IMG/0001.tif"}},
-        {"short rules shorten the root", false, "%s%04d", "r,p", "LONGROOTNAME",
+        {"short rules shorten the root",
+         false,
+         "%s%04d",
+         "r,p",
+         "LONGROOTNAME",
          {"C:/IMG/LONG0001.tif", "C:/IMG/0001.tif"}},
-        {"two texts", true, "%s-%s-%d", "r,\"x\",p", "A", {"C:/IMG/A-x-1.tif", "C:/IMG/x--1.tif", "C:/IMG/A--1.tif", "C:/IMG/--1.tif"}},
+        {"two texts",
+         true,
+         "%s-%s-%d",
+         "r,\"x\",p",
+         "A",
+         {"C:/IMG/A-x-1.tif", "C:/IMG/x--1.tif", "C:/IMG/A--1.tif", "C:/IMG/--1.tif"}},
     };
     for (const ComposeRow &row : rows) {
         SCOPED_TRACE(row.label);
@@ -294,9 +303,12 @@ TEST(TagFaults, CompositionAnswersTheFailureOfAResultTag) {
                 // Settings only: the result tags are made by the call.
                 TagList list = nullptr;
                 ASSERT_EQ(TagListNew(&list), 0);
-                for (auto [id, text] : std::initializer_list<std::pair<uint32_t, const char *>>{
-                         {NamePrefix, "C:\\IMG"}, {NameSuffix, ".%03d"}, {NameTempSuffix, ""},
-                         {NamePatternFront, "%s"}, {NameVariableFront, "r,p"}}) {
+                for (auto [id, text] :
+                     std::initializer_list<std::pair<uint32_t, const char *>>{{NamePrefix, "C:\\IMG"},
+                                                                              {NameSuffix, ".%03d"},
+                                                                              {NameTempSuffix, ""},
+                                                                              {NamePatternFront, "%s"},
+                                                                              {NameVariableFront, "r,p"}}) {
                     ASSERT_EQ(WriteTextTag(list, id, text), 0);
                 }
                 int32_t r;

@@ -79,9 +79,9 @@ TEST_F(ProfileFaults, EveryFailingStepKeepsTheOldFile) {
         bool open;
         ProfileWriteStep step;
     };
-    for (const Row &row : {Row{"open", true, ProfileWriteStep::kData}, Row{"write", false, ProfileWriteStep::kData},
-                           Row{"flush", false, ProfileWriteStep::kSync},
-                           Row{"rename", false, ProfileWriteStep::kRename}}) {
+    for (const Row &row :
+         {Row{"open", true, ProfileWriteStep::kData}, Row{"write", false, ProfileWriteStep::kData},
+          Row{"flush", false, ProfileWriteStep::kSync}, Row{"rename", false, ProfileWriteStep::kRename}}) {
         SCOPED_TRACE(row.label);
         test::List list;
         list.Set(NamePrefix, "C:\\NEW");

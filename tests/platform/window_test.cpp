@@ -372,6 +372,35 @@ TEST_F(WindowTest, ModalRunEndsWithTheValueGiven) {
     EXPECT_FALSE(shown);
 }
 
+// After Cancel nothing from outside may change the dialog any more.
+TEST_F(WindowTest, AnEndedDialogTakesNothingMore) {
+    Run([](HWND d) {
+        Send(d, kUnsorted, CB_ADDSTRING, 0, "entry");
+        ZibNameUserEscape(d);
+        events.clear();
+        std::vector<int32_t> answers{
+            ZibNameUserType(d, kEdit, "x"),
+            ZibNameUserChoose(d, kUnsorted, 0),
+            ZibNameUserClick(d, kCheck),
+            ZibNameUserDoubleClick(d, kNotifyList, 0),
+            ZibNameUserSelect(d, kEdit, 0, 0),
+            ZibNameUserFocus(d, kEdit),
+            ZibNameUserScroll(d, kBar, SB_LINEUP, 0),
+            ZibNameUserMenu(d, SC_CLOSE),
+            ZibNameUserEscape(d),
+            ZibNameDlgSetItemText(d, kEdit, "x"),
+        };
+        for (int32_t answer : answers)
+            EXPECT_EQ(answer, ZIBNAME_ENOCONTROL);
+        EXPECT_EQ(ZibNameDlgSendItemMessage(d, kUnsorted, CB_DELETESTRING, 0, 0), 0);
+        EXPECT_EQ(Send(d, kUnsorted, CB_GETCOUNT), 1);
+        EXPECT_EQ(Text(d, kEdit), "");
+        EXPECT_TRUE(events.empty());
+        char text[8];
+        EXPECT_EQ(ZibNameDlgGetItemText(d, kEdit, text, sizeof text), 0) << "reading stays possible";
+    });
+}
+
 INT_PTR EndingAtInitProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
     if (message == WM_INITDIALOG) EndDialog(dialog, lParam);
     return message == WM_INITDIALOG;

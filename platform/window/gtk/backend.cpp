@@ -22,11 +22,16 @@ void RunModal(HWND dialog) {
 
 GtkMessageType MessageType(UINT style) {
     switch (style & ZIBNAME_MB_ICONMASK) {
-    case MB_ICONHAND: return GTK_MESSAGE_ERROR;
-    case MB_ICONQUESTION: return GTK_MESSAGE_QUESTION;
-    case MB_ICONEXCLAMATION: return GTK_MESSAGE_WARNING;
-    case MB_ICONINFORMATION: return GTK_MESSAGE_INFO;
-    default: return GTK_MESSAGE_OTHER;
+    case MB_ICONHAND:
+        return GTK_MESSAGE_ERROR;
+    case MB_ICONQUESTION:
+        return GTK_MESSAGE_QUESTION;
+    case MB_ICONEXCLAMATION:
+        return GTK_MESSAGE_WARNING;
+    case MB_ICONINFORMATION:
+        return GTK_MESSAGE_INFO;
+    default:
+        return GTK_MESSAGE_OTHER;
     }
 }
 
@@ -38,16 +43,21 @@ gboolean KeepOpen(GtkWidget *, GdkEvent *, gpointer) { return TRUE; }
 
 int32_t Answer(gint response, UINT type) {
     switch (response) {
-    case GTK_RESPONSE_OK: return IDOK;
-    case GTK_RESPONSE_CANCEL: return IDCANCEL;
-    case GTK_RESPONSE_YES: return IDYES;
-    case GTK_RESPONSE_NO: return IDNO;
+    case GTK_RESPONSE_OK:
+        return IDOK;
+    case GTK_RESPONSE_CANCEL:
+        return IDCANCEL;
+    case GTK_RESPONSE_YES:
+        return IDYES;
+    case GTK_RESPONSE_NO:
+        return IDNO;
     case GTK_RESPONSE_DELETE_EVENT:
         // Escape and the close box answer the box's way out.
         if (type == MB_OK) return IDOK;
         if (type == MB_OKCANCEL || type == MB_YESNOCANCEL) return IDCANCEL;
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -55,11 +65,15 @@ int32_t MessageBox(HWND owner, const char *text, const char *caption, UINT style
     GtkWindow *parent = WindowOf(owner);
     const UINT type = style & MB_TYPEMASK;
     std::string message = ToUtf8(text);
-    GtkWidget *box = gtk_message_dialog_new(parent, parent != nullptr ? static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT) : GTK_DIALOG_MODAL,
-                                            MessageType(style), GTK_BUTTONS_NONE, "%s", message.c_str());
+    GtkWidget *box = gtk_message_dialog_new(
+        parent,
+        parent != nullptr ? static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT)
+                          : GTK_DIALOG_MODAL,
+        MessageType(style), GTK_BUTTONS_NONE, "%s", message.c_str());
     gtk_widget_set_name(box, "zibname-message-box");
     gtk_window_set_title(GTK_WINDOW(box), ToUtf8(caption).c_str());
-    gtk_window_set_position(GTK_WINDOW(box), parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    gtk_window_set_position(GTK_WINDOW(box),
+                            parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     GtkDialog *dialog = GTK_DIALOG(box);
     gint first = GTK_RESPONSE_OK;
     switch (type) {
@@ -75,7 +89,9 @@ int32_t MessageBox(HWND owner, const char *text, const char *caption, UINT style
         gtk_dialog_add_button(dialog, GtkText("_Yes"), GTK_RESPONSE_YES);
         first = GTK_RESPONSE_YES;
         break;
-    default: gtk_dialog_add_button(dialog, GtkText("_OK"), GTK_RESPONSE_OK); break;
+    default:
+        gtk_dialog_add_button(dialog, GtkText("_OK"), GTK_RESPONSE_OK);
+        break;
     }
     gtk_dialog_set_default_response(dialog, first);
     if (type == MB_YESNO) {
@@ -123,7 +139,8 @@ bool OpenDisplay() {
 using namespace zibname;
 
 extern "C" __attribute__((visibility("default"))) const Backend *ZibNameGtkBackend(const ScreenHost *host) {
-    if (host == nullptr || host->version != kScreenHostVersion || host->size != sizeof(ScreenHost)) return nullptr;
+    if (host == nullptr || host->version != kScreenHostVersion || host->size != sizeof(ScreenHost))
+        return nullptr;
     gtk::host = host;
     return gtk::OpenDisplay() ? &gtk::backend : nullptr;
 }

@@ -88,7 +88,8 @@ void SyncEntry(HWND edit) {
     if (editingFromWidget == edit) return; // drawn when GTK is done
     Quiet q;
     std::string text = Utf8Text(w);
-    if (text != gtk_entry_get_text(GTK_ENTRY(c->entry))) gtk_entry_set_text(GTK_ENTRY(c->entry), text.c_str());
+    if (text != gtk_entry_get_text(GTK_ENTRY(c->entry)))
+        gtk_entry_set_text(GTK_ENTRY(c->entry), text.c_str());
     int start = 0;
     int end = 0;
     gtk_editable_get_selection_bounds(GTK_EDITABLE(c->entry), &start, &end);
@@ -103,7 +104,8 @@ void SyncComboItems(Window *w, Control &c) {
     Quiet q;
     GtkComboBoxText *combo = GTK_COMBO_BOX_TEXT(c.widget);
     gtk_combo_box_text_remove_all(combo);
-    for (const std::string &item : w->combo.list.items) gtk_combo_box_text_append_text(combo, ToUtf8(item).c_str());
+    for (const std::string &item : w->combo.list.items)
+        gtk_combo_box_text_append_text(combo, ToUtf8(item).c_str());
     gtk_combo_box_set_active(GTK_COMBO_BOX(combo), w->combo.list.selection);
 }
 
@@ -152,11 +154,18 @@ void SyncText(Window *w, Control &c) {
     Quiet q;
     std::string text = Utf8Text(w);
     switch (w->kind) {
-    case Kind::Static: gtk_label_set_text(GTK_LABEL(c.widget), text.c_str()); break;
+    case Kind::Static:
+        gtk_label_set_text(GTK_LABEL(c.widget), text.c_str());
+        break;
     case Kind::PushButton:
-    case Kind::CheckBox: gtk_button_set_label(GTK_BUTTON(c.widget), text.c_str()); break;
-    case Kind::GroupBox: gtk_frame_set_label(GTK_FRAME(c.widget), text.empty() ? nullptr : text.c_str()); break;
-    default: break;
+    case Kind::CheckBox:
+        gtk_button_set_label(GTK_BUTTON(c.widget), text.c_str());
+        break;
+    case Kind::GroupBox:
+        gtk_frame_set_label(GTK_FRAME(c.widget), text.empty() ? nullptr : text.c_str());
+        break;
+    default:
+        break;
     }
 }
 
@@ -276,7 +285,8 @@ void TakeSelection(HWND edit) {
     gtk_editable_get_selection_bounds(GTK_EDITABLE(c->entry), &start, &end);
     auto s = static_cast<size_t>(std::min(start, end));
     auto e = static_cast<size_t>(std::max(start, end));
-    if (s != w->edit.selStart || e != w->edit.selEnd) host->editSetSelection(edit, static_cast<intptr_t>(s), static_cast<intptr_t>(e));
+    if (s != w->edit.selStart || e != w->edit.selEnd)
+        host->editSetSelection(edit, static_cast<intptr_t>(s), static_cast<intptr_t>(e));
 }
 
 void OnSelectionMoved(GObject *, GParamSpec *, gpointer data) {
@@ -285,7 +295,8 @@ void OnSelectionMoved(GObject *, GParamSpec *, gpointer data) {
 }
 
 WPARAM VirtualKey(gunichar c) {
-    if (c < 0x80 && g_ascii_isalnum(static_cast<gchar>(c))) return static_cast<WPARAM>(g_ascii_toupper(static_cast<gchar>(c)));
+    if (c < 0x80 && g_ascii_isalnum(static_cast<gchar>(c)))
+        return static_cast<WPARAM>(g_ascii_toupper(static_cast<gchar>(c)));
     return 0;
 }
 
@@ -304,7 +315,9 @@ gboolean OnEntryKey(GtkWidget *, GdkEventKey *event, gpointer data) {
     WPARAM movement = 0;
     switch (event->keyval) {
     case GDK_KEY_Shift_L:
-    case GDK_KEY_Shift_R: send(message, VK_SHIFT, flags); return FALSE;
+    case GDK_KEY_Shift_R:
+        send(message, VK_SHIFT, flags);
+        return FALSE;
     case GDK_KEY_BackSpace:
         if (command) return FALSE;
         send(message, VK_BACK, flags);
@@ -316,14 +329,23 @@ gboolean OnEntryKey(GtkWidget *, GdkEventKey *event, gpointer data) {
         send(message, VK_DELETE, flags);
         return TRUE;
     case GDK_KEY_Home:
-    case GDK_KEY_KP_Home: movement = VK_HOME; break;
+    case GDK_KEY_KP_Home:
+        movement = VK_HOME;
+        break;
     case GDK_KEY_End:
-    case GDK_KEY_KP_End: movement = VK_END; break;
+    case GDK_KEY_KP_End:
+        movement = VK_END;
+        break;
     case GDK_KEY_Left:
-    case GDK_KEY_KP_Left: movement = VK_LEFT; break;
+    case GDK_KEY_KP_Left:
+        movement = VK_LEFT;
+        break;
     case GDK_KEY_Right:
-    case GDK_KEY_KP_Right: movement = VK_RIGHT; break;
-    default: break;
+    case GDK_KEY_KP_Right:
+        movement = VK_RIGHT;
+        break;
+    default:
+        break;
     }
     if (movement != 0) {
         if (!shift && !command) {
@@ -394,16 +416,19 @@ void OnEntryChanged(GtkEditable *editable, gpointer data) {
     const std::string &before = w->text;
     if (now == before) return;
     size_t prefix = 0;
-    while (prefix < now.size() && prefix < before.size() && now[prefix] == before[prefix]) ++prefix;
+    while (prefix < now.size() && prefix < before.size() && now[prefix] == before[prefix])
+        ++prefix;
     size_t suffix = 0;
     while (suffix < now.size() - prefix && suffix < before.size() - prefix &&
            now[now.size() - 1 - suffix] == before[before.size() - 1 - suffix]) {
         ++suffix;
     }
     editingFromWidget = edit;
-    host->editSetSelection(edit, static_cast<intptr_t>(prefix), static_cast<intptr_t>(before.size() - suffix));
+    host->editSetSelection(edit, static_cast<intptr_t>(prefix),
+                           static_cast<intptr_t>(before.size() - suffix));
     if (Record(edit) != nullptr)
-        host->editReplaceSelection(edit, std::string_view(now).substr(prefix, now.size() - suffix - prefix), true);
+        host->editReplaceSelection(edit, std::string_view(now).substr(prefix, now.size() - suffix - prefix),
+                                   true);
     editingFromWidget = nullptr;
     g_idle_add(ResyncEntry, edit);
 }
@@ -456,20 +481,28 @@ int32_t ScrollCode(GtkScrollType scroll) {
     switch (scroll) {
     case GTK_SCROLL_STEP_BACKWARD:
     case GTK_SCROLL_STEP_UP:
-    case GTK_SCROLL_STEP_LEFT: return SB_LINEUP;
+    case GTK_SCROLL_STEP_LEFT:
+        return SB_LINEUP;
     case GTK_SCROLL_STEP_FORWARD:
     case GTK_SCROLL_STEP_DOWN:
-    case GTK_SCROLL_STEP_RIGHT: return SB_LINEDOWN;
+    case GTK_SCROLL_STEP_RIGHT:
+        return SB_LINEDOWN;
     case GTK_SCROLL_PAGE_BACKWARD:
     case GTK_SCROLL_PAGE_UP:
-    case GTK_SCROLL_PAGE_LEFT: return SB_PAGEUP;
+    case GTK_SCROLL_PAGE_LEFT:
+        return SB_PAGEUP;
     case GTK_SCROLL_PAGE_FORWARD:
     case GTK_SCROLL_PAGE_DOWN:
-    case GTK_SCROLL_PAGE_RIGHT: return SB_PAGEDOWN;
-    case GTK_SCROLL_START: return SB_TOP;
-    case GTK_SCROLL_END: return SB_BOTTOM;
-    case GTK_SCROLL_JUMP: return SB_THUMBPOSITION;
-    default: return -1;
+    case GTK_SCROLL_PAGE_RIGHT:
+        return SB_PAGEDOWN;
+    case GTK_SCROLL_START:
+        return SB_TOP;
+    case GTK_SCROLL_END:
+        return SB_BOTTOM;
+    case GTK_SCROLL_JUMP:
+        return SB_THUMBPOSITION;
+    default:
+        return -1;
     }
 }
 
@@ -479,8 +512,17 @@ gboolean OnScrollChange(GtkRange *, GtkScrollType scroll, gdouble value, gpointe
     auto window = static_cast<HWND>(data);
     if (!Acting(window)) return TRUE;
     int32_t code = ScrollCode(scroll);
-    if (code >= 0) host->userScroll(DialogOf(window), Record(window)->id, code, static_cast<int32_t>(std::lround(value)));
+    if (code >= 0)
+        host->userScroll(DialogOf(window), Record(window)->id, code,
+                         static_cast<int32_t>(std::lround(value)));
     return TRUE;
+}
+
+void OnScrollArrow(GtkButton *button, gpointer data) {
+    auto window = static_cast<HWND>(data);
+    if (!Acting(window)) return;
+    int32_t code = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "zibname-scroll"));
+    host->userScroll(DialogOf(window), Record(window)->id, code, 0);
 }
 
 gboolean OnScrollWheel(GtkWidget *, GdkEventScroll *event, gpointer data) {
@@ -489,7 +531,8 @@ gboolean OnScrollWheel(GtkWidget *, GdkEventScroll *event, gpointer data) {
     int32_t code = -1;
     if (event->direction == GDK_SCROLL_UP) code = SB_LINEUP;
     if (event->direction == GDK_SCROLL_DOWN) code = SB_LINEDOWN;
-    if (event->direction == GDK_SCROLL_SMOOTH) code = event->delta_y < 0 ? SB_LINEUP : event->delta_y > 0 ? SB_LINEDOWN : -1;
+    if (event->direction == GDK_SCROLL_SMOOTH)
+        code = event->delta_y < 0 ? SB_LINEUP : event->delta_y > 0 ? SB_LINEDOWN : -1;
     if (code >= 0) host->userScroll(DialogOf(window), Record(window)->id, code, 0);
     return TRUE;
 }
@@ -504,7 +547,8 @@ gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
 
 gboolean OnDialogKey(GtkWidget *, GdkEventKey *event, gpointer data) {
     auto dialog = static_cast<HWND>(data);
-    if (quiet > 0 || event->keyval != GDK_KEY_Escape || Record(dialog) == nullptr || host->dialogEnded(dialog))
+    if (quiet > 0 || event->keyval != GDK_KEY_Escape || Record(dialog) == nullptr ||
+        host->dialogEnded(dialog))
         return FALSE;
     host->userEscape(dialog);
     return TRUE;
@@ -515,7 +559,8 @@ gboolean OnDialogKey(GtkWidget *, GdkEventKey *event, gpointer data) {
 // The dialog font's base units: the rounded average width of a-z and A-Z and
 // the height of a line.
 void BaseUnits(GtkWidget *window, int &baseX, int &baseY) {
-    PangoLayout *layout = gtk_widget_create_pango_layout(window, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    PangoLayout *layout =
+        gtk_widget_create_pango_layout(window, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
     int width = 0;
     int height = 0;
     pango_layout_get_pixel_size(layout, &width, &height);
@@ -531,7 +576,8 @@ struct Place {
 Place ScreenPlace(const DialogView &view, const RECT &r) {
     auto sx = [&](int32_t v) { return static_cast<int>(std::lround(v * view.scaleX)); };
     auto sy = [&](int32_t v) { return static_cast<int>(std::lround(v * view.scaleY)); };
-    return Place{sx(r.left), sy(r.top), std::max(1, sx(r.right) - sx(r.left)), std::max(1, sy(r.bottom) - sy(r.top))};
+    return Place{sx(r.left), sy(r.top), std::max(1, sx(r.right) - sx(r.left)),
+                 std::max(1, sy(r.bottom) - sy(r.top))};
 }
 
 void Connect(gpointer instance, const char *signal, GCallback callback, HWND window) {
@@ -595,7 +641,9 @@ GtkWidget *MakeControl(HWND dialog, Window *w, const DialogView &view, Place &pl
         c.widget = gtk_frame_new(nullptr);
         gtk_frame_set_shadow_type(GTK_FRAME(c.widget), GTK_SHADOW_IN);
         break;
-    case Kind::Static: c.widget = MakeLabel(w, place, lineHeight); break;
+    case Kind::Static:
+        c.widget = MakeLabel(w, place, lineHeight);
+        break;
     case Kind::Edit:
         c.widget = c.entry = gtk_entry_new();
         gtk_entry_set_has_frame(GTK_ENTRY(c.entry), HasStyle(w, WS_BORDER));
@@ -637,40 +685,67 @@ GtkWidget *MakeControl(HWND dialog, Window *w, const DialogView &view, Place &pl
                                             HasStyle(w, WS_BORDER) ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
         gtk_container_add(GTK_CONTAINER(c.widget), c.tree);
         gtk_widget_show(c.tree);
-        Connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(c.tree)), "changed", G_CALLBACK(OnListSelection), w);
+        Connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(c.tree)), "changed", G_CALLBACK(OnListSelection),
+                w);
         Connect(c.tree, "row-activated", G_CALLBACK(OnListActivated), w);
         Connect(c.tree, "focus-in-event", G_CALLBACK(OnFocusIn), w);
         break;
     }
     case Kind::ScrollBar: {
+        // Arrows at both ends, as the platform's bar has: a click on one
+        // scrolls by a line.
         c.adjustment = gtk_adjustment_new(0, 0, 1, 1, 1, 1);
         bool vertical = HasStyle(w, SBS_VERT);
-        c.widget = gtk_scrollbar_new(vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, c.adjustment);
-        Connect(c.widget, "change-value", G_CALLBACK(OnScrollChange), w);
+        GtkOrientation orientation = vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
+        c.widget = gtk_box_new(orientation, 0);
+        GtkWidget *bar = gtk_scrollbar_new(orientation, c.adjustment);
+        GtkWidget *back = gtk_button_new_from_icon_name(vertical ? "pan-up-symbolic" : "pan-start-symbolic",
+                                                        GTK_ICON_SIZE_MENU);
+        GtkWidget *forward = gtk_button_new_from_icon_name(
+            vertical ? "pan-down-symbolic" : "pan-end-symbolic", GTK_ICON_SIZE_MENU);
+        for (GtkWidget *arrow : {back, forward}) {
+            gtk_widget_set_can_focus(arrow, FALSE);
+            gtk_style_context_add_class(gtk_widget_get_style_context(arrow), "zibname-control");
+        }
+        gtk_widget_set_name(back, ("zibname-" + std::to_string(w->id) + "-back").c_str());
+        gtk_widget_set_name(forward, ("zibname-" + std::to_string(w->id) + "-forward").c_str());
+        g_object_set_data(G_OBJECT(back), "zibname-scroll", GINT_TO_POINTER(SB_LINEUP));
+        g_object_set_data(G_OBJECT(forward), "zibname-scroll", GINT_TO_POINTER(SB_LINEDOWN));
+        Connect(back, "clicked", G_CALLBACK(OnScrollArrow), w);
+        Connect(forward, "clicked", G_CALLBACK(OnScrollArrow), w);
+        gtk_box_pack_start(GTK_BOX(c.widget), back, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(c.widget), bar, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(c.widget), forward, FALSE, FALSE, 0);
+        gtk_widget_show(back);
+        gtk_widget_show(bar);
+        gtk_widget_show(forward);
+        Connect(bar, "change-value", G_CALLBACK(OnScrollChange), w);
         Connect(c.widget, "scroll-event", G_CALLBACK(OnScrollWheel), w);
+        gtk_widget_add_events(c.widget, GDK_SCROLL_MASK);
         break;
     }
-    case Kind::Dialog: return nullptr;
+    case Kind::Dialog:
+        return nullptr;
     }
     if (c.widget != c.entry && c.widget != nullptr && w->kind != Kind::Static && w->kind != Kind::Frame &&
         w->kind != Kind::GroupBox && w->kind != Kind::ComboBox) {
         Connect(c.widget, "focus-in-event", G_CALLBACK(OnFocusIn), w);
     }
     gtk_widget_set_name(c.widget, ("zibname-" + std::to_string(w->id)).c_str());
+    gtk_style_context_add_class(gtk_widget_get_style_context(c.widget), "zibname-control");
     controls[w] = c;
     return c.widget;
 }
 
 const char kStyle[] = R"css(
-window.zibname-dialog entry,
-window.zibname-dialog button,
-window.zibname-dialog combobox button { min-height: 0; min-width: 0; padding-top: 0; padding-bottom: 0; }
-window.zibname-dialog fixed > button,
-window.zibname-dialog combobox entry { padding-left: 4px; padding-right: 4px; }
-window.zibname-dialog checkbutton { min-height: 0; padding: 0; }
-window.zibname-dialog treeview { -GtkTreeView-vertical-separator: 0; }
-window.zibname-dialog scrollbar { -GtkScrollbar-has-backward-stepper: true; -GtkScrollbar-has-forward-stepper: true; }
-window.zibname-dialog fixed > frame > border { border-color: #000000; }
+.zibname-dialog .zibname-control { min-height: 0; min-width: 0; }
+.zibname-dialog button.zibname-control,
+.zibname-dialog .zibname-control button { padding: 0 2px; }
+.zibname-dialog entry.zibname-control,
+.zibname-dialog .zibname-control entry { padding-top: 0; padding-bottom: 0; padding-left: 3px; padding-right: 3px; min-height: 0; }
+.zibname-dialog checkbutton.zibname-control { padding: 0; }
+.zibname-dialog .zibname-control treeview { -GtkTreeView-vertical-separator: 0; }
+.zibname-dialog box.zibname-control > button { min-width: 0; min-height: 0; padding: 0; border-radius: 0; }
 )css";
 
 void InstallStyle() {
@@ -678,6 +753,7 @@ void InstallStyle() {
     if (installed) return;
     installed = true;
     GtkCssProvider *provider = gtk_css_provider_new();
+    // A rule GTK does not know is skipped; the dialog then only looks roomier.
     gtk_css_provider_load_from_data(provider, kStyle, -1, nullptr);
     // Screen-wide, but every rule is scoped to our dialogs.
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
@@ -707,10 +783,11 @@ GtkWindow *BuildDialog(HWND dialog) {
     gtk_window_set_modal(window, TRUE);
     gtk_window_set_resizable(window, FALSE);
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     if (GtkWindow *owner = WindowOf(d->parent)) {
         gtk_window_set_transient_for(window, owner);
         gtk_window_set_destroy_with_parent(window, TRUE);
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
     }
     std::string title = Utf8Text(d);
     gtk_window_set_title(window, title.c_str());
@@ -765,7 +842,8 @@ GtkWindow *BuildDialog(HWND dialog) {
     }
     // Tab moves in template order, through the tab stops only.
     GList *chain = nullptr;
-    for (auto it = focusChain.rbegin(); it != focusChain.rend(); ++it) chain = g_list_prepend(chain, *it);
+    for (auto it = focusChain.rbegin(); it != focusChain.rend(); ++it)
+        chain = g_list_prepend(chain, *it);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_container_set_focus_chain(GTK_CONTAINER(view.fixed), chain);
     G_GNUC_END_IGNORE_DEPRECATIONS
@@ -776,11 +854,22 @@ GtkWindow *BuildDialog(HWND dialog) {
         Control *c = Find(w);
         if (c == nullptr) continue;
         switch (w->kind) {
-        case Kind::ComboBox: SyncComboItems(w, *c); SyncComboSelection(w, *c); break;
-        case Kind::ListBox: SyncListItems(w, *c); SyncListSelection(w, *c); break;
-        case Kind::ScrollBar: SyncScroll(w, *c); break;
-        case Kind::Edit: SyncEntry(w); break;
-        default: break;
+        case Kind::ComboBox:
+            SyncComboItems(w, *c);
+            SyncComboSelection(w, *c);
+            break;
+        case Kind::ListBox:
+            SyncListItems(w, *c);
+            SyncListSelection(w, *c);
+            break;
+        case Kind::ScrollBar:
+            SyncScroll(w, *c);
+            break;
+        case Kind::Edit:
+            SyncEntry(w);
+            break;
+        default:
+            break;
         }
     }
     SyncMenu(dialog);
@@ -817,7 +906,8 @@ void TearDownDialog(HWND dialog) {
 }
 
 GtkWindow *WindowOf(HWND window) {
-    for (Window *w = host->live(window); w != nullptr; w = HasStyle(w, WS_CHILD) ? host->live(w->parent) : nullptr) {
+    for (Window *w = host->live(window); w != nullptr;
+         w = HasStyle(w, WS_CHILD) ? host->live(w->parent) : nullptr) {
         if (w->kind == Kind::Dialog) {
             DialogView *view = View(w);
             return view == nullptr ? nullptr : GTK_WINDOW(view->window);
@@ -828,12 +918,23 @@ GtkWindow *WindowOf(HWND window) {
 
 void ModelChanged(HWND window, Change what) {
     if (what == Change::Ended) {
-        if (DialogView *view = View(window); view != nullptr && view->loop != nullptr) g_main_loop_quit(view->loop);
+        if (DialogView *view = View(window); view != nullptr && view->loop != nullptr)
+            g_main_loop_quit(view->loop);
         return;
     }
     if (what == Change::Destroyed) {
+        // A control that goes while its dialog is shown takes its widget
+        // along; a combo's edit field lives and goes with the combo.
+        if (Control *c = Find(window)) {
+            DialogView *view = View(c->dialog);
+            if (view != nullptr && gtk_widget_get_parent(c->widget) == view->fixed) {
+                Quiet q;
+                gtk_widget_destroy(c->widget);
+            }
+        }
         controls.erase(window);
-        if (DialogView *view = View(window); view != nullptr && view->loop != nullptr) g_main_loop_quit(view->loop);
+        if (DialogView *view = View(window); view != nullptr && view->loop != nullptr)
+            g_main_loop_quit(view->loop);
         return;
     }
     Window *w = Record(window);
@@ -844,7 +945,8 @@ void ModelChanged(HWND window, Change what) {
         if (what == Change::Text) {
             std::string title = Utf8Text(w);
             gtk_window_set_title(GTK_WINDOW(view->window), title.c_str());
-            if (view->header != nullptr) gtk_header_bar_set_title(GTK_HEADER_BAR(view->header), title.c_str());
+            if (view->header != nullptr)
+                gtk_header_bar_set_title(GTK_HEADER_BAR(view->header), title.c_str());
         }
         if (what == Change::Menu) SyncMenu(window);
         return;
@@ -856,8 +958,10 @@ void ModelChanged(HWND window, Change what) {
                            Record(w->parent) != nullptr && Record(w->parent)->kind == Kind::ComboBox;
     switch (what) {
     case Change::Text:
-        if (w->kind == Kind::Edit) SyncEntry(window);
-        else SyncText(w, *c);
+        if (w->kind == Kind::Edit)
+            SyncEntry(window);
+        else
+            SyncText(w, *c);
         break;
     case Change::Shown:
         if (!innerEdit) SyncVisible(w, *c);
@@ -880,8 +984,11 @@ void ModelChanged(HWND window, Change what) {
     case Change::Scroll:
         if (w->kind == Kind::ScrollBar) SyncScroll(w, *c);
         break;
-    case Change::Focus: SyncFocus(window); break;
-    default: break;
+    case Change::Focus:
+        SyncFocus(window);
+        break;
+    default:
+        break;
     }
 }
 

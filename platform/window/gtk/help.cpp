@@ -16,7 +16,7 @@ namespace {
 std::string viewer = "xdg-open";
 
 bool IsFile(const std::string &path) {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -36,7 +36,8 @@ std::string PageName(std::string_view file) {
     size_t dot = file.rfind('.');
     if (dot != std::string_view::npos) file = file.substr(0, dot);
     constexpr std::string_view kStem = "zibname";
-    std::string_view variant = file.substr(0, kStem.size()) == kStem ? file.substr(kStem.size()) : std::string_view{};
+    std::string_view variant =
+        file.substr(0, kStem.size()) == kStem ? file.substr(kStem.size()) : std::string_view{};
     return "zibname-help" + std::string(variant) + ".html";
 }
 
@@ -55,7 +56,9 @@ void Reap(GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }
 
 } // namespace
 
-void SetHelpViewer(const char *program) { viewer = program != nullptr && *program != '\0' ? program : "xdg-open"; }
+void SetHelpViewer(const char *program) {
+    viewer = program != nullptr && *program != '\0' ? program : "xdg-open";
+}
 
 void OpenHelp(std::string_view file, UINT command) {
     if (command == HELP_QUIT) return;
