@@ -85,7 +85,7 @@ void OnCancel(HWND dialog, SchemaDlgState &state) {
         (longNames != 0 ? 1 : 0) != state.longNamesAtOpen) {
         WriteLongTag(list, NameLongNames, state.longNamesAtOpen);
     }
-    EndDialog(dialog, r == 0 ? ZIBNAME_ECANCELLED : r);
+    EndSchemaDialog(dialog, state, r == 0 ? ZIBNAME_ECANCELLED : r);
 }
 
 // The schema a notification of 110 refers to: the selected entry for a
@@ -144,7 +144,7 @@ INT_PTR OnCommand(HWND dialog, SchemaDlgState &state, WORD id, WORD code) {
         if (code == LBN_DBLCLK) InsertListValue(dialog, state);
         return FALSE;
     case kIdInsertValue:
-        return InsertPickedValue(dialog, state), TRUE;
+        return InsertPickedValue(dialog, state), FALSE;
     default:
         return FALSE;
     }

@@ -39,7 +39,8 @@ void SetSchemaTexts(ZibNameWindow dialog, const char *text) {
 
 void LocalisedText(std::string_view english, std::span<char> buffer) {
     char text[1024];
-    std::snprintf(text, sizeof text, "%.*s", static_cast<int>(english.size()), english.data());
+    // Built-in texts are far shorter than this buffer.
+    (void)std::snprintf(text, sizeof text, "%.*s", static_cast<int>(english.size()), english.data());
     int32_t size = 0;
     const char *form = LocFindText(text, &size);
     if (form == nullptr) form = text;

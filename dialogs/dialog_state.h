@@ -37,6 +37,7 @@ struct SchemaDlgState {
     int32_t listRows;        // lines the sample list shows at once
     WNDPROC editProc;        // the text field's procedure before SchemaEditProc
     int32_t longNamesAtOpen; // NameLongNames when the dialog opened (0: absent or unreadable)
+    int32_t ended;           // EndDialog has been called: the procedures handle nothing more
 };
 
 // Attaches the state to the dialog window (its user data); the procedures

@@ -39,13 +39,14 @@ int32_t RunSchemaDlg(TagList list, HWND owner, const char *root, const char *pro
     state->profileAvailable = profileFile != nullptr && profileSection != nullptr ? 1 : 0;
     params.state = state;
 
-    int32_t layout = 0;
-    if (ReadLongTag(list, NameDialogLayout, &layout) != 0) layout = 0;
+    // The tag is pointer-wide; read whole, as the list operations read it.
+    intptr_t layout = PointerTagOr(list, NameDialogLayout, 0);
     // Only layouts 0 to 3 have a template; no other value may wrap onto one.
     if (layout < 0 || layout >= kLayoutCount) return ZIBNAME_EFAIL;
     DLGPROC procedure = layout == 1 ? procedures.extended : procedures.basic;
-    INT_PTR result = DialogBoxParamA(LibraryModule(), MAKEINTRESOURCEA(kTemplateBasic + layout), owner,
-                                     procedure, reinterpret_cast<LPARAM>(&params));
+    INT_PTR result =
+        DialogBoxParamA(LibraryModule(), MAKEINTRESOURCEA(kTemplateBasic + static_cast<int32_t>(layout)),
+                        owner, procedure, reinterpret_cast<LPARAM>(&params));
     return static_cast<int32_t>(result);
 }
 

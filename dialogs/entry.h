@@ -12,6 +12,6 @@ struct SchemaDlgProcedures {
 
 // Tests only: the procedures ZibNameSchemaDlg runs; null puts back the
 // library's own. Not thread-safe.
-void SetSchemaDlgProcedures(const SchemaDlgProcedures *procedures);
+void SetSchemaDlgProcedures(const SchemaDlgProcedures *replacement);
 
 } // namespace zibname

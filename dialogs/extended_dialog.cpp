@@ -75,7 +75,7 @@ void OnOk(HWND dialog, SchemaDlgState &state) {
 
 void OnCancel(HWND dialog, SchemaDlgState &state) {
     RestoreNamingTags(state.params->list);
-    EndDialog(dialog, ZIBNAME_ECANCELLED);
+    EndSchemaDialog(dialog, state, ZIBNAME_ECANCELLED);
 }
 
 void OnSchemaChosen(HWND dialog, SchemaDlgState &state) {

@@ -48,7 +48,7 @@ int32_t ComposeSample(TagList list, const char *root, int32_t batch, int32_t she
                       std::span<char> field) {
     int32_t r = ZibNameMakeNameEx(list, batch, root, sheet);
     if (r < 0) {
-        std::snprintf(field.data(), field.size(), "%s", failure);
+        (void)std::snprintf(field.data(), field.size(), "%s", failure);
     } else if (ReadTextTag(list, FileName, field) != 0) {
         field[0] = '\0';
     }
@@ -131,8 +131,9 @@ int32_t UpdateSampleNames(const char *schema, const char *root, ZibNameWindow di
     if (HasControl(dialog, kIdSampleList)) {
         SendItem(dialog, kIdSampleList, LB_RESETCONTENT);
         const SchemaDlgState &state = *params.state;
-        for (int32_t sheet = state.listFirst + 1; sheet <= state.listLast; ++sheet) {
-            if (ComposeSample(params.list, root, 0, sheet, failure, name) == 0) ++good;
+        // Counted wide: the list may end at the largest sheet number.
+        for (int64_t sheet = int64_t{state.listFirst} + 1; sheet <= state.listLast; ++sheet) {
+            if (ComposeSample(params.list, root, 0, static_cast<int32_t>(sheet), failure, name) == 0) ++good;
             SendItem(dialog, kIdSampleList, LB_ADDSTRING, 0, reinterpret_cast<intptr_t>(name));
         }
         if (good != 0) return kGoodSampleList;

@@ -34,7 +34,12 @@ void AppendLineBreak(std::span<char> text, size_t &used) {
 
 SchemaDlgState *DialogState(HWND dialog) {
     SchemaDlgState *state = FindDialogState(dialog);
-    return state != nullptr && state->params != nullptr ? state : nullptr;
+    return state != nullptr && state->params != nullptr && state->ended == 0 ? state : nullptr;
+}
+
+void EndSchemaDialog(HWND dialog, SchemaDlgState &state, int32_t result) {
+    state.ended = 1;
+    EndDialog(dialog, result);
 }
 
 bool BeginSchemaDialog(HWND dialog, SchemaDlgParams &params) {
@@ -43,7 +48,7 @@ bool BeginSchemaDialog(HWND dialog, SchemaDlgParams &params) {
     AttachDialogState(dialog, &state);
     state.profileAvailable = params.profileFile != nullptr && params.profileSection != nullptr ? 1 : 0;
     if (int32_t r = BackupNamingTags(params.list); r < 0) {
-        EndDialog(dialog, r);
+        EndSchemaDialog(dialog, state, r);
         return false;
     }
     WriteTextTag(params.list, NamePrefix, "");
@@ -104,7 +109,7 @@ void AcceptSchema(HWND dialog, SchemaDlgState &state, const char *text, int32_t 
     if (!AcceptSampleVerdict(dialog, good)) return;
     SaveSchemaList(dialog, params);
     RestoreNamingTag(params.list, NamePrefix);
-    EndDialog(dialog, 0);
+    EndSchemaDialog(dialog, state, 0);
 }
 
 } // namespace zibname

@@ -12,8 +12,13 @@
 
 namespace zibname {
 
-// The state of dialog, with its params; null before WM_INITDIALOG.
+// The state of dialog, with its params; null before WM_INITDIALOG and once
+// the dialog has been ended.
 SchemaDlgState *DialogState(HWND dialog);
+// Ends the dialog with result; from then on the procedures handle nothing,
+// so that no notification a host or driver still causes (a text set, a
+// selection made) translates into the tag list after Cancel put it back.
+void EndSchemaDialog(HWND dialog, SchemaDlgState &state, int32_t result);
 
 // Opening steps both procedures take first: the state attached,
 // profileAvailable set, the naming tags backed up and NamePrefix emptied.

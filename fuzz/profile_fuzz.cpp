@@ -5,6 +5,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,10 @@ void CheckSettingsRoundTrip(const std::string &section, const std::vector<std::s
                 char a[kNameSize] = "", b[kNameSize] = "";
                 ZibNameGetAsciiTag(saved, row.id, sizeof a, a);
                 ZibNameGetAsciiTag(loaded, row.id, sizeof b, b);
+                if (std::string_view(a) != std::string_view(b)) {
+                    std::fprintf(stderr, "%s saved as \"%s\" loads as \"%s\"\n", std::string(row.key).c_str(),
+                                 a, b);
+                }
                 FUZZ_CHECK(std::string_view(a) == std::string_view(b));
             }
         }

@@ -135,9 +135,11 @@ void Load(Catalogue &c) {
     std::string name = c.language.substr(0, c.language.find_first_of(".@"));
     if (name.empty() || name == "C" || name == "POSIX") return;
     std::string base = c.dir.empty() ? std::string(ZIBNAME_LOCALEDIR) : c.dir;
-    for (std::string candidate : {name, name.substr(0, name.find('_'))}) {
+    for (const std::string &candidate : {name, name.substr(0, name.find('_'))}) {
+        std::string path = base;
+        path.append("/").append(candidate).append("/LC_MESSAGES/").append(kDomain).append(".mo");
         std::string data;
-        if (ReadFile(base + "/" + candidate + "/LC_MESSAGES/" + std::string(kDomain) + ".mo", data)) {
+        if (ReadFile(path, data)) {
             Parse(data, c);
             return;
         }

@@ -130,9 +130,9 @@ int32_t DeriveSchema(ZibNameSampleCollection &samples, char *out, TagList list) 
     char conversion[16];
     int width = samples.fieldEnd - samples.fieldStart + 1;
     if (samples.widthVaries != 0) {
-        std::snprintf(conversion, sizeof conversion, "%%ld");
+        (void)std::snprintf(conversion, sizeof conversion, "%%ld");
     } else {
-        std::snprintf(conversion, sizeof conversion, "%%0%dld", width);
+        (void)std::snprintf(conversion, sizeof conversion, "%%0%dld", width);
     }
     char expression[32];
     size_t expressionLength = FormatNumberingExpression(series, expression);

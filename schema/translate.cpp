@@ -68,7 +68,7 @@ struct Output {
 
     void Put(std::string_view s) {
         if (overflow) return;
-        if (out.size() == 0 || s.size() > out.size() - 1 - length) {
+        if (out.empty() || s.size() > out.size() - 1 - length) {
             overflow = true;
             return;
         }
@@ -215,7 +215,8 @@ int32_t TranslateAndStore(TagList list, const char *schema) {
     MemBlock translated(kSchemaSize);
     if (!translated) return ZIBNAME_ENOMEM;
     // Refused before anything is stored.
-    if (int32_t r = TranslatePattern(schema, std::span<char>(translated.get(), kSchemaSize)); r != 0) return r;
+    if (int32_t r = TranslatePattern(schema, std::span<char>(translated.get(), kSchemaSize)); r != 0)
+        return r;
     return StoreTranslation(list, translated.get());
 }
 

@@ -50,9 +50,7 @@ ComponentCheck CheckShort(std::string_view text, size_t pos) {
             limit = 3;
         } else if (IsSeparator(c)) {
             return {ComponentCheck::Next, i + 1};
-        } else if (IsForbiddenInside(c)) {
-            return {ComponentCheck::Invalid, 0};
-        } else if (++count > limit) {
+        } else if (IsForbiddenInside(c) || ++count > limit) {
             return {ComponentCheck::Invalid, 0};
         }
     }

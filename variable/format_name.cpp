@@ -57,18 +57,13 @@ int32_t FormatName(std::string_view format, std::span<char> out, const Arguments
             i += 2;
             continue;
         }
-        const size_t start = length;
         copy[length++] = '%';
         ++i;
         while (i < format.size() && kSpecChar(format[i]))
             copy[length++] = format[i++];
-        if (i == format.size()) {
-            // A conversion cut off by the end of the text prints nothing.
-            length = start;
-            break;
-        }
+        // The end of the text where the type belongs is no type either.
+        if (i == format.size() || !kTypeChar(format[i])) return ZIBNAME_ESYNTAX;
         const char type = format[i];
-        if (!kTypeChar(type)) return ZIBNAME_ESYNTAX;
         if (conversions == kArgumentSlots) return ZIBNAME_ESYNTAX;
         if (kLongType(type) && format[i - 1] != 'l') copy[length++] = 'l';
         copy[length++] = type;

@@ -2,6 +2,7 @@
 // initial focus, the default handling of a dialog window, message boxes,
 // beeps and help.
 #include <string>
+#include <utility>
 
 #include "platform/localise.h"
 #include "platform/window/controls.h"
@@ -195,15 +196,25 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 }
 
 // The box takes the focus while it is open and gives it back when it closes,
-// as a modal box on the original does.
+// as a modal box on the original does. Its owner is disabled meanwhile: a
+// click or an Escape that reached the dialog under an open question (Cancel,
+// say) would let the question's handler go on in a dialog that has ended.
 int32_t MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     const Backend *backend = ActiveBackend();
     if (backend == nullptr || backend->messageBox == nullptr) return 0;
     if (owner != nullptr && !IsWindow(owner)) owner = nullptr;
     HWND focused = GetFocus();
     if (focused != nullptr) SetFocus(nullptr);
+    struct OwnerDisabled {
+        HWND owner;
+        ~OwnerDisabled() {
+            if (owner != nullptr) EnableWindow(owner, TRUE);
+        }
+    } disabled{owner != nullptr && IsWindowEnabled(owner) ? owner : nullptr};
+    if (disabled.owner != nullptr) EnableWindow(disabled.owner, FALSE);
     int32_t answer = backend->messageBox(owner, text == nullptr ? "" : text,
                                          caption == nullptr ? "Error" : caption, style);
+    if (disabled.owner != nullptr) EnableWindow(std::exchange(disabled.owner, nullptr), TRUE);
     if (GetFocus() == nullptr && IsWindow(focused)) SetFocus(focused);
     return AnswerFits(style, answer) ? answer : 0;
 }

@@ -37,10 +37,11 @@ void HeadlessHelp(HWND owner, const char *file, UINT command, uintptr_t data) {
 
 const Backend headless{HeadlessRun, HeadlessMessageBox, HeadlessBeep, HeadlessHelp, nullptr};
 
-// The open dialog a person can act on.
+// The open dialog a person can act on: not ended, and not disabled under a
+// message box it owns.
 Window *UserDialog(HWND dialog) {
     Window *w = Live(dialog);
-    return w != nullptr && w->kind == Kind::Dialog && !w->dialog.ended ? w : nullptr;
+    return w != nullptr && w->kind == Kind::Dialog && !w->dialog.ended && IsWindowEnabled(w) ? w : nullptr;
 }
 
 // A control a person can reach: there, visible and enabled.

@@ -1,5 +1,6 @@
 // Window menus: the standard items of a dialog's window menu and the items
 // the program appends.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,9 +37,9 @@ void DestroyMenuRecord(HMENU menu) { delete menu; }
 
 bool MenuHasCommand(HMENU menu, UINT command) {
     if (menu == nullptr) return false;
-    for (const auto &item : menu->items)
-        if ((item.flags & MF_SEPARATOR) == 0 && item.id == command) return true;
-    return false;
+    return std::ranges::any_of(menu->items, [&](const auto &item) {
+        return (item.flags & MF_SEPARATOR) == 0 && item.id == command;
+    });
 }
 
 HMENU GetSystemMenu(HWND window, BOOL revert) {

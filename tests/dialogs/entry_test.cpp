@@ -99,9 +99,11 @@ TEST_F(EntryTest, LayoutChoosesTemplateAndProcedure) {
 }
 
 TEST_F(EntryTest, NoDialogForLayoutsWithoutTemplate) {
-    for (int layout : {4, 7, -1, 65536, 65537}) {
+    // The tag is pointer-wide: its high half must not be cut off onto layout 1.
+    for (intptr_t layout : {intptr_t{4}, intptr_t{7}, intptr_t{-1}, intptr_t{65536}, intptr_t{65537},
+                            (intptr_t{1} << 32) | 1}) {
         SCOPED_TRACE(layout);
-        list.SetLong(NameDialogLayout, layout);
+        ZibNameSetPointerTag(list, NameDialogLayout, layout);
         list.Set(NamePrefix, "prefix");
         EXPECT_EQ(ZibNameSchemaDlg(list, nullptr, "ROOT", nullptr, nullptr, 0), -1);
         EXPECT_EQ(seen.calls, 0);

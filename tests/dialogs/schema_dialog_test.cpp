@@ -3,6 +3,7 @@
 // About and Help, and a whole session as a host's user has it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +126,88 @@ TEST_F(SchemaDialogTest, CancelPutsEveryNamingTagBack) {
             EXPECT_EQ(list.Get(row.id), row.id == NameSchema ? "$$$$####" : "v" + std::to_string(row.id))
                 << row.key;
         }
+    }
+}
+
+// A host that cancels the dialog from one of its callbacks: what the
+// procedure still does after the callback returns must not translate into
+// the tags that Cancel has just put back.
+int32_t CancelFromValueList(ZibNameWindow dialog, int32_t, int32_t, intptr_t) {
+    ZibNameUserEscape(dialog);
+    return 0;
+}
+int32_t CancelFromPick(ZibNameWindow dialog, char *buffer, intptr_t) {
+    ZibNameUserEscape(dialog);
+    std::snprintf(buffer, 1024, "V");
+    return 0;
+}
+
+TEST_F(SchemaDialogTest, CancelFromAHostCallbackLeavesTheTagsPutBack) {
+    const struct {
+        const char *name;
+        int32_t layout;
+        uint32_t tag;
+        intptr_t callback;
+    } rows[] = {
+        {"value list filled while opening", 2, NameValueListCallback,
+         reinterpret_cast<intptr_t>(&CancelFromValueList)},
+        {"value picked", 3, NameValuePickCallback, reinterpret_cast<intptr_t>(&CancelFromPick)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        test::List fresh;
+        for (const NameKey &key : NameKeyTable)
+            fresh.Set(key.id, "v" + std::to_string(key.id));
+        fresh.Set(NameSchema, "$$$$####");
+        fresh.SetLong(NameDialogLayout, row.layout);
+        ZibNameSetPointerTag(fresh, row.tag, row.callback);
+        if (row.tag == NameValuePickCallback) {
+            driver.scripts.push_back([](ZibNameWindow d) {
+                Type(d, 111, "####\\$$$$####");
+                Click(d, 139);
+            });
+        }
+        EXPECT_EQ(ZibNameSchemaDlg(fresh, nullptr, kRoot, nullptr, nullptr, 0), ZIBNAME_ECANCELLED);
+        EXPECT_TRUE(driver.scripts.empty());
+        for (const NameKey &key : NameKeyTable) {
+            EXPECT_EQ(fresh.Get(key.id), key.id == NameSchema ? "$$$$####" : "v" + std::to_string(key.id))
+                << key.key;
+        }
+    }
+}
+
+// Answers of the procedures that the platform reads (zero: not handled, or
+// the focus set by the procedure).
+TEST_F(SchemaDialogTest, ProceduresAnswerAsTheDialogManagerExpects) {
+    const struct {
+        int32_t layout;
+        uint32_t message;
+        int32_t id;
+        uint16_t code;
+        bool handled;
+    } rows[] = {
+        {3, ZIBNAME_WM_COMMAND, 139, 0, false},
+        {3, ZIBNAME_WM_COMMAND, 113, ZIBNAME_BN_CLICKED, true},
+        {3, ZIBNAME_WM_COMMAND, 110, ZIBNAME_CBN_EDITUPDATE, false},
+        {3, ZIBNAME_WM_COMMAND, 115, 0, true},
+        {3, ZIBNAME_WM_COMMAND, 999, 0, false},
+        {1, ZIBNAME_WM_COMMAND, 139, 0, false},
+        {1, ZIBNAME_WM_COMMAND, 113, ZIBNAME_BN_CLICKED, true},
+        {1, ZIBNAME_WM_COMMAND, 110, ZIBNAME_CBN_SELCHANGE, false},
+        {1, ZIBNAME_WM_VSCROLL, 141, ZIBNAME_SB_TOP, true},
+        {1, ZIBNAME_WM_VSCROLL, 140, ZIBNAME_SB_TOP, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE("layout " + std::to_string(row.layout) + " id " + std::to_string(row.id));
+        Open(row.layout, [&](ZibNameWindow d) {
+            const uintptr_t wParam = row.message == ZIBNAME_WM_COMMAND
+                                         ? MAKEWPARAM(static_cast<WORD>(row.id), row.code)
+                                         : MAKEWPARAM(row.code, 0);
+            const intptr_t lParam = reinterpret_cast<intptr_t>(GetDlgItem(d, row.id));
+            const auto procedure = row.layout == 1 ? ZibNameSchema1DlgProc : ZibNameSchema0DlgProc;
+            EXPECT_EQ(procedure(d, row.message, wParam, lParam) != 0, row.handled);
+            Click(d, 2);
+        });
     }
 }
 
@@ -350,6 +433,26 @@ TEST_F(SchemaDialogTest, SampleListScrollsWithinItsLimits) {
             EXPECT_EQ(SheetOf(lines.front()), step.first);
             EXPECT_EQ(SheetOf(lines.back()), step.first + rows - 1);
             EXPECT_EQ(values->resolveCalls != composedBefore, step.first != firstBefore);
+        }
+        Click(d, 2);
+    });
+}
+
+// The list may be scrolled down to the largest sheet number, and no further.
+TEST_F(SchemaDialogTest, SampleListEndsAtTheLargestSheet) {
+    Open(1, [](ZibNameWindow d) {
+        Type(d, 110, "%s%04d,r,p");
+        SchemaDlgState *state = FindDialogState(d);
+        ASSERT_NE(state, nullptr);
+        const int32_t rows = state->listRows;
+        state->listLast = INT32_MAX - 1;
+        state->listFirst = state->listLast - rows;
+        for (int step = 0; step < 2; ++step) {
+            ASSERT_EQ(ZibNameUserScroll(d, 141, ZIBNAME_SB_LINEDOWN, 0), 0);
+            EXPECT_EQ(state->listLast, INT32_MAX);
+            Strings lines = Entries(d, 140, false);
+            ASSERT_EQ(static_cast<int32_t>(lines.size()), rows);
+            EXPECT_TRUE(lines.back().ends_with(std::to_string(INT32_MAX))) << lines.back();
         }
         Click(d, 2);
     });

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +170,12 @@ std::string ComboEntry(int32_t index) {
         0)
         return "";
     return buffer;
+}
+
+std::string FirstSample() {
+    char row[1024] = "";
+    if (Send(140, ZIBNAME_LB_GETTEXT, 0, reinterpret_cast<intptr_t>(row)) < 0) return "";
+    return row;
 }
 
 // ----- Scripts: steps run from the dialog's own main loop -----
@@ -551,7 +558,8 @@ TEST_F(ScreenDialogTest, TypingOnTheScreenSendsWhatTheDriverSends) {
     s.Wait("the shortcut has arrived", [ticks] { return ++*ticks > 10 && !gtk_events_pending(); });
     s.Then("listen", [] { ListenTo(ModelDialog()); });
     s.Then("type", [] { Xdo({"type", "--delay", "25", "ab1"}); });
-    s.Wait("typed", [] { return ItemText(110) == "ab1" && !heard.empty() && heard.back().first == WM_KEYUP; });
+    s.Wait("typed",
+           [] { return ItemText(110) == "ab1" && !heard.empty() && heard.back().first == WM_KEYUP; });
     s.Then("stop", [] { listening = false; });
     Escape(s);
     EXPECT_EQ(Open(0, s, false), ZIBNAME_ECANCELLED);
@@ -559,6 +567,52 @@ TEST_F(ScreenDialogTest, TypingOnTheScreenSendsWhatTheDriverSends) {
 
     ASSERT_EQ(byDriver.size(), 15u); // per character: down, char, two notifications, up
     EXPECT_EQ(heard, byDriver);
+}
+
+// A paste is a user edit of the model; one past the typing limit is refused
+// and the field shows the model's text again.
+TEST_F(ScreenDialogTest, PastingIsAUserEdit) {
+    const std::string pasted = "PASTE$$$.TIF";
+    const std::string tooLong(300, 'X');
+    Script s;
+    WaitShown(s);
+    auto paste = [&s](const std::string &text) {
+        s.Do("click into 111", [] { return ClickWidget(Control("111"), 0.3); });
+        s.Then("copy", [text] {
+            gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), -1);
+        });
+        s.Then("select all and paste", [] { Xdo({"key", "--delay", "30", "ctrl+a", "ctrl+v"}); });
+    };
+    paste(pasted);
+    s.Wait("the model has it", [&] { return ItemText(111) == pasted; });
+    s.Wait("the samples follow", [] { return ItemText(117).find("PASTE") != std::string::npos; });
+    paste(tooLong);
+    auto ticks = std::make_shared<int>(0);
+    s.Wait("the paste has arrived", [ticks] { return ++*ticks > 12 && !gtk_events_pending(); });
+    s.Wait("refused, and drawn so", [&] {
+        return ItemText(111) == pasted && gtk_entry_get_text(GTK_ENTRY(Control("111"))) == pasted;
+    });
+    Escape(s);
+    EXPECT_EQ(Open(3, s), ZIBNAME_ECANCELLED);
+}
+
+int32_t PickCustomer(ZibNameWindow, char *buffer, intptr_t) {
+    std::strcpy(buffer, "Customer");
+    return 0;
+}
+
+// Layout 3: Insert Value puts the reference where the caret was left by the
+// keys (Home moves it to the start).
+TEST_F(ScreenDialogTest, InsertValueAtTheCaret) {
+    ZibNameSetPointerTag(list, NameValuePickCallback, reinterpret_cast<intptr_t>(&PickCustomer));
+    Script s;
+    WaitShown(s);
+    Type(s, 111, "111", "AB#");
+    s.Then("press Home", [] { Xdo({"key", "Home"}); });
+    Click(s, 139);
+    s.Wait("inserted at the start", [] { return ItemText(111) == "@(Customer)AB#"; });
+    Escape(s);
+    EXPECT_EQ(Open(3, s), ZIBNAME_ECANCELLED);
 }
 
 // Layout 3: ticking the box is what OK stores.
@@ -582,18 +636,9 @@ TEST_F(ScreenDialogTest, ScrollBarMovesTheSampleList) {
     Script s;
     std::string first;
     WaitShown(s);
-    s.Wait("samples shown", [&] {
-        char row[1024] = "";
-        Send(140, ZIBNAME_LB_GETTEXT, 0, reinterpret_cast<intptr_t>(row));
-        first = row;
-        return !first.empty();
-    });
+    s.Wait("samples shown", [&] { return !(first = FirstSample()).empty(); });
     s.Do("click the lower arrow", [] { return ClickWidget(Control("141-forward")); });
-    s.Wait("the list moved", [&] {
-        char row[1024] = "";
-        Send(140, ZIBNAME_LB_GETTEXT, 0, reinterpret_cast<intptr_t>(row));
-        return first != row;
-    });
+    s.Wait("the list moved", [&] { return FirstSample() != first; });
     Escape(s);
     EXPECT_EQ(Open(1, s), ZIBNAME_ECANCELLED);
 }

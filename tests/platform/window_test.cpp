@@ -443,6 +443,29 @@ TEST_F(WindowTest, MessageBoxAnswersAndGivesTheFocusBack) {
     EXPECT_EQ(MessageBoxA(nullptr, "question", "caption", MB_YESNO), 0);
 }
 
+// A person cannot reach a dialog under its open question: a Cancel there
+// would end the dialog while the question's handler still goes on.
+TEST_F(WindowTest, NoUserInputReachesADialogUnderItsMessageBox) {
+    Run([](HWND d) {
+        answerBox = [d](const char *, UINT) {
+            EXPECT_EQ(IsWindowEnabled(d), FALSE);
+            EXPECT_EQ(ZibNameUserEscape(d), ZIBNAME_ENOCONTROL);
+            EXPECT_EQ(ZibNameUserClick(d, IDOK), ZIBNAME_ENOCONTROL);
+            EXPECT_EQ(ZibNameUserType(d, kEdit, "x"), ZIBNAME_ENOCONTROL);
+            EXPECT_EQ(ZibNameUserMenu(d, SC_CLOSE), ZIBNAME_ENOCONTROL);
+            return IDYES;
+        };
+        events.clear();
+        EXPECT_EQ(MessageBoxA(d, "question", "caption", MB_YESNO), IDYES);
+        EXPECT_EQ(events, (std::vector<Event>{{WM_COMMAND, kSorted, CBN_KILLFOCUS},
+                                              {WM_COMMAND, kSorted, CBN_SETFOCUS}}))
+            << "only the focus went to the box and back";
+        EXPECT_EQ(Text(d, kEdit), "");
+        EXPECT_EQ(IsWindowEnabled(d), TRUE);
+        EXPECT_EQ(ZibNameUserClick(d, IDOK), 0) << "the dialog takes input again";
+    });
+}
+
 TEST_F(WindowTest, ScrollMenuAndTextCalls) {
     Run([](HWND d) {
         events.clear();

@@ -43,7 +43,6 @@ TEST(FormatName, PrintsWithTypedArguments) {
         {"%d%d%d%d%d%d%d%d", "1,2,3,4,5,6,7,8", "12345678"},
         {"%-+0#*5.3hlILd|", "p", "+007 |"},
         {"SCAN%", "", "SCAN"},      // a '%' ending the text ends it
-        {"SCAN%04", "p", "SCAN"},   // and so does a conversion cut off by the end
         {"%s", "\"\\%d\"", "\\%d"}, // a text argument is printed, never interpreted
         {"%c|", "0", "|"},
     };
@@ -65,6 +64,8 @@ TEST(FormatName, FailsWithAnEmptyName) {
         {"%e", ZIBNAME_ESYNTAX},
         {"% d", ZIBNAME_ESYNTAX},
         {"%n", ZIBNAME_ESYNTAX},
+        {"SCAN%04", ZIBNAME_ESYNTAX}, // the end of the text is no conversion character
+        {"SCAN%-", ZIBNAME_ESYNTAX},
         {"%p", ZIBNAME_ESYNTAX},
         {"%d%d%d%d%d%d%d%d%d", ZIBNAME_ESYNTAX},
         {"%s%s%s%s%s%s%s%s%%%s", ZIBNAME_ESYNTAX},

@@ -16,8 +16,12 @@ void RunModal(HWND dialog) {
         host->sendMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     }
+    // However the loop ends, the widgets go with it.
+    struct TearDown {
+        HWND dialog;
+        ~TearDown() { TearDownDialog(dialog); }
+    } tearDown{dialog};
     RunDialogLoop(dialog);
-    TearDownDialog(dialog);
 }
 
 GtkMessageType MessageType(UINT style) {
@@ -142,7 +146,11 @@ extern "C" __attribute__((visibility("default"))) const Backend *ZibNameGtkBacke
     if (host == nullptr || host->version != kScreenHostVersion || host->size != sizeof(ScreenHost))
         return nullptr;
     gtk::host = host;
-    return gtk::OpenDisplay() ? &gtk::backend : nullptr;
+    try {
+        return gtk::OpenDisplay() ? &gtk::backend : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // For tests and for hosts that show help pages their own way.

@@ -1,0 +1,125 @@
+// The mirror's shared parts: the widgets of each shown record, the guard
+// against the mirror's own changes, and the helpers of the three sides
+// (building, drawing the model, taking a person's actions).
+#pragma once
+
+#include <type_traits>
+#include <unordered_map>
+
+#include "platform/window/gtk/gtk_view.h"
+
+namespace zibname::gtk {
+
+struct Control {
+    HWND dialog = nullptr;
+    GtkWidget *widget = nullptr; // the widget placed in the dialog
+    GtkWidget *entry = nullptr;  // edit fields, also a combo's
+    GtkWidget *tree = nullptr;   // list boxes
+    GtkListStore *store = nullptr;
+    GtkAdjustment *adjustment = nullptr; // scroll bars
+};
+
+struct DialogView {
+    GtkWidget *window = nullptr;
+    GtkWidget *fixed = nullptr;
+    GtkWidget *header = nullptr;
+    GtkWidget *menuButton = nullptr;
+    GMainLoop *loop = nullptr;
+    // Model pixels (headless metrics) to screen pixels.
+    double scaleX = 1;
+    double scaleY = 1;
+};
+
+// The mirrors of the records now shown, by record.
+extern std::unordered_map<HWND, Control> controls;
+extern std::unordered_map<HWND, DialogView> dialogs;
+
+// Set while the mirror changes widgets itself: the signals that GTK emits
+// for those changes are no person's doing.
+extern int quiet;
+struct Quiet {
+    Quiet() { ++quiet; }
+    ~Quiet() { --quiet; }
+    Quiet(const Quiet &) = delete;
+    Quiet &operator=(const Quiet &) = delete;
+};
+
+// The edit field whose text GTK is changing itself (a paste, a drop): its
+// model change is drawn back once GTK has finished.
+extern HWND editingFromWidget;
+
+inline constexpr LPARAM kKeyDown = 1;
+inline constexpr LPARAM kKeyUp = static_cast<LPARAM>(0xC0000001u);
+
+// GTK calls its handlers from C: nothing may be thrown through it. A failure
+// inside one (no memory) drops that one action.
+template <auto F> struct Safe;
+template <typename R, typename... A, R (*F)(A...)> struct Safe<F> {
+    static R Call(A... args) noexcept {
+        try {
+            return F(args...);
+        } catch (...) {
+            if constexpr (!std::is_void_v<R>) return R{};
+        }
+    }
+};
+template <auto F> GCallback Handler() { return reinterpret_cast<GCallback>(&Safe<F>::Call); }
+
+inline Window *Record(HWND window) { return host->live(window); }
+
+inline bool HasStyle(const Window *w, DWORD bits) { return (w->style & bits) != 0; }
+
+inline Control *Find(HWND window) {
+    auto at = controls.find(window);
+    return at == controls.end() ? nullptr : &at->second;
+}
+
+inline DialogView *View(HWND dialog) {
+    auto at = dialogs.find(dialog);
+    return at == dialogs.end() ? nullptr : &at->second;
+}
+
+// A control is usable while its dialog is still open.
+inline bool Acting(HWND window) {
+    if (quiet > 0 || Record(window) == nullptr) return false;
+    Control *c = Find(window);
+    return c != nullptr && !host->dialogEnded(c->dialog);
+}
+
+inline HWND DialogOf(HWND window) {
+    Control *c = Find(window);
+    return c == nullptr ? nullptr : c->dialog;
+}
+
+inline std::string Utf8Text(const Window *w) { return ToUtf8(w->text); }
+
+// Model to widget (sync.cpp).
+void SyncEntry(HWND edit);
+void SyncCheck(Window *w, Control &c);
+void SyncMenu(HWND dialog);
+void SyncFocus(HWND window);
+// Fills the widgets of a freshly built dialog from the model.
+void SyncContents(HWND dialog);
+
+// Widget to model (input.cpp): the signal handlers.
+void OnMenuItem(GtkMenuItem *item, gpointer data);
+gboolean OnFocusIn(GtkWidget *, GdkEvent *, gpointer data);
+void OnButtonClicked(GtkButton *, gpointer data);
+void OnCheckToggled(GtkToggleButton *, gpointer data);
+void OnEntryActivate(GtkEntry *, gpointer data);
+void OnSelectionMoved(GObject *, GParamSpec *, gpointer data);
+gboolean OnEntryKey(GtkWidget *, GdkEventKey *event, gpointer data);
+gboolean OnEntryButton(GtkWidget *, GdkEventButton *event, gpointer data);
+gboolean OnEntryMotion(GtkWidget *, GdkEventMotion *, gpointer data);
+void OnEntryChanged(GtkEditable *editable, gpointer data);
+void OnComboChanged(GtkComboBox *combo, gpointer data);
+void OnListSelection(GtkTreeSelection *selection, gpointer data);
+void OnListActivated(GtkTreeView *, GtkTreePath *path, GtkTreeViewColumn *, gpointer data);
+gboolean OnScrollChange(GtkRange *, GtkScrollType scroll, gdouble value, gpointer data);
+void OnScrollArrow(GtkButton *button, gpointer data);
+gboolean OnScrollWheel(GtkWidget *, GdkEventScroll *event, gpointer data);
+gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data);
+gboolean OnDialogKey(GtkWidget *, GdkEventKey *event, gpointer data);
+gboolean OnMenuButtonPress(GtkWidget *, GdkEventButton *, gpointer data);
+
+} // namespace zibname::gtk
