@@ -1,7 +1,8 @@
 // The schema dialog in every layout, driven by a random sequence of user
 // actions under the headless driver, with random answers to its message
-// boxes. Cancel puts every naming tag back as it was; OK puts NamePrefix
-// back; reading a control never writes past the reader's buffer.
+// boxes, also after the dialog has been told to close. Cancel puts every
+// naming tag back as it was; OK puts NamePrefix back; reading a control
+// never writes past the reader's buffer.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -46,7 +47,6 @@ void Act(ZibNameWindow dialog) {
     while (actionsLeft-- > 0 && in.remaining_bytes() > 0) {
         const int32_t id = Control(in);
         int32_t r = 0;
-        bool closing = false;
         switch (in.ConsumeIntegralInRange(0, 11)) {
         case 0: {
             const std::string text = in.ConsumeRandomLengthString(300);
@@ -63,7 +63,6 @@ void Act(ZibNameWindow dialog) {
         case 2:
             if (trace) std::fprintf(stderr, "click\n");
             r = ZibNameUserClick(dialog, id);
-            closing = id == ZIBNAME_IDOK || id == ZIBNAME_IDCANCEL;
             break;
         case 3:
             r = ZibNameUserDoubleClick(dialog, id, in.ConsumeIntegralInRange(-2, 30));
@@ -82,13 +81,11 @@ void Act(ZibNameWindow dialog) {
         case 7: {
             const uint32_t command = in.ConsumeBool() ? 136u : ZIBNAME_SC_CLOSE;
             r = ZibNameUserMenu(dialog, command);
-            closing = command == ZIBNAME_SC_CLOSE;
             break;
         }
         case 8:
             if (trace) std::fprintf(stderr, "escape\n");
             r = ZibNameUserEscape(dialog);
-            closing = true;
             break;
         case 9: {
             const int32_t size = in.ConsumeIntegralInRange(1, 1100);
@@ -108,8 +105,6 @@ void Act(ZibNameWindow dialog) {
         }
         if (trace) std::fprintf(stderr, "action on %d -> %d\n", id, r);
         FUZZ_CHECK(r == 0 || r == ZIBNAME_ENOCONTROL);
-        // A person does nothing more once the dialog is closing.
-        if (closing) return;
     }
 }
 

@@ -210,7 +210,8 @@ extern "C" {
 #define ZIBNAME_VK_DELETE 0x2E
 
 /* The answer of a user call for a control that is missing, hidden,
-   disabled or of the wrong kind, or a dialog that is not open. */
+   disabled or of the wrong kind, or a dialog that is not open or waits
+   under its own message box. */
 #define ZIBNAME_ENOCONTROL (-1)
 
 typedef struct ZibNameDriver {
