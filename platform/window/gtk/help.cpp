@@ -3,12 +3,11 @@
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "platform/window/gtk/gtk_view.h"
-
-extern char **environ;
 
 namespace zibname::gtk {
 namespace {
