@@ -132,7 +132,7 @@ int32_t UpdateSampleNames(const char *schema, const char *root, ZibNameWindow di
         SendItem(dialog, kIdSampleList, LB_RESETCONTENT);
         const SchemaDlgState &state = *params.state;
         // Counted wide: the list may end at the largest sheet number.
-        for (int64_t sheet = int64_t{state.listFirst} + 1; sheet <= state.listLast; ++sheet) {
+        for (int64_t sheet = static_cast<int64_t>(state.listFirst) + 1; sheet <= state.listLast; ++sheet) {
             if (ComposeSample(params.list, root, 0, static_cast<int32_t>(sheet), failure, name) == 0) ++good;
             SendItem(dialog, kIdSampleList, LB_ADDSTRING, 0, reinterpret_cast<intptr_t>(name));
         }

@@ -107,7 +107,7 @@ StoredEntry ReadSchemaKey(const SchemaStore &store, Source source, const char *k
     if (length <= 0 || kSchemaNotFound == buffer.data()) return {};
     if (static_cast<size_t>(length) < kMaxSchemaLength) return {StoredEntry::Kind::kText, {}};
     std::string whole;
-    for (size_t size = size_t{2} * kSchemaSize; size <= kLongestStoredEntry; size *= 2) {
+    for (size_t size = static_cast<size_t>(kSchemaSize) * 2; size <= kLongestStoredEntry; size *= 2) {
         whole.assign(size, '\0');
         int32_t got = ReadKeyOnce(store, source, key, whole);
         if (got <= 0) return {};
