@@ -189,8 +189,9 @@ int32_t StoreSide(TagList list, char *side, uint32_t patternId, uint32_t variabl
         variables = side + std::strlen(side);
     }
     // Only the format text is searched, so a "." in the variable list is no
-    // extension.
-    if (char *dot = std::strrchr(side, '.'); dot != nullptr) {
+    // extension; nor is one in a directory ("scan.d\%04d"): taken as the
+    // suffix, it would give every sheet the same temporary name.
+    if (char *dot = std::strrchr(side, '.'); dot != nullptr && std::strpbrk(dot, "/\\") == nullptr) {
         if (int32_t r = WriteTextTag(list, NameSuffix, dot); r < 0) return r;
         *dot = '\0';
     }

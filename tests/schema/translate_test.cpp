@@ -131,6 +131,10 @@ TEST(TranslateSchema, StoresFormatTextsListsAndSuffix) {
         {"x.y.###", {".%03d", "x.y", "p*2-1", "x.y", "p*2"}},
         {"a.tif;b.jpg", {".jpg", "a", "", "b", ""}}, // the back side's extension remains
         {"a.tif;b", {".tif", "a", "", "b", ""}},
+        // A "." in a directory is no extension: the suffix would give every
+        // sheet the same temporary name.
+        {"scan.d\\####;", {kHostSuffix, "scan.d\\%04d", "p", "", ""}},
+        {"scan.d/####.tif;", {".tif", "scan.d/%04d", "p", "", ""}},
         {"%s%d,r,p,,x", {kHostSuffix, "%s%d", "r,p,,x", "%s%d", "r,p,,x"}},
         // A ";" inside a quoted text of a hand-written list still ends the side.
         {"%s,\"x;y\"", {kHostSuffix, "%s", "\"x", "y\"", ""}},
@@ -405,6 +409,25 @@ TEST(TranslatePattern, NeverWritesPastItsOutput) {
         }
     }
     EXPECT_EQ(TranslatePattern("a", std::span<char>()), ZIBNAME_ESYNTAX);
+}
+
+} // namespace
+} // namespace zibname
+
+namespace zibname {
+namespace {
+
+TEST(TranslateSchema, DotInADirectoryKeepsTemporaryNamesApart) {
+    test::List list;
+    ASSERT_EQ(ZibNameTranslateSchema(list, "scan.d\\####;"), 0);
+    std::string temps[2];
+    for (int32_t sheet = 1; sheet <= 2; ++sheet) {
+        ASSERT_EQ(ZibNameMakeNameEx(list, 0, "R", sheet), 0);
+        temps[sheet - 1] = list.Get(TempName);
+    }
+    EXPECT_EQ(list.Get(FileName), "./scan.d/0002");
+    EXPECT_EQ(temps[0], "./scan.d/0001");
+    EXPECT_NE(temps[0], temps[1]);
 }
 
 } // namespace
