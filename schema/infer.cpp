@@ -178,10 +178,13 @@ int32_t DeriveSchema(ZibNameSampleCollection &samples, char *out, TagList list) 
     // composing names from the tags as they were.
     if (!directory.empty() && WriteTextTag(list, NamePrefix, prefix) != 0) return -1;
     if (WriteTextTag(list, NameFileRoot, rootText) != 0) return -1;
-    // A rest without "." already stands in the pattern; as a suffix it would
-    // be printed a second time.
-    if (WriteTextTag(list, NameSuffix, rest.find('.') == std::string_view::npos ? "" : rest.data()) != 0)
-        return -1;
+    // A rest without an extension already stands in the pattern; as a suffix
+    // it would be printed a second time. Translation takes an extension only
+    // from a "." that no separator follows, and replaces this suffix by it.
+    const size_t dot = rest.rfind('.');
+    const bool extension =
+        dot != std::string_view::npos && rest.find_first_of("/\\", dot) == std::string_view::npos;
+    if (WriteTextTag(list, NameSuffix, extension ? rest.data() : "") != 0) return -1;
     if (WriteTextTag(list, NameSchema, schema) != 0) return -1;
     if (StoreTranslation(list, translated) != 0) return -1;
     std::memcpy(out, made.get(), needed);

@@ -438,6 +438,7 @@ TEST(SchemeRoundTrip, ComposedNamesContinueTheSamples) {
         {"no extension", {"d/scan1a", "d/scan2a"}, "d/scan3a"},
         {"dot in the root only", {"v/a.b7", "v/a.b8"}, "v/a.b9"},
         {"no root", {"d/0001.tif", "d/0002.tif"}, "d/0003.tif"},
+        {"dot in a directory after the field", {"d/7.x/p", "d/8.x/p"}, "d/9.x/p"},
         {"negative offset", {"n/a00", "n/a05", "n/a10"}, "n/a15"},
         {"percent in the directory",
          {"C:\\50%\\p100.tif", "C:\\50%\\p200.tif", "C:\\50%\\p300.tif"},
