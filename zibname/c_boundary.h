@@ -9,8 +9,7 @@
 
 namespace zibname {
 
-template <class Body>
-int32_t Guarded(Body &&body, int32_t onError = ZIBNAME_ENOMEM) noexcept {
+template <class Body> int32_t Guarded(Body &&body, int32_t onError = ZIBNAME_ENOMEM) noexcept {
     try {
         return body();
     } catch (const std::bad_alloc &) {

@@ -37,50 +37,50 @@ typedef struct ZibNameSampleCollection *SampleCollection;
 
 /* Tag ids. Text tags unless marked integer. */
 enum ZibNameTagId {
-    NamePrefix = 0x1000,             /* directory in front of every name */
-    NameSuffix = 0x1001,             /* extension appended to the pattern */
-    NameTempSuffix = 0x1002,         /* extension of the temporary name */
-    NamePatternFront = 0x1003,       /* format text, front sides */
-    NamePatternBack = 0x1004,        /* format text, back sides */
-    NameVariableFront = 0x1005,      /* variable list, front sides */
-    NameVariableBack = 0x1006,       /* variable list, back sides */
-    NameSheet = 0x1007,              /* integer: signed sheet used for sheet 0 */
-    FileName = 0x1008,               /* result: file name with its path */
-    TempName = 0x1009,               /* result: temporary name with its path */
-    DirName = 0x100a,                /* result: directory of FileName, or "." */
-    NameFileRoot = 0x100b,           /* root name, the schema variable r */
-    NameSchema = 0x100c,             /* the whole schema text */
-    NameVariableCallback = 0x100d,   /* integer: ZibNameVariableCallbackFn, 0 none */
-    NameVariableContext = 0x100e,    /* integer: its context */
-    NameLongNames = 0x100f,          /* integer: 1 long names, 0 short (8.3) */
-    NameValueListCallback = 0x1011,  /* integer: dialog value-list callback */
-    NameValueListContext = 0x1012,   /* integer: its context */
-    NameDialogLayout = 0x1013,       /* integer: schema dialog layout 0 to 3 */
-    NameValuePickCallback = 0x1014,  /* integer: dialog value-pick callback */
-    NameValuePickContext = 0x1015,   /* integer: its context */
+    NamePrefix = 0x1000,              /* directory in front of every name */
+    NameSuffix = 0x1001,              /* extension appended to the pattern */
+    NameTempSuffix = 0x1002,          /* extension of the temporary name */
+    NamePatternFront = 0x1003,        /* format text, front sides */
+    NamePatternBack = 0x1004,         /* format text, back sides */
+    NameVariableFront = 0x1005,       /* variable list, front sides */
+    NameVariableBack = 0x1006,        /* variable list, back sides */
+    NameSheet = 0x1007,               /* integer: signed sheet used for sheet 0 */
+    FileName = 0x1008,                /* result: file name with its path */
+    TempName = 0x1009,                /* result: temporary name with its path */
+    DirName = 0x100a,                 /* result: directory of FileName, or "." */
+    NameFileRoot = 0x100b,            /* root name, the schema variable r */
+    NameSchema = 0x100c,              /* the whole schema text */
+    NameVariableCallback = 0x100d,    /* integer: ZibNameVariableCallbackFn, 0 none */
+    NameVariableContext = 0x100e,     /* integer: its context */
+    NameLongNames = 0x100f,           /* integer: 1 long names, 0 short (8.3) */
+    NameValueListCallback = 0x1011,   /* integer: dialog value-list callback */
+    NameValueListContext = 0x1012,    /* integer: its context */
+    NameDialogLayout = 0x1013,        /* integer: schema dialog layout 0 to 3 */
+    NameValuePickCallback = 0x1014,   /* integer: dialog value-pick callback */
+    NameValuePickContext = 0x1015,    /* integer: its context */
     NameSchemaWriteCallback = 0x1016, /* integer: host store writer */
-    NameSchemaReadCallback = 0x1017, /* integer: host store reader */
-    NameSchemaStoreContext = 0x1018  /* integer: context of the store callbacks */
+    NameSchemaReadCallback = 0x1017,  /* integer: host store reader */
+    NameSchemaStoreContext = 0x1018   /* integer: context of the store callbacks */
 };
 
 /* Result codes. */
 enum ZibNameResult {
     ZIBNAME_OK = 0,
-    ZIBNAME_EFAIL = -1,              /* no schema derived; sample refused; no dialog */
-    ZIBNAME_ESYNTAX = -4408,         /* syntax error in a formatted schema */
-    ZIBNAME_EPREFIX = -4451,         /* NamePrefix leaves no room for a separator */
-    ZIBNAME_EDIVZERO = -4463,        /* division by zero in a variable list */
-    ZIBNAME_ENOMEM = -4500,          /* a tag or working memory could not be made */
-    ZIBNAME_ENOTAG = -4502,          /* a required tag (or the tag list) is missing */
-    ZIBNAME_EMAKEDIR = -4505,        /* the directory chain cannot be created */
-    ZIBNAME_EINVALIDNAME = -4506,    /* the composed name is not valid */
-    ZIBNAME_ECANCELLED = -4526,      /* the user cancelled the schema dialog */
-    ZIBNAME_EPROFILEWRITE = -4532,   /* writing the profile file failed */
-    ZIBNAME_EPROFILELOAD = -4533,    /* a required key is missing from the profile */
+    ZIBNAME_EFAIL = -1,            /* no schema derived; sample refused; no dialog */
+    ZIBNAME_ESYNTAX = -4408,       /* syntax error in a formatted schema */
+    ZIBNAME_EPREFIX = -4451,       /* NamePrefix leaves no room for a separator */
+    ZIBNAME_EDIVZERO = -4463,      /* division by zero in a variable list */
+    ZIBNAME_ENOMEM = -4500,        /* a tag or working memory could not be made */
+    ZIBNAME_ENOTAG = -4502,        /* a required tag (or the tag list) is missing */
+    ZIBNAME_EMAKEDIR = -4505,      /* the directory chain cannot be created */
+    ZIBNAME_EINVALIDNAME = -4506,  /* the composed name is not valid */
+    ZIBNAME_ECANCELLED = -4526,    /* the user cancelled the schema dialog */
+    ZIBNAME_EPROFILEWRITE = -4532, /* writing the profile file failed */
+    ZIBNAME_EPROFILELOAD = -4533,  /* a required key is missing from the profile */
     /* Codes of the tag-list component. */
-    ZIBNAME_ETAGSIZE = -4601,        /* a text does not fit the caller's buffer */
-    ZIBNAME_ETAGTYPE = -4602,        /* the tag holds the other type */
-    ZIBNAME_ETAGARG = -4603          /* a null list, tag or buffer was given */
+    ZIBNAME_ETAGSIZE = -4601, /* a text does not fit the caller's buffer */
+    ZIBNAME_ETAGTYPE = -4602, /* the tag holds the other type */
+    ZIBNAME_ETAGARG = -4603   /* a null list, tag or buffer was given */
 };
 
 /* The host's variable callback: may replace the variable list before it is
