@@ -23,17 +23,11 @@
 
 namespace {
 
-std::string directory;
 std::string profile;
 FuzzedDataProvider *script = nullptr;
 int actionsLeft = 0;
 // ZIBNAME_FUZZ_TRACE=1 prints every action, for reading a finding.
 const bool trace = std::getenv("ZIBNAME_FUZZ_TRACE") != nullptr;
-
-void Cleanup() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
-}
 
 int32_t Control(FuzzedDataProvider &in) {
     static constexpr int32_t kIds[] = {1,   2,   101, 105, 106, 107, 108, 109, 110, 111, 112, 113,
@@ -127,15 +121,7 @@ std::string Read(TagList list, uint32_t id) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    std::error_code error;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
-                                           ? "/dev/shm"
-                                           : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "zibname-dialog-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    directory = pattern;
-    profile = directory + "/host.ini";
-    std::atexit(Cleanup);
+    profile = zibname::fuzz::ScratchDirectory("zibname-dialog") + "/host.ini";
     ZibNameDriver driver{};
     driver.dialog = &OnDialog;
     driver.messageBox = &OnMessageBox;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,5 +48,24 @@ private:
     static constexpr char kGuard = '\x5a';
     std::array<char, N + 2 * kPad> bytes_{};
 };
+
+// A fresh directory for one target's files, removed when the process ends.
+// Every write is flushed to disk; a memory file system keeps that cheap.
+inline const std::string &ScratchDirectory(const char *name) {
+    static std::string directory;
+    if (!directory.empty()) return directory;
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                           ? "/dev/shm"
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / (std::string(name) + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    directory = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    });
+    return directory;
+}
 
 } // namespace zibname::fuzz

@@ -22,13 +22,7 @@
 
 namespace {
 
-std::string directory;
 std::string file;
-
-void Cleanup() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
-}
 
 std::string ReadFile() {
     std::ifstream stream(file, std::ios::binary);
@@ -157,16 +151,7 @@ void CheckSettingsRoundTrip(const std::string &section, const std::vector<std::s
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    // Every write is flushed to disk; a memory file system keeps that cheap.
-    std::error_code error;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
-                                           ? "/dev/shm"
-                                           : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "zibname-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    directory = pattern;
-    file = directory + "/settings.ini";
-    std::atexit(Cleanup);
+    file = zibname::fuzz::ScratchDirectory("zibname-fuzz") + "/settings.ini";
     return 0;
 }
 
