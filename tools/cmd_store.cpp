@@ -9,8 +9,11 @@
 #include "tools/files.h"
 #include "tools/inference.h"
 #include "tools/journal.h"
+#include "tools/journal_steps.h"
 #include "tools/naming.h"
 #include "tools/output.h"
+#include "tools/sources.h"
+#include "tools/target_lock.h"
 
 namespace zibname::tool {
 
@@ -37,7 +40,7 @@ std::vector<std::string> Sources(const std::vector<std::string> &arguments) {
     std::vector<std::string> sources;
     for (const std::string &argument : arguments) {
         if (IsDirectory(argument)) {
-            for (const std::string &name : ListFolder(argument))
+            for (const std::string &name : ListSourceFolder(argument))
                 sources.push_back(argument + "/" + name);
         } else if (Exists(argument)) {
             sources.push_back(argument);
@@ -128,20 +131,11 @@ void PrintPage(const Page &page, int32_t batch, bool dryRun, const Globals &g) {
 
 // Creates the directory through the library, journalling first every level
 // that is missing, so that undo can remove the empty ones.
-std::vector<std::string> MissingLevels(const std::string &dir) {
-    std::vector<std::string> missing;
-    for (std::filesystem::path p = dir; !p.empty() && !Exists(p.string()); p = p.parent_path()) {
-        missing.push_back(p.string());
-        if (p == p.parent_path()) break;
-    }
-    return missing;
-}
-
 void MakeDirectory(Context &context, JournalWriter &journal, const std::string &dir) {
     std::vector<std::string> missing = MissingLevels(dir);
     if (missing.empty()) return;
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        journal.Record("mkdir", *it);
+    for (const std::string &level : missing)
+        journal.Mkdir(level);
     context.SetText(DirName, dir, "directory");
     int32_t r = ZibNameMakeDir(context);
     if (r != ZIBNAME_OK) ThrowLibrary(r, "store: cannot create " + dir);
@@ -158,27 +152,21 @@ void StorePage(Context &context, JournalWriter &journal, const Page &page, bool 
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
     if (page.names.dir != lastDir) MakeDirectory(context, journal, page.names.dir);
     lastDir = page.names.dir;
-    journal.Record(copy ? "copy" : "move", page.source, page.names.file);
     FileFailure failure;
-    bool ok = copy ? CopyNoReplace(page.source, page.names.file, CopyTemp(page.names), failure)
-                   : MoveNoReplace(page.source, page.names.file, failure);
-    if (ok) return;
+    if (JournalledStore(journal, copy, page.source, page.names.file, CopyTemp(page.names), failure)) return;
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
     throw ToolError(kExitFile, std::string("store: ") + (failure.error == EEXIST ? "name taken: " : "") +
                                    failure.Words() + " (for " + page.source + ")");
 }
 
-int Execute(Context &context, const StoreOptions &o, const std::vector<Page> &pages, const Globals &g) {
+int Execute(Context &context, const StoreOptions &o, const std::vector<Page> &pages,
+            const std::vector<std::string> &sources, PreparedTarget &target, const Globals &g) {
     std::string journalPath = JournalPath(o.journal, o.naming.prefix);
-    // The journal lives in the target directory, which must exist first;
-    // its new levels are journalled right after.
-    std::vector<std::string> newLevels =
-        o.naming.prefix ? MissingLevels(*o.naming.prefix) : std::vector<std::string>{};
-    if (o.naming.prefix) std::filesystem::create_directories(*o.naming.prefix);
     JournalWriter journal(journalPath);
-    journal.Begin();
-    for (auto it = newLevels.rbegin(); it != newLevels.rend(); ++it)
-        journal.Record("mkdir", *it);
+    journal.Begin(o.naming.prefix.value_or("."), SourceFolders(sources));
+    target.Keep();
+    for (const std::string &level : target.NewLevels())
+        journal.Mkdir(level);
     CatchInterrupts();
     Progress progress(o.copy ? "copy" : "move", pages.size());
     std::string lastDir;
@@ -211,10 +199,27 @@ void PrintDryRun(const StoreOptions &o, const std::vector<Page> &pages, const Gl
     table.Print();
 }
 
+// A run stopped in the middle of a copy left its partial file under the
+// temporary name, which would block this run: the journal tells it apart.
+void RemoveLeftovers(const std::string &journalPath, const Globals &g) {
+    std::optional<JournalRun> last = ReadLastRun(journalPath);
+    if (!last) return;
+    for (const std::string &path : RemovePartialCopies(*last))
+        if (!g.json)
+            std::printf("removed %s, the partial copy of a run that was stopped\n", ShownPath(path).c_str());
+}
+
 int RunStore(const StoreOptions &o, const Globals &g) {
     std::vector<std::string> sources = Sources(o.images);
+    CheckSources(sources, o.copy, "store");
     Context context;
     context.Apply(o.naming);
+    // Everything from reading the target to the last step under its lock.
+    std::optional<PreparedTarget> target;
+    if (!o.dryRun) {
+        target.emplace(o.naming.prefix.value_or("."), o.naming.prefix.value_or("."));
+        RemoveLeftovers(JournalPath(o.journal, o.naming.prefix), g);
+    }
     Side start{o.firstSheet, false};
     if (o.continueNumbering) start = ContinueFrom(context, o, start, g);
     std::vector<Page> pages = PlanPages(context, o, sources, start);
@@ -223,7 +228,7 @@ int RunStore(const StoreOptions &o, const Globals &g) {
         PrintDryRun(o, pages, g);
         return kExitOk;
     }
-    return Execute(context, o, pages, g);
+    return Execute(context, o, pages, sources, *target, g);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace zibname::tool {
 
@@ -19,12 +20,15 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 long gFailAt = 0;
+long gStallAt = 0;
 long gOperations = 0;
+long gCopies = 0;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // True when this operation is the one a test asked to fail.
 bool InjectedFailure() { return gFailAt > 0 && ++gOperations == gFailAt; }
+bool InjectedStall() { return gStallAt > 0 && ++gCopies == gStallAt; }
 
 bool Fail(FileFailure &failure, int error, const std::string &path) {
     failure.error = error;
@@ -46,7 +50,7 @@ bool WriteAll(int fd, const char *data, size_t size) {
 }
 
 // Copies the bytes of one open file into another; stops on a signal.
-bool CopyBytes(int in, int out, bool injected) {
+bool CopyBytes(int in, int out, bool injected, bool stalled) {
     char buffer[1 << 16];
     for (;;) {
         if (gInterrupted) {
@@ -57,9 +61,11 @@ bool CopyBytes(int in, int out, bool injected) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        if (injected) {
+        if (injected || stalled) {
             WriteAll(out, buffer, static_cast<size_t>(n) / 2);
-            errno = ENOSPC;
+            while (stalled && !gInterrupted)
+                usleep(10000);
+            errno = stalled ? EINTR : ENOSPC;
             return false;
         }
         if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
@@ -131,6 +137,15 @@ bool IsDirectory(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::vector<std::string> MissingLevels(const std::string &dir) {
+    std::vector<std::string> missing;
+    for (std::filesystem::path p = dir; !p.empty() && !Exists(p.string()); p = p.parent_path()) {
+        missing.insert(missing.begin(), p.string());
+        if (p == p.parent_path()) break;
+    }
+    return missing;
+}
+
 void CatchInterrupts() {
     struct sigaction action {};
     action.sa_handler = [](int) { gInterrupted = 1; };
@@ -144,19 +159,33 @@ bool Interrupted() { return gInterrupted != 0; }
 
 std::string FileFailure::Words() const { return std::string(std::strerror(error)) + ": " + path; }
 
-void ReadFailureInjection() {
-    if (const char *text = std::getenv("ZIBNAME_TOOL_FAIL_AT")) gFailAt = std::strtol(text, nullptr, 10);
+FileIdentity IdentityOf(const struct stat &st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-bool MoveNoReplace(const std::string &source, const std::string &target, FileFailure &failure) {
+bool Identify(const std::string &path, bool follow, FileIdentity &identity) {
+    struct stat st;
+    if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return false;
+    identity = IdentityOf(st);
+    return true;
+}
+
+void ReadFailureInjection() {
+    if (const char *text = std::getenv("ZIBNAME_TOOL_FAIL_AT")) gFailAt = std::strtol(text, nullptr, 10);
+    if (const char *text = std::getenv("ZIBNAME_TOOL_STALL_AT")) gStallAt = std::strtol(text, nullptr, 10);
+}
+
+bool MoveNoReplace(const std::string &source, const std::string &target, const std::string &temp,
+                   const MadeHook &made, FileFailure &failure) {
     if (InjectedFailure()) return Fail(failure, ENOSPC, target);
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
     int error = errno;
     if (error == EXDEV) {
         // Another file system: copy under the temporary name, then remove
         // the source only once the copy is in place.
-        std::string temp = target + ".zibname-part";
-        if (!CopyNoReplace(source, target, temp, failure)) return false;
+        if (!CopyNoReplace(source, target, temp, made, failure, true)) return false;
         if (unlink(source.c_str()) != 0) return Fail(failure, errno, source);
         return true;
     }
@@ -167,34 +196,82 @@ bool MoveNoReplace(const std::string &source, const std::string &target, FileFai
     return true;
 }
 
+namespace {
+
+// What a move keeps of its source, as mv does: the mode bits (past the
+// umask), the owner where we may set it, and the times, set last since
+// every write changes them.
+bool KeepAttributes(int out, const struct stat &st) {
+    if (geteuid() == 0 && fchown(out, st.st_uid, st.st_gid) != 0) return false;
+    if (fchmod(out, st.st_mode & 07777) != 0) return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return futimens(out, times) == 0;
+}
+
+} // namespace
+
 bool CopyNoReplace(const std::string &source, const std::string &target, const std::string &temp,
-                   FileFailure &failure) {
+                   const MadeHook &made, FileFailure &failure, bool keepTimes) {
     bool injected = InjectedFailure();
+    bool stalled = InjectedStall();
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return Fail(failure, errno, source);
-    struct stat st;
-    fstat(in, &st);
-    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    struct stat st {};
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int error = S_ISREG(st.st_mode) ? errno : EINVAL;
+        close(in);
+        return Fail(failure, error, source);
+    }
+    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
     if (out < 0) {
         int error = errno;
         close(in);
         return Fail(failure, error, temp);
     }
-    bool ok = CopyBytes(in, out, injected) && fsync(out) == 0;
+    bool ok =
+        CopyBytes(in, out, injected, stalled) && (!keepTimes || KeepAttributes(out, st)) && fsync(out) == 0;
     int error = errno;
     close(in);
+    struct stat copy;
+    if (ok && fstat(out, &copy) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (close(out) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    if (ok && link(temp.c_str(), target.c_str()) != 0) {
+    if (!ok) {
+        unlink(temp.c_str());
+        return Fail(failure, error, temp);
+    }
+    if (made) made(IdentityOf(copy));
+    if (link(temp.c_str(), target.c_str()) != 0) {
         error = errno;
         unlink(temp.c_str());
         return Fail(failure, error, target);
     }
     unlink(temp.c_str());
-    if (!ok) return Fail(failure, error, temp);
     return true;
+}
+
+bool IsPartialCopyOf(const std::string &temp, const std::string &source) {
+    int part = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (part < 0) return false;
+    int whole = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat ps, ws;
+    bool same = whole >= 0 && fstat(part, &ps) == 0 && fstat(whole, &ws) == 0 && S_ISREG(ps.st_mode) &&
+                S_ISREG(ws.st_mode) && ps.st_size <= ws.st_size;
+    char a[1 << 15], b[1 << 15];
+    for (off_t left = same ? ps.st_size : 0; same && left > 0;) {
+        size_t want = static_cast<size_t>(std::min<off_t>(left, sizeof a));
+        same = read(part, a, want) == static_cast<ssize_t>(want) &&
+               read(whole, b, want) == static_cast<ssize_t>(want) && std::memcmp(a, b, want) == 0;
+        left -= static_cast<off_t>(want);
+    }
+    close(part);
+    if (whole >= 0) close(whole);
+    return same;
 }
 
 } // namespace zibname::tool

@@ -1,7 +1,10 @@
 // File operations of the tool. None of them ever replaces an existing file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +20,8 @@ std::vector<std::string> ListFolder(const std::string &folder);
 
 bool Exists(const std::string &path); // also a dangling symbolic link
 bool IsDirectory(const std::string &path);
+// The levels of dir that do not exist, outermost first.
+std::vector<std::string> MissingLevels(const std::string &dir);
 
 // SIGINT, SIGTERM and SIGHUP only set a flag that long loops test.
 void CatchInterrupts();
@@ -29,17 +34,44 @@ struct FileFailure {
     std::string Words() const;
 };
 
+// What tells one file from another that later takes its name: a rename
+// keeps all four, a copy gets a new inode, a rewrite a new mtime.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t mtime = 0; // nanoseconds since the epoch
+    bool operator==(const FileIdentity &) const = default;
+};
+FileIdentity IdentityOf(const struct stat &st);
+// lstat, or stat when follow; false when the path names nothing.
+bool Identify(const std::string &path, bool follow, FileIdentity &identity);
+
+// Told the identity of a copy once it is whole and on disk, before it takes
+// its name: a journal records it, so that the name is provably ours.
+using MadeHook = std::function<void(const FileIdentity &)>;
+
 // Moves source to target, atomically where both lie on one file system.
+// Across file systems the source is copied under temp first (keeping its
+// mode and modification time) and removed once the copy has its name.
 // Fails with EEXIST when target is taken.
-bool MoveNoReplace(const std::string &source, const std::string &target, FileFailure &failure);
+bool MoveNoReplace(const std::string &source, const std::string &target, const std::string &temp,
+                   const MadeHook &made, FileFailure &failure);
 
 // Copies source to temp (created exclusively), then links it to target and
-// removes temp. On failure nothing new is left behind.
+// removes temp. On failure nothing new is left behind. keepTimes carries
+// the source's modification time over, as a move does.
 bool CopyNoReplace(const std::string &source, const std::string &target, const std::string &temp,
-                   FileFailure &failure);
+                   const MadeHook &made, FileFailure &failure, bool keepTimes = false);
+
+// True when the file at temp holds nothing but the first bytes of source:
+// what a copy from source that was stopped leaves behind.
+bool IsPartialCopyOf(const std::string &temp, const std::string &source);
 
 // For tests: ZIBNAME_TOOL_FAIL_AT=N makes the N-th move or copy of this
-// process fail as on a full disk, a copy after writing part of the file.
+// process fail as on a full disk, a copy after writing part of the file;
+// ZIBNAME_TOOL_STALL_AT=N makes the N-th copy stop after writing part of
+// the file until a signal comes.
 void ReadFailureInjection();
 
 } // namespace zibname::tool

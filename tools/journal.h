@@ -1,28 +1,75 @@
-// The journal of store runs, from which undo puts every file back.
+// The journal of store and watch runs, from which undo puts every file back.
 //
-// A text file of one entry a line, appended to before each operation so
-// that an interrupted run is still fully recorded:
-//   run <time>          a store run begins
-//   mkdir <dir>         a directory the run is about to create
-//   move <from> <to>    a file it is about to move
-//   copy <from> <to>    a file it is about to copy
-//   undone <line>       undo has reverted the entry of that line
-// Paths are absolute; blanks, control bytes and '%' are written as %XX.
+// A text file of one entry a line, appended to before each step so that an
+// interrupted run is still fully recorded. A run begins with a header that
+// declares the only places its steps may touch:
+//   run <time>            a run begins
+//   target <dir>          the folder it stores into
+//   source <dir>          a folder it takes files from (any number)
+// and goes on with its steps and what became of them:
+//   mkdir <dir>                                        a folder about to be made
+//   move <from> <to> <temp> <dev> <ino> <size> <mtime> a file about to be moved
+//   copy <from> <to> <temp> <dev> <ino> <size> <mtime> a file about to be copied
+//   made <n> <dev> <ino> <size> <mtime>   the copy of step n is whole and synced
+//                                         under temp, about to take its name
+//   undone <n>                            undo has dealt with step n
+// The numbers of a move or copy are its source's identity (a rename keeps
+// them); n counts the lines of the run, its "run" line being 0. temp is
+// where a copy is written before it takes its name, recorded before it is
+// made so that a killed run's partial file can be found. Paths are absolute
+// and folded; blanks, control bytes and '%' are written as %XX.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/files.h"
+
 namespace zibname::tool {
 
 // <directory>/.zibname-journal, the directory being the target prefix.
 std::string JournalPath(const std::optional<std::string> &journal, const std::optional<std::string> &prefix);
 
-std::string EncodePath(const std::string &path);
-std::string DecodePath(const std::string &text);
+// Absolute, with "." and ".." folded as text and no trailing '/'.
+std::string AbsolutePath(const std::string &path);
+// A journal's path as the user would write it: relative when below the
+// current folder.
+std::string ShownPath(const std::string &path);
+// True when path lies below folder (both as AbsolutePath gives them).
+bool IsInside(const std::string &path, const std::string &folder);
 
-// Appends to a journal; throws ToolError when the journal cannot be written.
+std::string EncodePath(const std::string &path);
+
+enum class StepKind { Mkdir, Move, Copy };
+
+struct JournalStep {
+    size_t line = 0;  // in the file, 1-based, for messages
+    size_t index = 0; // in the run, as the journal refers to it
+    StepKind kind = StepKind::Mkdir;
+    std::string from, to, temp; // a mkdir's folder is from
+    FileIdentity source;
+    std::optional<FileIdentity> made;
+    bool undone = false;
+};
+
+struct JournalRun {
+    size_t line = 0; // of its "run" line
+    long offset = 0; // where that line begins
+    std::string target;
+    std::vector<std::string> sources;
+    std::vector<JournalStep> steps;
+};
+
+// The last run of the journal, or none when there is no journal or no run
+// in it. The journal is opened as a state file of the tool (a symbolic link,
+// a file of another user or one others may write is refused); a damaged one
+// (an unknown entry, a bad number, a path outside what its run declared)
+// throws a ToolError naming the line, before anything was changed.
+std::optional<JournalRun> ReadLastRun(const std::string &path);
+
+// Appends to a journal, made where it does not exist; throws ToolError when
+// the journal cannot be written, or another run is writing it.
 class JournalWriter {
 public:
     explicit JournalWriter(const std::string &path);
@@ -30,30 +77,23 @@ public:
     JournalWriter(const JournalWriter &) = delete;
     JournalWriter &operator=(const JournalWriter &) = delete;
 
-    void Begin();
-    void Record(const char *operation, const std::string &first, const std::string &second = "");
-    void Undone(size_t line) { Append("undone " + std::to_string(line)); }
+    void Begin(const std::string &target, const std::vector<std::string> &sources);
+    // Each answers the step's number in the run.
+    size_t Mkdir(const std::string &dir);
+    size_t Step(StepKind kind, const std::string &from, const std::string &to, const std::string &temp,
+                const FileIdentity &source);
+    void Made(size_t step, const FileIdentity &copy);
+    void Undone(size_t step);
+    // The entries so far are on disk once it returns.
+    void Sync();
+    // Cuts the journal back to its first offset bytes (a run undone).
+    void Cut(long offset);
 
 private:
-    void Append(const std::string &line);
+    void Append(const std::string &lines, size_t count);
     std::string path_;
     int fd_ = -1;
+    size_t next_ = 0; // the number of the next line in the run
 };
-
-struct JournalEntry {
-    size_t line = 0; // 1-based
-    std::string operation;
-    std::string first, second;
-};
-
-// The entries of the journal's last run not yet undone, and where that run
-// begins in the file.
-struct LastRun {
-    bool found = false;
-    long offset = 0;
-    std::vector<JournalEntry> entries;
-};
-
-LastRun ReadLastRun(const std::string &path);
 
 } // namespace zibname::tool

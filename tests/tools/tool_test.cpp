@@ -203,16 +203,13 @@ TEST_F(ToolTest, FailedOperationLosesNothing) {
     }
 }
 
-// Ctrl-C while a copy waits for its source: the copy in progress is dropped,
-// the pages before it stay, and the tool says how far it got.
+// Ctrl-C in the middle of a copy: the copy in progress is dropped, the
+// pages before it stay, and the tool says how far it got.
 TEST_F(ToolTest, InterruptStopsCleanly) {
-    Pages("pages", 2);
-    ASSERT_EQ(mkfifo(Path("pages/page3.pgm").c_str(), 0600), 0);
-    int pid = StartTool(
-        {StoreArgs({"--copy", "pages/page1.pgm", "pages/page2.pgm", "pages/page3.pgm"}), dir_, {}, ""});
-    for (int i = 0; i < 500 && !Has("scans/0001/SCAN0002.pgm"); ++i)
+    Pages("pages", 3);
+    int pid = StartTool({StoreArgs({"--copy", "pages"}), dir_, {{"ZIBNAME_TOOL_STALL_AT", "3"}}, ""});
+    for (int i = 0; i < 500 && !Has("scans/0001/SCAN0003"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(pid, SIGINT);
     ToolRun run = WaitTool(pid, dir_);
     EXPECT_EQ(run.status, 5);

@@ -1,0 +1,538 @@
+// The journal, undo and the target lock under attack: runs that fail, are
+// killed or race each other, files that others put in their place, and
+// journals and sources that others planted. The tool runs as a subprocess
+// on real folders.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/tools/run_tool.h"
+
+namespace zibname::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// A folder to run in, with the file helpers the cases share.
+class Folder {
+public:
+    explicit Folder(const fs::path &under = fs::temp_directory_path()) {
+        std::string pattern = (under / "zibname-journal-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        if (!dir_.empty()) fs::remove_all(dir_, ignored);
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+
+    const std::string &dir() const { return dir_; }
+    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+    void Write(const std::string &name, const std::string &text) const {
+        fs::create_directories(fs::path(Path(name)).parent_path());
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+    std::string Read(const std::string &name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    bool Has(const std::string &name) const { return fs::exists(fs::symlink_status(Path(name))); }
+    // page1 ... pageN in a folder, each holding its own name.
+    void Pages(const std::string &folder, int count, const std::string &tag = "page") const {
+        for (int i = 1; i <= count; ++i)
+            Write(folder + "/" + tag + std::to_string(i) + ".pgm", tag + " " + std::to_string(i));
+    }
+    // Every file below the folder with its contents (a link or FIFO as what
+    // it is), but the tool's dotfiles.
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> files;
+        for (const auto &entry : fs::recursive_directory_iterator(dir_)) {
+            std::string name = fs::relative(entry.path(), dir_).string();
+            if (entry.path().filename().string()[0] == '.' || entry.is_directory()) continue;
+            if (entry.is_symlink())
+                files[name] = "-> " + fs::read_symlink(entry.path()).string();
+            else
+                files[name] = entry.is_regular_file() ? Read(name) : "(not a file)";
+        }
+        return files;
+    }
+
+private:
+    std::string dir_;
+};
+
+constexpr const char *kDuplex = "####\\$$$$####";
+
+class JournalTest : public ::testing::Test {
+protected:
+    ToolRun Tool(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
+        return RunTool({std::move(args), f_.dir(), std::move(env), ""});
+    }
+    static std::vector<std::string> StoreArgs(std::vector<std::string> more,
+                                              const std::string &prefix = "scans") {
+        std::vector<std::string> args{"store", "-s", kDuplex, "-r", "SCAN", "-p", prefix, "--suffix", ".pgm"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    static bool WaitFor(const std::function<bool()> &done) {
+        for (int i = 0; i < 1000; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    static size_t Size(const std::string &path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    }
+    static int Lines(const std::string &text, const std::string &start) {
+        int count = 0;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            count += line.rfind(start, 0) == 0;
+        return count;
+    }
+    // Runs a shell command as user nobody; false when that cannot be done here.
+    static bool AsNobody(const std::string &command) {
+        if (geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0) return false;
+        std::string line = "setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c '" + command + "'";
+        return std::system(line.c_str()) == 0;
+    }
+
+    Folder f_;
+};
+
+// A step that failed, and a file that someone else put at its name or in
+// place of a stored one: undo removes and moves back only what the run
+// stored, and names what it leaves.
+TEST_F(JournalTest, UndoTouchesOnlyWhatTheRunStored) {
+    struct Row {
+        const char *label;
+        bool copy;
+        const char *other; // the stored name whose file someone else made
+        const char *undone;
+    } rows[] = {
+        {"copy, the failed step's name taken", true, "scans/0001/SCAN0003.pgm", "undone: 2 files; 1 left"},
+        {"move, the failed step's name taken", false, "scans/0001/SCAN0003.pgm", "undone: 2 files; 1 left"},
+        {"copy, a stored page replaced", true, "scans/0001/SCAN0002.pgm", "undone: 1 files; 1 left"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        Folder f;
+        f.Pages("pages", 5);
+        std::vector<std::string> args = StoreArgs({"pages"});
+        if (row.copy) args.push_back("--copy");
+        ToolRun run = RunTool({args, f.dir(), {{"ZIBNAME_TOOL_FAIL_AT", "3"}}, ""});
+        ASSERT_EQ(run.status, 4) << run.err;
+        fs::remove(f.Path(row.other));
+        f.Write(row.other, "another page, found nowhere else");
+
+        run = RunTool({{"undo", "-p", "scans"}, f.dir(), {}, ""});
+        EXPECT_EQ(run.status, 4) << run.err;
+        EXPECT_THAT(run.out,
+                    HasSubstr(std::string("left ") + row.other + " is not the file this run stored"));
+        EXPECT_THAT(run.err, HasSubstr(row.other));
+        EXPECT_EQ(f.Read(row.other), "another page, found nowhere else");
+        std::map<std::string, std::string> expected{{row.other, "another page, found nowhere else"}};
+        for (int i = 1; i <= 5; ++i)
+            expected["pages/page" + std::to_string(i) + ".pgm"] = "page " + std::to_string(i);
+        EXPECT_THAT(run.out, HasSubstr(row.undone));
+        EXPECT_EQ(f.Files(), expected);
+    }
+}
+
+// Undo goes on past what it cannot undo, says what it left, and counts only
+// what it put back; once the blocked name is free, undo finishes the run.
+TEST_F(JournalTest, UndoGoesOnAndCountsTruthfully) {
+    f_.Pages("pages", 6);
+    ToolRun run = Tool(StoreArgs({"pages"}), {{"ZIBNAME_TOOL_FAIL_AT", "6"}});
+    ASSERT_EQ(run.status, 4);
+    fs::remove(f_.Path("scans/0001/SCAN0002.pgm")); // lost by the user
+    f_.Write("pages/page4.pgm", "a new page 4");    // blocks the way back
+
+    run = Tool({"undo", "-p", "scans"});
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_EQ(Lines(run.out, "moved back "), 3) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("left scans/0001/SCAN0002.pgm is gone"));
+    EXPECT_THAT(run.out, HasSubstr("left cannot put scans/0001/SCAN0004.pgm back: pages/page4.pgm exists"));
+    EXPECT_THAT(run.out, HasSubstr("undone: 3 files; 2 left where they are"));
+    EXPECT_THAT(run.err, HasSubstr("run undo again once mended"));
+    EXPECT_EQ(f_.Read("pages/page5.pgm"), "page 5");
+    EXPECT_EQ(f_.Read("pages/page6.pgm"), "page 6"); // never moved, not "moved back"
+    EXPECT_EQ(f_.Read("scans/0001/SCAN0004.pgm"), "page 4");
+
+    fs::rename(f_.Path("pages/page4.pgm"), f_.Path("page4-new.pgm"));
+    run = Tool({"undo", "-p", "scans"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "moved back scans/0001/SCAN0004.pgm -> pages/page4.pgm\nundone: 1 files\n");
+    EXPECT_EQ(f_.Read("pages/page4.pgm"), "page 4");
+    EXPECT_FALSE(f_.Has("scans"));
+    EXPECT_EQ(Tool({"undo", "-p", "scans"}).status, 4); // nothing left to undo
+}
+
+// Sources that a run cannot store faithfully stop it before anything moves.
+TEST_F(JournalTest, BadSourcesStopTheRunBeforeAnythingMoves) {
+    f_.Pages("pages", 3);
+    f_.Write("elsewhere/img.pgm", "linked page");
+    fs::create_directories(f_.Path("fifo"));
+    ASSERT_EQ(mkfifo(f_.Path("fifo/in.pgm").c_str(), 0600), 0);
+    fs::create_directories(f_.Path("links"));
+    fs::create_symlink("../elsewhere/img.pgm", f_.Path("links/a.pgm"));
+    fs::create_directories(f_.Path("dangling"));
+    fs::create_symlink("../nowhere.pgm", f_.Path("dangling/b.pgm"));
+    struct Row {
+        std::vector<std::string> sources;
+        bool copy;
+        std::string message;
+    } rows[] = {
+        {{"pages/page1.pgm", "links"},
+         false,
+         "links/a.pgm is a symbolic link: a move would store the link, not "
+         "the page; use --copy"},
+        {{"pages", "dangling"}, true, "dangling/b.pgm is a symbolic link to nothing"},
+        {{"pages", "dangling"}, false, "dangling/b.pgm is a symbolic link to nothing"},
+        {{"pages", "fifo"}, true, "fifo/in.pgm is a FIFO, not a page image"},
+        {{"pages/page1.pgm", "pages/page1.pgm"},
+         false,
+         "pages/page1.pgm and pages/page1.pgm are the same file"},
+        {{"pages", "./pages/page2.pgm"}, true, "pages/page2.pgm and ./pages/page2.pgm are the same file"},
+    };
+    const auto before = f_.Files();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.message);
+        std::vector<std::string> args = StoreArgs(row.sources);
+        if (row.copy) args.push_back("--copy");
+        ToolRun run = Tool(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_THAT(run.err, HasSubstr(row.message));
+        EXPECT_EQ(f_.Files(), before);
+        EXPECT_FALSE(f_.Has("scans"));
+    }
+    // Copied, a link stores the page it points to, as a file of its own.
+    ToolRun run = Tool(StoreArgs({"--copy", "links"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fs::symlink_status(f_.Path("scans/0001/SCAN0001.pgm")).type(), fs::file_type::regular);
+    EXPECT_EQ(f_.Read("scans/0001/SCAN0001.pgm"), "linked page");
+}
+
+// A move to another file system keeps the modification time and the mode,
+// and its undo brings them back too.
+TEST_F(JournalTest, MoveAcrossFileSystemsKeepsTimeAndMode) {
+    Folder other("/dev/shm");
+    struct stat here, there;
+    if (other.dir().empty() || stat(f_.dir().c_str(), &here) != 0 || stat(other.dir().c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    other.Pages("pages", 2);
+    const std::string source = other.Path("pages/page1.pgm");
+    ASSERT_EQ(chmod(source.c_str(), 0666), 0);
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+
+    ToolRun run = Tool(StoreArgs({other.Path("pages")}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat stored;
+    ASSERT_EQ(stat(f_.Path("scans/0001/SCAN0001.pgm").c_str(), &stored), 0);
+    EXPECT_EQ(stored.st_mode & 07777, 0666u);
+    EXPECT_EQ(stored.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(stored.st_mtim.tv_nsec, 123456789);
+    EXPECT_FALSE(other.Has("pages/page1.pgm"));
+
+    run = Tool({"undo", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(stat(source.c_str(), &stored), 0);
+    EXPECT_EQ(stored.st_mode & 07777, 0666u);
+    EXPECT_EQ(stored.st_mtim.tv_nsec, 123456789);
+    EXPECT_EQ(other.Read("pages/page1.pgm"), "page 1");
+}
+
+// A copy killed halfway leaves its partial file under the temporary name:
+// undo removes it, and so does the next run into the target.
+TEST_F(JournalTest, KilledCopyLeavesNothingBehind) {
+    Folder other("/dev/shm");
+    struct Row {
+        const char *label;
+        bool copy;
+        bool otherFileSystem;
+        bool undo; // or a next run
+    } rows[] = {
+        {"copy, then undo", true, false, true},
+        {"copy, then the next run", true, false, false},
+        {"move across file systems, then undo", false, true, true},
+        {"move across file systems, then the next run", false, true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        if (row.otherFileSystem && other.dir().empty()) continue;
+        Folder f;
+        const Folder &from = row.otherFileSystem ? other : f;
+        from.Pages("pages", 4);
+        std::vector<std::string> args = StoreArgs({from.Path("pages")});
+        if (row.copy) args.push_back("--copy");
+        int pid = StartTool({args, f.dir(), {{"ZIBNAME_TOOL_STALL_AT", "3"}}, ""});
+        const std::string temp = f.Path("scans/0001/SCAN0003");
+        ASSERT_TRUE(WaitFor([&] { return Size(temp) > 0; }));
+        kill(pid, SIGKILL);
+        WaitTool(pid, f.dir());
+        ASSERT_TRUE(f.Has("scans/0001/SCAN0003"));
+
+        ToolRun run;
+        if (row.undo) {
+            run = RunTool({{"undo", "-p", "scans"}, f.dir(), {}, ""});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_THAT(run.out, HasSubstr("undone: 2 files"));
+            EXPECT_FALSE(f.Has("scans"));
+        } else {
+            from.Pages("more", 2, "more");
+            run = RunTool({StoreArgs({"--continue", "--copy", from.Path("more")}), f.dir(), {}, ""});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_THAT(run.out, HasSubstr("removed " + std::string("scans/0001/SCAN0003")));
+            EXPECT_EQ(f.Read("scans/0001/SCAN0003.pgm"), "more 1");
+            EXPECT_FALSE(f.Has("scans/0001/SCAN0003"));
+        }
+        for (int i = row.undo ? 1 : 3; i <= 4; ++i)
+            EXPECT_EQ(from.Read("pages/page" + std::to_string(i) + ".pgm"), "page " + std::to_string(i));
+        std::error_code ignored;
+        fs::remove_all(from.Path("pages"), ignored);
+        fs::remove_all(from.Path("more"), ignored);
+    }
+}
+
+// A journal that someone else could have written or swapped is refused by
+// undo and by the next run, before either changes anything.
+TEST_F(JournalTest, UntrustedJournalIsRefused) {
+    struct Row {
+        const char *why;
+        std::function<void(const std::string &journal)> tamper;
+    } rows[] = {
+        {"belongs to another user (uid 65534)",
+         [](const std::string &j) { ASSERT_EQ(chown(j.c_str(), 65534, 65534), 0); }},
+        {"may be written by other users", [](const std::string &j) { ASSERT_EQ(chmod(j.c_str(), 0666), 0); }},
+        {"is a symbolic link",
+         [](const std::string &j) {
+             fs::rename(j, j + ".real");
+             fs::create_symlink(j + ".real", j);
+         }},
+        {"is not a regular file",
+         [](const std::string &j) {
+             fs::rename(j, j + ".real");
+             ASSERT_EQ(mkfifo(j.c_str(), 0600), 0);
+         }},
+        {"has more than one name (a hard link)",
+         [](const std::string &j) { fs::create_hard_link(j, j + ".other"); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.why);
+        Folder f;
+        f.Pages("pages", 3);
+        ASSERT_EQ(RunTool({StoreArgs({"pages/page1.pgm", "pages/page2.pgm"}), f.dir(), {}, ""}).status, 0);
+        row.tamper(f.Path("scans/.zibname-journal"));
+        const auto before = f.Files();
+        for (const std::vector<std::string> &args : {std::vector<std::string>{"undo", "-p", "scans"},
+                                                     StoreArgs({"--continue", "pages/page3.pgm"})}) {
+            ToolRun run = RunTool({args, f.dir(), {}, ""});
+            EXPECT_EQ(run.status, 4) << args.front();
+            EXPECT_EQ(run.err,
+                      "zibname: the journal scans/.zibname-journal " + std::string(row.why) + "; refused\n");
+            EXPECT_EQ(f.Files(), before);
+        }
+    }
+}
+
+// The attack itself: in a world-writable scans folder, user nobody plants a
+// journal that tells root's undo to delete a file of root's.
+TEST_F(JournalTest, PlantedJournalDeletesNothing) {
+    fs::create_directories(f_.Path("scans"));
+    fs::create_directories(f_.Path("keep"));
+    f_.Write("keep/keep.conf", "root's settings");
+    chmod(f_.dir().c_str(), 0755);
+    chmod(f_.Path("scans").c_str(), 01777);
+    chmod(f_.Path("keep").c_str(), 0700);
+    const std::string scans = f_.Path("scans"), keep = f_.Path("keep/keep.conf");
+    const std::string planted = "run 2026-01-01T00:00:00Z\\ntarget " + scans +
+                                "\\nsource /\\ncopy /nonexistent " + keep + " " + scans + "/x 1 1 1 1\\n";
+    if (!AsNobody("printf \"" + planted + "\" > " + scans + "/.zibname-journal"))
+        GTEST_SKIP() << "cannot run a command as user nobody here";
+    ToolRun run = Tool({"undo", "-p", "scans"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_THAT(run.err, HasSubstr("belongs to another user (uid 65534); refused"));
+    EXPECT_EQ(f_.Read("keep/keep.conf"), "root's settings");
+}
+
+// A damaged journal, or one whose steps reach outside what its run
+// declared, is refused naming the line; not even its sound steps are taken.
+TEST_F(JournalTest, DamagedJournalNamesTheLineAndChangesNothing) {
+    f_.Pages("pages", 1);
+    ASSERT_EQ(Tool(StoreArgs({"--copy", "pages"})).status, 0);
+    const std::string journal = f_.Read("scans/.zibname-journal");
+    const std::string scans = f_.Path("scans"), pages = f_.Path("pages");
+    const std::string ids = " 1 2 3 4";
+    struct Row {
+        std::string line, message;
+    } rows[] = {
+        {"frobnicate /x", "unknown entry \"frobnicate\""},
+        {"undone x", "\"x\" is not a number"},
+        {"undone 99", "no step 99 in this run"},
+        {"made 99 1 2 3 4", "no step 99 in this run"},
+        {"copy " + pages + "/page1.pgm " + scans + "/a", "\"copy\" takes 7 values, not 2"},
+        {"copy " + pages + "/page1.pgm " + f_.Path("keep.conf") + " " + scans + "/t" + ids,
+         "lies outside the run's target"},
+        {"move /etc/passwd " + scans + "/a " + scans + "/t" + ids,
+         "/etc/passwd is not in a source folder the run declared"},
+        {"move " + pages + "/page1.pgm " + scans + "/../x " + scans + "/t" + ids,
+         "is not an absolute, folded path"},
+        {"move pages/page1.pgm " + scans + "/a " + scans + "/t" + ids, "is not an absolute, folded path"},
+        {"mkdir " + scans + "/a%zz", "a bad %-escape in a path"},
+        {"mkdir /etc/x", "/etc/x is neither in nor above the run's target"},
+        {"source /tmp", "a source folder declared after the first step"},
+        {"", "an empty line"},
+    };
+    const size_t number = std::count(journal.begin(), journal.end(), '\n') + 1;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.line);
+        f_.Write("scans/.zibname-journal", journal + row.line + "\n");
+        chmod(f_.Path("scans/.zibname-journal").c_str(), 0644);
+        const auto before = f_.Files();
+        ToolRun run = Tool({"undo", "-p", "scans"});
+        EXPECT_EQ(run.status, 4);
+        EXPECT_THAT(run.err, HasSubstr("zibname: the journal scans/.zibname-journal is damaged at line " +
+                                       std::to_string(number) + ": "));
+        EXPECT_THAT(run.err, HasSubstr(row.message));
+        EXPECT_THAT(run.err, HasSubstr("; nothing was changed\n"));
+        EXPECT_EQ(f_.Files(), before);
+    }
+    // A journal whose first line is no run.
+    f_.Write("scans/.zibname-journal", "copy x\n");
+    EXPECT_THAT(Tool({"undo", "-p", "scans"}).err, HasSubstr("damaged at line 1: no run begins here"));
+}
+
+// State files are never followed through a symbolic link: root's run does not
+// append to, or lock, the file a link planted in the target points to.
+TEST_F(JournalTest, StateFilesAreNotFollowed) {
+    for (const char *name : {".zibname-journal", ".zibname-lock"}) {
+        SCOPED_TRACE(name);
+        Folder f;
+        f.Pages("pages", 2);
+        f.Write("secret", "root only");
+        chmod(f.Path("secret").c_str(), 0600);
+        fs::create_directories(f.Path("scans"));
+        fs::create_symlink(f.Path("secret"), f.Path("scans/") + name);
+        ToolRun run = RunTool({StoreArgs({"pages"}), f.dir(), {}, ""});
+        EXPECT_EQ(run.status, 4);
+        EXPECT_THAT(run.err, HasSubstr(std::string("scans/") + name + " is a symbolic link; refused"));
+        EXPECT_EQ(f.Read("secret"), "root only");
+        EXPECT_EQ(f.Read("pages/page1.pgm"), "page 1");
+    }
+}
+
+// A run holds its target for its whole length: a second run into it stops
+// at once, before it touches anything, and so does an undo.
+TEST_F(JournalTest, SecondRunIntoATargetStopsAtOnce) {
+    f_.Pages("pages", 2);
+    ASSERT_EQ(Tool(StoreArgs({"pages/page1.pgm"})).status, 0);
+    const std::string journal = f_.Read("scans/.zibname-journal");
+    int lock = open(f_.Path("scans/.zibname-lock").c_str(), O_RDONLY);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    for (const std::vector<std::string> &args :
+         {StoreArgs({"--continue", "pages/page2.pgm"}), std::vector<std::string>{"undo", "-p", "scans"}}) {
+        SCOPED_TRACE(args.front());
+        ToolRun run = Tool(args);
+        EXPECT_EQ(run.status, 4);
+        EXPECT_EQ(run.err, "zibname: another store run is using scans\n");
+    }
+    close(lock);
+    EXPECT_EQ(f_.Read("pages/page2.pgm"), "page 2");
+    EXPECT_EQ(f_.Read("scans/0001/SCAN0001.pgm"), "page 1");
+    EXPECT_EQ(f_.Read("scans/.zibname-journal"), journal);
+    EXPECT_EQ(Tool({"undo", "-p", "scans"}).status, 0);
+}
+
+// Two runs into one target at the same moment, 20 times over: each is
+// either refused whole or stores all its pages, and each run's undo puts
+// back exactly its own files.
+TEST_F(JournalTest, ConcurrentRunsKeepTheirOwnFiles) {
+    int refused = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        Folder f;
+        f.Pages("a", 20, "a");
+        f.Pages("b", 20, "b");
+        const auto initial = f.Files();
+        struct Run {
+            std::string tag, cwd;
+            std::vector<std::string> args;
+            ToolRun result;
+        } runs[2] = {{"a", f.Path(".a"), {}, {}}, {"b", f.Path(".b"), {}, {}}};
+        int pids[2];
+        for (int i = 0; i < 2; ++i) {
+            Run &r = runs[i];
+            fs::create_directories(r.cwd);
+            r.args = StoreArgs({"--continue", "--journal", f.Path("." + r.tag + ".j"), f.Path(r.tag)},
+                               f.Path("scans"));
+            if (r.tag == "b") r.args.push_back("--copy");
+        }
+        // Started together, or the second a little later, so that some runs
+        // overlap and some follow each other.
+        for (int i = 0; i < 2; ++i) {
+            if (i == 1) std::this_thread::sleep_for(std::chrono::milliseconds(trial % 4 * 15));
+            pids[i] = StartTool({runs[i].args, runs[i].cwd, {}, ""});
+        }
+        for (int i = 0; i < 2; ++i)
+            runs[i].result = WaitTool(pids[i], runs[i].cwd);
+
+        // Undo the runs one after the other, in either order.
+        for (int k = 0; k < 2; ++k) {
+            const Run &r = runs[(trial + k) % 2];
+            SCOPED_TRACE(r.tag);
+            if (r.result.status != 0) {
+                ++refused;
+                EXPECT_EQ(r.result.status, 4);
+                EXPECT_THAT(r.result.err, HasSubstr("another store run is using"));
+                for (int i = 1; i <= 20; ++i)
+                    EXPECT_EQ(f.Read(r.tag + "/" + r.tag + std::to_string(i) + ".pgm"),
+                              r.tag + " " + std::to_string(i));
+                continue;
+            }
+            // What the other run stored stays as it is.
+            auto others = [&] {
+                std::map<std::string, std::string> files;
+                for (const auto &[name, text] : f.Files())
+                    if (text.rfind(r.tag + " ", 0) != 0) files[name] = text;
+                return files;
+            };
+            const auto kept = others();
+            ToolRun undo = RunTool({{"undo", "--journal", f.Path("." + r.tag + ".j")}, r.cwd, {}, ""});
+            EXPECT_EQ(undo.status, 0) << undo.err;
+            EXPECT_THAT(undo.out, HasSubstr("undone: 20 files"));
+            EXPECT_EQ(others(), kept);
+            for (int i = 1; i <= 20; ++i)
+                EXPECT_EQ(f.Read(r.tag + "/" + r.tag + std::to_string(i) + ".pgm"),
+                          r.tag + " " + std::to_string(i));
+        }
+        fs::remove_all(f.Path(".a"));
+        fs::remove_all(f.Path(".b"));
+        EXPECT_EQ(f.Files(), initial);
+    }
+    std::printf("refused runs: %d of 40\n", refused);
+}
+
+} // namespace
+} // namespace zibname::test
