@@ -132,8 +132,8 @@ ZIBNAME_API int32_t ZibNameGetPointerTag(TagList list, uint32_t id, intptr_t *va
 /* Name composition: writes FileName, TempName and DirName (and NameTempSuffix
    when the extension differs from NameSuffix). A positive sheet is a front
    side, a negative one a back side, 0 takes NameSheet. root may be null.
-   0; ZIBNAME_ENOTAG: no list, or a naming tag (or NameSheet, for sheet 0) is
-   missing; ZIBNAME_ESYNTAX: the pattern or the variable list is malformed;
+   0; ZIBNAME_ENOTAG: no list, or a pattern, variable or suffix tag, or
+   NameSheet for sheet 0, is missing; ZIBNAME_ESYNTAX: the pattern or the variable list is malformed;
    ZIBNAME_EDIVZERO; ZIBNAME_EPREFIX; ZIBNAME_EINVALIDNAME: the name breaks
    the file-name rules, or NameFileRoot does not fit a name; ZIBNAME_ENOMEM;
    ZIBNAME_ETAGSIZE: a naming tag's text does not fit its buffer;
@@ -161,9 +161,9 @@ ZIBNAME_API int32_t ZibNameValidateNameEx(TagList list, const char *name);
 ZIBNAME_API int32_t ZibNameValidateNameTag(TagList list, uint32_t id);
 
 /* Settings in a section of a profile (INI) file. */
-/* 0; ZIBNAME_ENOTAG: no list, or a naming tag is missing;
-   ZIBNAME_EPROFILEWRITE: no file or section given, a value does not fit, or
-   the file cannot be written; ZIBNAME_ENOMEM; ZIBNAME_ETAGTYPE. */
+/* A missing or unreadable tag is saved empty. 0; ZIBNAME_ENOTAG: list is
+   null; ZIBNAME_EPROFILEWRITE: no file or section given, a value longer than
+   260 characters, or the file cannot be written; ZIBNAME_ENOMEM. */
 ZIBNAME_API int32_t ZibNameSave(TagList list, const char *profileFile, const char *section);
 /* 0; ZIBNAME_ENOTAG: list is null; ZIBNAME_EPROFILELOAD: no file or section
    given, or a required key is missing (or all are empty), and the list is
