@@ -8,9 +8,9 @@
 #include "dialogs/default_list.h"
 #include "dialogs/resources.h"
 #include "platform/ascii.h"
+#include "platform/text_sizes.h"
 #include "platform/window/window.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 

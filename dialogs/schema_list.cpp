@@ -13,10 +13,10 @@
 #include "platform/ascii.h"
 #include "platform/format.h"
 #include "platform/profile.h"
+#include "platform/text_sizes.h"
 #include "platform/window/window.h"
 #include "zibname/missing_key.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 

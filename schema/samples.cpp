@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/c_boundary.h"
 #include "platform/memory.h"
-#include "zibname/c_boundary.h"
 
 namespace zibname {
 

@@ -4,11 +4,11 @@
 #include <array>
 #include <cstring>
 
+#include "platform/c_boundary.h"
 #include "platform/memory.h"
 #include "platform/path_text.h"
-#include "zibname/c_boundary.h"
+#include "platform/text_sizes.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 

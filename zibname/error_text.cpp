@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/c_boundary.h"
 #include "platform/dirs.h"
 #include "platform/path_text.h"
+#include "platform/text_sizes.h"
 #include "validate/path.h"
-#include "zibname/c_boundary.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "zibname/zibname.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname.h>
+#include <zibname/zibname_ui.h>
 
 namespace zibname {
 namespace {

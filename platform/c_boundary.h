@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <new>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 
