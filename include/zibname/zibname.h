@@ -9,7 +9,9 @@
  * code (ZIBNAME_E...) for failure. The codes each function can answer are
  * listed beside its declaration; ZibNameErrorText gives each one in words.
  * Where a tag-list call fails, its code (ZIBNAME_ETAG...) is passed on
- * unchanged.
+ * unchanged. A call that answers codes may also answer ZIBNAME_ENOMEM when
+ * memory runs out and ZIBNAME_EFAIL for an unexpected internal fault
+ * (ZibNameSave: ZIBNAME_EPROFILEWRITE).
  *
  * Texts are single-byte strings. Names and paths fit 261 bytes (260
  * characters and the terminator), variable lists 256, schema texts 1024.
