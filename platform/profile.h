@@ -94,8 +94,9 @@ std::string QuoteProfileValue(std::string_view value);
 
 // Failure injection for tests: the hook is asked at each step of a
 // replacement and a true answer makes that step fail as the disk would (a
-// failing data step writes half the file first). Null removes it.
-enum class ProfileWriteStep { kData, kSync, kRename };
+// failing data step writes half the file first; kAcl is asked only when the
+// old file has an ACL to carry). Null removes it.
+enum class ProfileWriteStep { kData, kSync, kRename, kAcl };
 using ProfileFaultHook = bool (*)(ProfileWriteStep step);
 void SetProfileFaultHook(ProfileFaultHook hook);
 

@@ -1,18 +1,24 @@
 // Profile files on disk: read whole, and changed by one writer at a time (an
 // flock on a lock file beside the profile) through a replacement that lands
 // whole or not at all.
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -73,46 +79,78 @@ int OpenRegular(const char *path, int flags, struct stat &st) {
     return fd.release();
 }
 
-std::optional<ProfileContents> ReadAll(int fd, const struct stat &st) {
-    // One byte more than the file holds, so that reaching the end takes no
-    // second buffer; a file that grew meanwhile doubles it.
-    size_t capacity = static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 1;
-    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    size_t used = 0;
-    for (;;) {
-        if (used == capacity) {
-            auto grown = std::make_unique_for_overwrite<char[]>(capacity * 2);
-            std::memcpy(grown.get(), bytes.get(), used);
-            bytes = std::move(grown);
-            capacity *= 2;
-        }
-        ssize_t n = read(fd, bytes.get() + used, capacity - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        used += static_cast<size_t>(n);
+// A file's bytes, in a buffer that can be read into again.
+struct Bytes {
+    std::unique_ptr<char[]> data;
+    size_t capacity = 0;
+    size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+};
+
+bool ReadAll(int fd, const struct stat &st, Bytes &bytes) {
+    // One byte more than the file holds, so that reaching its end needs no
+    // second buffer; a file that grew meanwhile doubles it. Nothing is filled
+    // in before the read.
+    size_t wanted = static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 1;
+    if (bytes.capacity < wanted) {
+        bytes.data = std::make_unique_for_overwrite<char[]>(wanted);
+        bytes.capacity = wanted;
     }
-    return ProfileContents(std::move(bytes), used);
+    bytes.size = 0;
+    for (;;) {
+        if (bytes.size == bytes.capacity) {
+            auto grown = std::make_unique_for_overwrite<char[]>(bytes.capacity * 2);
+            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(grown);
+            bytes.capacity *= 2;
+        }
+        ssize_t n = read(fd, bytes.data.get() + bytes.size, bytes.capacity - bytes.size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.size += static_cast<size_t>(n);
+    }
 }
 
-bool PutAll(int fd, std::string_view data) {
-    for (off_t at = 0; !data.empty();) {
-        ssize_t n = pwrite(fd, data.data(), data.size(), at);
+// Writes the pieces (at most three) one after the other from offset at, at
+// most budget bytes of them.
+bool PutAll(int fd, std::span<const std::string_view> pieces, off_t at, size_t budget = SIZE_MAX) {
+    std::array<iovec, 3> io;
+    size_t count = 0;
+    for (std::string_view piece : pieces.first(std::min(pieces.size(), io.size()))) {
+        size_t n = std::min(piece.size(), budget);
+        budget -= n;
+        if (n > 0) io[count++] = {const_cast<char *>(piece.data()), n};
+    }
+    for (iovec *next = io.data(); count > 0;) {
+        ssize_t n = pwritev(fd, next, static_cast<int>(count), at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
         at += n;
+        for (size_t done = static_cast<size_t>(n); count > 0 && done > 0;) {
+            size_t step = std::min(done, next->iov_len);
+            next->iov_base = static_cast<char *>(next->iov_base) + step;
+            next->iov_len -= step;
+            done -= step;
+            if (next->iov_len == 0) {
+                ++next;
+                --count;
+            }
+        }
     }
     return true;
 }
 
-bool WriteAll(int fd, std::string_view data) {
+bool WriteAll(int fd, std::span<const std::string_view> pieces, off_t at) {
     if (Faulted(ProfileWriteStep::kData)) {
-        (void)!pwrite(fd, data.data(), data.size() / 2, 0);
+        size_t size = 0;
+        for (std::string_view piece : pieces)
+            size += piece.size();
+        (void)PutAll(fd, pieces, at, size / 2);
         errno = ENOSPC;
         return false;
     }
-    return PutAll(fd, data);
+    return PutAll(fd, pieces, at);
 }
 
 bool Flush(int fd) { return !Faulted(ProfileWriteStep::kSync) && fsync(fd) == 0; }
@@ -153,7 +191,8 @@ std::string LockName(const std::string &path) { return Beside(path, "", ".lock")
 
 // The replacement's name while it is written. Such a name is made only by a
 // writer that holds the lock, and gone before it lets the lock go; so one that
-// the lock's next holder finds was left by a writer that was killed.
+// a later holder of the lock meets was left by a writer that was killed, and
+// is removed.
 std::string TempName(const std::string &path) { return Beside(path, ".", ".zibname-tmp"); }
 
 // The file a profile path names, opened.
@@ -251,7 +290,7 @@ bool CopyAttributes(int from, int to) {
         hasAcl = hasAcl || std::string_view(name) == "system.posix_acl_access";
         ssize_t size = fgetxattr(from, name, nullptr, 0);
         bool carried = false;
-        if (size >= 0) {
+        if (size >= 0 && !(IsAcl(name) && Faulted(ProfileWriteStep::kAcl))) {
             value.resize(static_cast<size_t>(size));
             size = fgetxattr(from, name, value.data(), value.size());
             carried = size >= 0 && fsetxattr(to, name, value.data(), static_cast<size_t>(size), 0) == 0;
@@ -282,8 +321,21 @@ bool CarryMetadata(const Target &t, int to) {
 // Gives an unnamed file (O_TMPFILE) the temporary name.
 bool Link(int fd, const std::string &temp) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    return linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0;
+    for (int attempt = 0;; ++attempt) {
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno == ENOENT && linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno != EEXIST || attempt > 0) return false;
+        unlink(temp.c_str());
+    }
+}
+
+// Creates the temporary file under its name, where no unnamed one can be made.
+int CreateNamed(const std::string &temp) {
+    for (int attempt = 0;; ++attempt) {
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST || attempt > 0) return fd;
+        unlink(temp.c_str());
+    }
 }
 
 // Puts the temporary file in the target's place; a new file never replaces
@@ -298,16 +350,16 @@ bool Rename(const std::string &temp, const Target &t) {
 // Writes contents to a fresh file beside the target and renames it over the
 // target. The file is written unnamed where the file system allows, so that a
 // writer killed meanwhile leaves nothing; it is named only for the rename.
-bool Replace(const Target &t, const std::string &temp, std::string_view contents) {
+bool Replace(const Target &t, const std::string &temp, std::span<const std::string_view> contents) {
     for (bool unnamed : {true, false}) {
         Fd out(unnamed ? open(DirectoryOf(t.path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
-                       : open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                       : CreateNamed(temp));
         if (!out.ok()) {
             if (unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) continue;
             return false;
         }
         bool named = !unnamed;
-        bool written = CarryMetadata(t, out.get()) && WriteAll(out.get(), contents) && Flush(out.get());
+        bool written = CarryMetadata(t, out.get()) && WriteAll(out.get(), contents, 0) && Flush(out.get());
         if (written && unnamed) {
             named = Link(out.get(), temp);
             // Without /proc, and without the right to link by descriptor.
@@ -330,19 +382,35 @@ bool Replace(const Target &t, const std::string &temp, std::string_view contents
 // keeps showing the same settings. A crash in the middle of that write leaves
 // the file part old and part new: the price of keeping the links, which text
 // editors pay too. A write that fails puts the old text back.
-bool RewriteInPlace(const Target &t, std::string_view old, std::string_view contents) {
+bool RewriteInPlace(const Target &t, std::string_view old, const ProfileSplice &splice) {
     Fd out(open(t.path.c_str(), O_WRONLY | O_NOFOLLOW | kOpenFlags));
     struct stat st;
     if (!out.ok() || fstat(out.get(), &st) != 0 || !SameFile(st, t.st)) return false;
-    if (WriteAll(out.get(), contents) && ftruncate(out.get(), static_cast<off_t>(contents.size())) == 0 &&
-        Flush(out.get())) {
-        return true;
+    // The bytes in front of the change are already there.
+    const std::string_view pieces[] = {splice.text, old.substr(splice.end)};
+    const off_t at = static_cast<off_t>(splice.begin);
+    const off_t size = at + static_cast<off_t>(pieces[0].size() + pieces[1].size());
+    if (WriteAll(out.get(), pieces, at) && ftruncate(out.get(), size) == 0 && Flush(out.get())) return true;
+    const std::string_view before[] = {old.substr(splice.begin)};
+    if (PutAll(out.get(), before, at) && ftruncate(out.get(), static_cast<off_t>(old.size())) == 0) {
+        fsync(out.get());
     }
-    if (PutAll(out.get(), old) && ftruncate(out.get(), static_cast<off_t>(old.size())) == 0) fsync(out.get());
     return false;
 }
 
-using Edit = std::function<std::optional<std::string>(std::string_view)>;
+// Whether the target's name still leads to the file that was opened, whose
+// size is then brought up to date.
+bool StillNamed(Target &t) {
+    struct stat now;
+    return t.fd.ok() && stat(t.path.c_str(), &now) == 0 && SameFile(now, t.st) &&
+           fstat(t.fd.get(), &t.st) == 0;
+}
+
+using Edit = std::function<std::optional<ProfileSplice>(std::string_view)>;
+
+// Reading into one buffer per thread spares a save the page faults of a
+// fresh one; a buffer past this size is let go after each use.
+constexpr size_t kKeptBuffer = size_t{1} << 20;
 
 // Read-modify-write of one file under its lock.
 bool Update(const char *file, const Edit &edit) {
@@ -354,18 +422,36 @@ bool Update(const char *file, const Edit &edit) {
     while (flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return false;
     }
-    first.fd.reset(-1);
-    // Another writer may have replaced the file while this one waited.
-    Target t;
-    if (!OpenTarget(file, t) || t.path != first.path) return false;
+    // Another writer may have replaced the file while this one waited. While
+    // the old file is open its inode number cannot pass to another file.
+    Target again;
+    Target &t = StillNamed(first) ? first : again;
+    if (&t == &again) {
+        first.fd.reset(-1);
+        if (!OpenTarget(file, again) || again.path != first.path) return false;
+    }
     const std::string temp = TempName(t.path);
-    unlink(temp.c_str());
 
-    std::optional<ProfileContents> old = t.fd.ok() ? ReadAll(t.fd.get(), t.st) : ProfileContents();
-    if (!old) return false;
-    std::optional<std::string> text = edit(*old);
-    if (!text) return true;
-    bool written = t.fd.ok() && t.st.st_nlink > 1 ? RewriteInPlace(t, *old, *text) : Replace(t, temp, *text);
+    thread_local Bytes buffer;
+    struct Release {
+        Bytes &bytes;
+        ~Release() {
+            if (bytes.capacity > kKeptBuffer) bytes = Bytes();
+        }
+    } release{buffer};
+    buffer.size = 0;
+    if (t.fd.ok() && !ReadAll(t.fd.get(), t.st, buffer)) return false;
+    const std::string_view old = buffer.view();
+    std::optional<ProfileSplice> splice = edit(old);
+    if (!splice) return true;
+    bool written;
+    if (t.fd.ok() && t.st.st_nlink > 1) {
+        written = RewriteInPlace(t, old, *splice);
+    } else {
+        const std::string_view pieces[] = {old.substr(0, splice->begin), splice->text,
+                                           old.substr(splice->end)};
+        written = Replace(t, temp, pieces);
+    }
     if (!written && first.made) {
         struct stat st;
         if (stat(t.path.c_str(), &st) == 0 && SameFile(st, t.st) && st.st_size == 0) unlink(t.path.c_str());
@@ -384,8 +470,9 @@ std::optional<ProfileContents> ReadProfileFile(const char *file) {
     if (file == nullptr || *file == '\0') return std::nullopt;
     struct stat st;
     Fd fd(OpenRegular(file, O_RDONLY, st));
-    if (!fd.ok()) return std::nullopt;
-    return ReadAll(fd.get(), st);
+    Bytes bytes;
+    if (!fd.ok() || !ReadAll(fd.get(), st, bytes)) return std::nullopt;
+    return ProfileContents(std::move(bytes.data), bytes.size);
 }
 
 int32_t GetProfileString(const char *section, const char *key, const char *defaultText,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace zibname {
 
@@ -98,14 +99,6 @@ std::optional<std::string_view> SectionName(std::string_view t) {
     return Trim(t.substr(1, close - 1));
 }
 
-// Whether the line at pos can be a section header: only its first
-// character that is not blank is looked at.
-bool MayBeHeader(std::string_view text, size_t pos) {
-    while (pos < text.size() && IsBlank(text[pos]))
-        ++pos;
-    return pos < text.size() && text[pos] == '[';
-}
-
 // What a read or write needs to know of the first section of a name.
 struct Section {
     bool found = false;
@@ -115,26 +108,66 @@ struct Section {
     size_t end = 0;          // the next section's header, or the end of the text
 };
 
-// One walk from the start of the text to the end of the wanted section; the
-// lines before it are passed over as soon as they cannot be its header.
+// Whether the text after a '[' at pos can name section: it must begin with
+// the name, blanks aside. Most headers fail at their first few characters.
+bool MayName(std::string_view text, size_t pos, std::string_view section) {
+    while (pos < text.size() && IsBlank(text[pos]))
+        ++pos;
+    if (text.size() - pos < section.size()) return false;
+    for (size_t i = 0; i < section.size(); ++i) {
+        if (Fold(text[pos + i]) != Fold(section[i])) return false;
+    }
+    return true;
+}
+
+// The next line from pos on that may be the header of section: its first
+// character that is not blank is '[' and the name follows. Found with
+// memchr, so that the lines between headers cost no more than a search
+// through them.
+std::optional<Line> NextHeaderLine(std::string_view text, std::string_view section, size_t start, size_t pos,
+                                   Breaks &breaks) {
+    while (pos < text.size()) {
+        const void *hit = std::memchr(text.data() + pos, '[', text.size() - pos);
+        if (hit == nullptr) return std::nullopt;
+        size_t open = static_cast<size_t>(static_cast<const char *>(hit) - text.data());
+        pos = open + 1;
+        size_t begin = open;
+        while (begin > start && IsBlank(text[begin - 1]))
+            --begin;
+        if ((begin == start || IsBreak(text[begin - 1])) && MayName(text, pos, section)) {
+            return LineAt(text, begin, breaks);
+        }
+    }
+    return std::nullopt;
+}
+
+// One walk from the start of the text to the end of the wanted section: the
+// search jumps from header to header, and only the wanted section's own lines
+// are looked at one by one.
 Section FindSection(std::string_view text, std::string_view section, std::string_view key) {
     Section found;
     Breaks breaks(text);
-    for (size_t pos = StartOf(text); pos < text.size();) {
+    const size_t start = StartOf(text);
+    size_t pos = start;
+    while (!found.found) {
+        std::optional<Line> line = NextHeaderLine(text, section, start, pos, breaks);
+        if (!line) {
+            found.end = text.size();
+            return found;
+        }
+        pos = line->next;
+        std::optional<std::string_view> name = SectionName(TextOf(text, *line));
+        if (name && SameName(*name, section)) {
+            found.found = true;
+            found.header = found.lastEntry = *line;
+        }
+    }
+    while (pos < text.size()) {
         Line line = LineAt(text, pos, breaks);
         pos = line.next;
-        if (!found.found && !MayBeHeader(text, line.begin)) continue;
         std::string_view t = TextOf(text, line);
         if (t.empty()) continue;
-        std::optional<std::string_view> name = SectionName(t);
-        if (!found.found) {
-            if (name && SameName(*name, section)) {
-                found.found = true;
-                found.header = found.lastEntry = line;
-            }
-            continue;
-        }
-        if (name) {
+        if (SectionName(t)) {
             found.end = line.begin;
             return found;
         }
@@ -210,13 +243,6 @@ void ApplyEntry(std::string &text, std::string_view section, const char *section
     }
 }
 
-std::string Spliced(std::string_view text, size_t begin, size_t end, std::string_view part) {
-    std::string out;
-    out.reserve(text.size() - (end - begin) + part.size());
-    out.append(text.substr(0, begin)).append(part).append(text.substr(end));
-    return out;
-}
-
 } // namespace
 
 bool WritableSection(const char *section) {
@@ -231,8 +257,8 @@ bool WritableEntry(const ProfileEntry &entry) {
     return entry.value == nullptr || !HasBreak(entry.value);
 }
 
-std::optional<std::string> WithEntries(std::string_view text, const char *section,
-                                       std::span<const ProfileEntry> entries) {
+std::optional<ProfileSplice> WithEntries(std::string_view text, const char *section,
+                                         std::span<const ProfileEntry> entries) {
     // Only the section's own lines are edited, so a batch walks the rest of
     // the file once.
     std::string_view eol = LineBreakOf(text);
@@ -245,13 +271,13 @@ std::optional<std::string> WithEntries(std::string_view text, const char *sectio
         ApplyEntry(part, NameOf(section), section, entry, eol);
     if (part == before) return std::nullopt;
     if (!found.found && text.size() > StartOf(text) && !IsBreak(text.back())) part.insert(0, eol);
-    return Spliced(text, begin, end, part);
+    return ProfileSplice{begin, end, std::move(part)};
 }
 
-std::optional<std::string> WithoutSection(std::string_view text, const char *section) {
+std::optional<ProfileSplice> WithoutSection(std::string_view text, const char *section) {
     Section found = FindSection(text, NameOf(section), {});
     if (!found.found) return std::nullopt;
-    return Spliced(text, found.header.begin, found.end, {});
+    return ProfileSplice{found.header.begin, found.end, {}};
 }
 
 std::string_view ProfileSectionText(std::string_view contents, const char *section) {

@@ -15,13 +15,19 @@ namespace zibname {
 bool WritableSection(const char *section);
 bool WritableEntry(const ProfileEntry &entry);
 
-// The text with every entry applied to section, or nothing when that changes
-// no byte.
-std::optional<std::string> WithEntries(std::string_view text, const char *section,
-                                       std::span<const ProfileEntry> entries);
+// A write's change to the old text: its bytes [begin, end) give way to text.
+// The rest is written from the old text as it stands, never copied.
+struct ProfileSplice {
+    size_t begin = 0;
+    size_t end = 0;
+    std::string text;
+};
 
-// The text without the first section of that name, or nothing when it has
-// none.
-std::optional<std::string> WithoutSection(std::string_view text, const char *section);
+// Every entry applied to section, or nothing when that changes no byte.
+std::optional<ProfileSplice> WithEntries(std::string_view text, const char *section,
+                                         std::span<const ProfileEntry> entries);
+
+// The first section of that name taken out, or nothing when there is none.
+std::optional<ProfileSplice> WithoutSection(std::string_view text, const char *section);
 
 } // namespace zibname
