@@ -402,7 +402,7 @@ bool RewriteInPlace(const Target &t, std::string_view old, const ProfileSplice &
 // size is then brought up to date.
 bool StillNamed(Target &t) {
     struct stat now;
-    return t.fd.ok() && stat(t.path.c_str(), &now) == 0 && SameFile(now, t.st) &&
+    return t.fd.ok() && lstat(t.path.c_str(), &now) == 0 && SameFile(now, t.st) &&
            fstat(t.fd.get(), &t.st) == 0;
 }
 

@@ -117,6 +117,15 @@ TEST(ProfileFile, RewriteKeepsAclsAttributesAndOwnership) {
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, nobody->uid);
     EXPECT_EQ(after.st_gid, nobody->gid);
+
+    // An ACL that cannot be carried fails the write: the old file stays.
+    const std::string kept = ReadFile(file);
+    SetProfileFaultHook([](ProfileWriteStep step) { return step == ProfileWriteStep::kAcl; });
+    EXPECT_EQ(SavePrefix(file, "wider"), ZIBNAME_EPROFILEWRITE);
+    SetProfileFaultHook(nullptr);
+    EXPECT_EQ(ReadFile(file), kept);
+    EXPECT_EQ(Xattr(file, "system.posix_acl_access"), acl);
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"p.ini", "p.ini.lock"}));
 }
 
 TEST(ProfileFile, DevicesAndFifosAreRefusedAtOnce) {
