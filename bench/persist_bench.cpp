@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/ascii.h"
+
 namespace zibname {
 
 namespace {
@@ -25,16 +27,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-constexpr char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    }
-    return true;
 }
 
 std::string_view Unquote(std::string_view v) {
@@ -115,7 +107,7 @@ bool MayName(std::string_view text, size_t pos, std::string_view section) {
         ++pos;
     if (text.size() - pos < section.size()) return false;
     for (size_t i = 0; i < section.size(); ++i) {
-        if (Fold(text[pos + i]) != Fold(section[i])) return false;
+        if (FoldAscii(text[pos + i]) != FoldAscii(section[i])) return false;
     }
     return true;
 }
@@ -157,7 +149,7 @@ Section FindSection(std::string_view text, std::string_view section, std::string
         }
         pos = line->next;
         std::optional<std::string_view> name = SectionName(TextOf(text, *line));
-        if (name && SameName(*name, section)) {
+        if (name && EqualFoldedAscii(*name, section)) {
             found.found = true;
             found.header = found.lastEntry = *line;
         }
@@ -171,7 +163,8 @@ Section FindSection(std::string_view text, std::string_view section, std::string
             found.end = line.begin;
             return found;
         }
-        if (!found.key && !key.empty() && SameName(Trim(t.substr(0, t.find('='))), key)) found.key = line;
+        if (!found.key && !key.empty() && EqualFoldedAscii(Trim(t.substr(0, t.find('='))), key))
+            found.key = line;
         if (t.front() != ';' && t.front() != '#') found.lastEntry = line;
     }
     found.end = text.size();
