@@ -51,6 +51,7 @@ public:
 private:
     static constexpr size_t kUnknown = std::string_view::npos;
     size_t Find(char c, size_t pos) const {
+        if (pos >= text_.size()) return text_.size();
         const void *hit = std::memchr(text_.data() + pos, c, text_.size() - pos);
         return hit == nullptr ? text_.size()
                               : static_cast<size_t>(static_cast<const char *>(hit) - text_.data());
