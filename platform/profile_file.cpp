@@ -180,7 +180,7 @@ std::string Beside(const std::string &path, std::string_view prefix, std::string
     std::string name = path.substr(0, at).append(prefix);
     if (prefix.size() + base.size() + suffix.size() <= kNameMax) return name.append(base).append(suffix);
     char hash[18];
-    std::snprintf(hash, sizeof hash, "~%016" PRIx64, Fnv1a(base));
+    (void)std::snprintf(hash, sizeof hash, "~%016" PRIx64, Fnv1a(base));
     size_t keep = kNameMax - prefix.size() - suffix.size() - (sizeof hash - 1);
     while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
         --keep;
@@ -298,10 +298,7 @@ bool CopyAttributes(int from, int to) {
         if (!carried && IsAcl(name)) return false;
     }
     // A folder's default ACL gives a new file one that the old file lacked.
-    if (!hasAcl && fremovexattr(to, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP) {
-        return false;
-    }
-    return true;
+    return hasAcl || fremovexattr(to, "system.posix_acl_access") == 0 || errno == ENODATA || errno == ENOTSUP;
 }
 
 // The replacement takes the old file's owner and group where this user may
