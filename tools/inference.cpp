@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "tools/output.h"
+#include "tools/reporter.h"
 
 namespace zibname::tool {
 

@@ -148,7 +148,7 @@ TEST_F(ToolTest, TakenNameStopsTheRunBeforeAnythingMoves) {
     ToolRun run = Tool(StoreArgs({"pages"}));
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.err, "zibname: store: name taken: scans/0001/SCAN0003.pgm exists; it would be the name of "
-                       "pages/page3.pgm\n");
+                       "pages/page3.pgm (to carry on after the names there, use --continue)\n");
     EXPECT_EQ(Read("scans/0001/SCAN0003.pgm"), "older");
     EXPECT_EQ(Files().size(), 5u);
     EXPECT_TRUE(Has("pages/page1.pgm"));
@@ -274,7 +274,7 @@ TEST_F(ToolTest, SaveAndLoadKeepTheSetUp) {
     ASSERT_EQ(run.status, 0) << run.err;
     Json settings = JsonLines(run.out).at(0);
     EXPECT_EQ(settings["NameSchema"], "$$$$####.tif");
-    EXPECT_EQ(settings["NamePrefix"], "a%%b");
+    EXPECT_EQ(settings["NamePrefix"], "a%b"); // as given, not as the library's format text
     run = Tool({"names", "--profile", "job.ini", "--section", "scanner", "--json", "2"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(JsonLines(run.out).at(0)["file"], "a%b/SCAN0003.tif");
@@ -293,7 +293,9 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
         std::string input = "";
     } rows[] = {
         {{"frobnicate"}, 2, "zibname: no command \"frobnicate\" (see zibname --help)"},
-        {{"names", "-s", "$$$$", "--batch", "x", "1"}, 2, "zibname: Could not convert: --batch = x"},
+        {{"names", "-s", "$$$$", "--batch", "x", "1"},
+         2,
+         "zibname: names: --batch: takes a batch number, not x"},
         {{"names", "1"}, 2, "zibname: no schema: give --schema or --profile"},
         {{"names", "-s", "$$$$", "0"}, 2, "zibname: \"0\" is no sheet side (3 front, -3 back)"},
         {{"plan", "-s", "$$$$", "--sheets", "9:1"}, 2, "zibname: --sheets \"9:1\" is no range such as 1:500"},
@@ -306,14 +308,17 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
          3,
          "zibname: cannot name batch 1 sheet 1 front: " + ErrorWords(ZIBNAME_EDIVZERO)},
         {{"names", "-s", "%q,p", "1"}, 3, ErrorWords(ZIBNAME_ESYNTAX)},
-        {{"names", "-s", "$$$$", "-p", std::string(260, 'd'), "1"}, 3, ErrorWords(ZIBNAME_EPREFIX)},
+        {{"names", "-s", "$$$$", "-r", "R", "-p", std::string(260, 'd'), "1"},
+         3,
+         ErrorWords(ZIBNAME_EPREFIX)},
         {{"infer", "-"},
          3,
          "zibname: infer: the 3 names do not form one evenly numbered series; no schema derived",
          "img5.tif\nimg7.tif\nimg8.tif\n"},
-        {{"load", "nowhere.ini"},
+        {{"load", "nowhere.ini"}, 4, "zibname: no profile file \"nowhere.ini\""},
+        {{"load", "names.txt"},
          4,
-         "zibname: cannot load [zibname] from nowhere.ini: " + ErrorWords(ZIBNAME_EPROFILELOAD)},
+         "zibname: cannot load [zibname] from names.txt: " + ErrorWords(ZIBNAME_EPROFILELOAD)},
         {{"save", "no/such/dir/job.ini", "-s", "$$$$"},
          4,
          "zibname: cannot save [zibname] to no/such/dir/job.ini: " + ErrorWords(ZIBNAME_EPROFILEWRITE)},
