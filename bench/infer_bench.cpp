@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "schema/samples.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "dialogs/resources.h"
 #include "dialogs/schema_dialog.h"
 #include "dialogs/schema_list.h"
+#include "platform/c_boundary.h"
 #include "platform/memory.h"
-#include "zibname/c_boundary.h"
+#include "platform/text_sizes.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 

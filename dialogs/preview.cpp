@@ -7,9 +7,9 @@
 
 #include "dialogs/controls.h"
 #include "dialogs/resources.h"
+#include "platform/text_sizes.h"
 #include "platform/window/window.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 

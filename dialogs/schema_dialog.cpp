@@ -7,9 +7,9 @@
 #include "dialogs/preview.h"
 #include "dialogs/resources.h"
 #include "dialogs/schema_list.h"
-#include "platform/localise.h"
+#include "platform/text_sizes.h"
+#include "platform/window/localise_dialog.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 

@@ -12,9 +12,9 @@
 #include "dialogs/resources.h"
 #include "platform/format.h"
 #include "platform/profile.h"
+#include "platform/text_sizes.h"
 #include "platform/window/window.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 

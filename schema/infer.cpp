@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/c_boundary.h"
 #include "platform/memory.h"
+#include "platform/text_sizes.h"
 #include "schema/samples.h"
 #include "schema/translate.h"
-#include "zibname/c_boundary.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 

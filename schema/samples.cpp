@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/c_boundary.h"
 #include "platform/memory.h"
-#include "zibname/c_boundary.h"
 
 namespace zibname {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 // The record behind a SampleCollection handle. Every block it points to comes
 // from MemAlloc and goes back to MemFree in XXXFree.

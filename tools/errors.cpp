@@ -3,7 +3,7 @@
 #include <array>
 
 #include "tools/tool.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname::tool {
 

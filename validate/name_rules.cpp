@@ -1,9 +1,9 @@
 #include "validate/name_rules.h"
 
+#include "platform/c_boundary.h"
 #include "platform/tag_list.h"
+#include "platform/text_sizes.h"
 #include "validate/path.h"
-#include "zibname/c_boundary.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/c_boundary.h"
 #include "platform/dirs.h"
+#include "platform/text_sizes.h"
 #include "validate/path.h"
-#include "zibname/c_boundary.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 

@@ -1,7 +1,7 @@
 #include "zibname/tags.h"
 
-#include "zibname/c_boundary.h"
-#include "zibname/text_sizes.h"
+#include "platform/c_boundary.h"
+#include "platform/text_sizes.h"
 
 namespace zibname {
 

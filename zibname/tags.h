@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/tag_list.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

@@ -3,8 +3,8 @@
 // action sends the messages, in the order, the original platform sends.
 #include <cctype>
 
+#include "platform/c_boundary.h"
 #include "platform/window/controls.h"
-#include "zibname/c_boundary.h"
 
 namespace zibname {
 namespace {

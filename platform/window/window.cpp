@@ -133,14 +133,6 @@ void NotifyParent(HWND control, WORD code) {
                  reinterpret_cast<LPARAM>(w));
 }
 
-int32_t CopyCut(std::string_view text, char *buffer, int64_t size) {
-    if (buffer == nullptr || size <= 0) return 0;
-    size_t n = std::min<size_t>(text.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<int32_t>(n);
-}
-
 std::string_view TextParam(LPARAM lParam) {
     const char *text = reinterpret_cast<const char *>(lParam);
     return text == nullptr ? std::string_view{} : std::string_view{text};

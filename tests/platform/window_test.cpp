@@ -9,7 +9,7 @@
 
 #include "platform/window/resources.h"
 #include "platform/window/window.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname_ui.h>
 
 namespace zibname {
 namespace {

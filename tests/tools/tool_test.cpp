@@ -17,7 +17,7 @@
 
 #include "tests/tools/run_tool.h"
 #include "tools/errors.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname::test {
 namespace {

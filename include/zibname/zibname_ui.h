@@ -17,7 +17,7 @@
 
 #include <stdint.h>
 
-#include "zibname/zibname.h"
+#include "zibname.h"
 
 #ifdef __cplusplus
 extern "C" {

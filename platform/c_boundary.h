@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <new>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 
