@@ -68,6 +68,12 @@ bool HasExtension(const std::string &name) { return !ExtensionOf(name).empty(); 
 
 std::string FolderWords(const std::string &folder) { return folder.empty() ? "the current folder" : folder; }
 
+// " (NAME breaks it)": the name where the series of the target stops.
+std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing) {
+    std::string name = inference.refused.empty() ? FirstBreak(existing) : inference.refused.front();
+    return name.empty() ? "" : " (" + name + " breaks it)";
+}
+
 // --continue without a schema: the names already in the target give it.
 Side InferFromTarget(Job &job, const StoreOptions &o) {
     std::string folder = o.naming.prefix.value_or("");
@@ -77,12 +83,11 @@ Side InferFromTarget(Job &job, const StoreOptions &o) {
                                         " to carry on; give the schema with -s");
     Inference inference = InferSchema(job.context, existing, folder);
     if (!inference.derived)
-        throw ToolError(
-            kExitNaming,
-            "store --continue: the " + std::to_string(existing.size()) + " files in " + FolderWords(folder) +
-                " are not one evenly numbered series" +
-                (inference.refused.empty() ? "" : " (" + inference.refused.front() + " breaks it)") +
-                "; give the schema with -s and the start with --first-sheet");
+        throw ToolError(kExitNaming, "store --continue: the " + std::to_string(existing.size()) +
+                                         " files in " + FolderWords(folder) +
+                                         " are not one evenly numbered series" +
+                                         BreakWords(inference, existing) +
+                                         "; give the schema with -s and the start with --first-sheet");
     if (o.naming.suffix) job.context.SetText(NameSuffix, *o.naming.suffix, "suffix");
     Out().Note("inferred the schema " + inference.schema + " from the " + std::to_string(inference.accepted) +
                " names in " + FolderWords(folder));
@@ -99,12 +104,10 @@ Side ContinueFrom(Job &job, const std::string &firstSource, Side start) {
     Context inferred;
     Inference inference = InferSchema(inferred, existing, dir);
     if (!inference.derived)
-        throw ToolError(
-            kExitNaming,
-            "store --continue: the " + std::to_string(existing.size()) + " files in " + dir +
-                " are not one evenly numbered series" +
-                (inference.refused.empty() ? "" : " (" + inference.refused.front() + " breaks it)") +
-                "; give --first-sheet instead of --continue to say where to start");
+        throw ToolError(kExitNaming, "store --continue: the " + std::to_string(existing.size()) +
+                                         " files in " + dir + " are not one evenly numbered series" +
+                                         BreakWords(inference, existing) +
+                                         "; give --first-sheet instead of --continue to say where to start");
     std::string next =
         inferred.Compose(job.batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
     Side side = start;
@@ -245,8 +248,11 @@ void StorePage(Job &job, JournalWriter &journal, const Page &page, const Names &
     std::string words = std::strerror(failure.error);
     if (failure.error == EEXIST)
         throw ToolError(kExitFile, "store: name taken: " + page.file + " appeared during the run");
+    // The path that failed, when it is neither of the two named already.
+    std::string at =
+        failure.path == page.source || failure.path == page.file ? "" : " (at " + failure.path + ")";
     throw ToolError(kExitFile, std::string("store: cannot ") + (copy ? "copy " : "move ") + page.source +
-                                   " to " + page.file + ": " + words + " (at " + failure.path + ")");
+                                   " to " + page.file + ": " + words + at);
 }
 
 // The target folder exists before the journal, which lives in it; its new
@@ -290,9 +296,9 @@ int Execute(Job &job, const StoreOptions &o, const std::vector<Page> &pages) {
         progress.Update(i + 1);
     }
     durability.Sync();
-    Out().Summary("stored " + std::to_string(pages.size()) + " pages (" + (o.copy ? "copied" : "moved") +
-                  "), sheet " + pages.front().side.Label() + " to sheet " + pages.back().side.Label() +
-                  "; journal " + journalPath);
+    Out().Summary("stored " + std::to_string(pages.size()) + (pages.size() == 1 ? " page (" : " pages (") +
+                  (o.copy ? "copied" : "moved") + "), sheet " + pages.front().side.Label() + " to sheet " +
+                  pages.back().side.Label() + "; journal " + journalPath);
     return kExitOk;
 }
 
@@ -322,7 +328,8 @@ int RunStore(const StoreOptions &o) {
         job.context.Apply(o.naming);
     job.folder = TargetFolder(job.context);
     // A single-sided schema names fronts only: every image is the next sheet.
-    job.duplex = !o.simplex && !job.context.SingleSided();
+    // An inferred series numbers every image.
+    job.duplex = !o.simplex && !inferred && !job.context.SingleSided();
     job.keepExtension = !o.naming.suffix && job.context.Text(NameSuffix).empty() &&
                         !HasExtension(job.context.Compose(job.batch, job.root, start).file);
     if (o.continueNumbering && !inferred) start = ContinueFrom(job, sources.front(), start);

@@ -54,7 +54,8 @@ void AddNamingOptions(CLI::App &command, NamingOptions &o, NamingUse use) {
             ->capture_default_str()
             ->check(AtLeast(0, "a batch number"));
         command.add_flag("--short-names", o.shortNames, "short (8.3) name rules instead of long names");
-        command.add_option("--var", o.vars, "NAME=VALUE: the value of @(NAME) in the schema (repeatable)");
+        command.add_option("--var", o.vars, "NAME=VALUE: the value of @(NAME) in the schema (repeatable)")
+            ->allow_extra_args(false);
     }
     command.add_option("--profile", o.profile, "load the set-up from this profile file first");
     command.add_option("--section", o.section, "profile section")->capture_default_str();

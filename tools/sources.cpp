@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 #include "tools/files.h"
 
@@ -49,15 +50,22 @@ void Sort(std::vector<std::string> &names, const std::string &folder, const std:
 // Without --include, a folder holding notes or a thumbnail beside its pages
 // is most likely a mistake: refuse it before anything moves.
 void RefuseMixedKinds(const std::string &folder, const std::vector<std::string> &names) {
+    std::map<std::string, size_t> counts;
     for (const std::string &name : names)
-        if (ExtensionOf(name) != ExtensionOf(names.front()))
-            throw ToolError(kExitUsage,
-                            "store: " + Join(folder, name) + " is not a " +
-                                (ExtensionOf(names.front()).empty() ? "file without extension"
-                                                                    : ExtensionOf(names.front()) + " file") +
-                                " like " + Join(folder, names.front()) +
-                                "; choose the pages with --include, such as --include '*" +
-                                ExtensionOf(names.front()) + "'");
+        ++counts[ExtensionOf(name)];
+    if (counts.size() == 1) return;
+    // The pages are the most common kind; the first file of another is odd.
+    std::string usual = std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+                            return a.second < b.second;
+                        })->first;
+    auto odd = std::find_if(names.begin(), names.end(),
+                            [&](const std::string &name) { return ExtensionOf(name) != usual; });
+    auto page = std::find_if(names.begin(), names.end(),
+                             [&](const std::string &name) { return ExtensionOf(name) == usual; });
+    throw ToolError(kExitUsage,
+                    "store: " + Join(folder, *odd) + " is not a " +
+                        (usual.empty() ? std::string("file without extension") : usual + " file") + " like " +
+                        Join(folder, *page) + "; choose the pages with --include '*" + usual + "'");
 }
 
 std::vector<std::string> ReadList(const SourceOptions &o) {
@@ -86,7 +94,8 @@ std::string ExtensionOf(const std::string &path) {
 }
 
 void AddSourceOptions(CLI::App &command, SourceOptions &o) {
-    command.add_option("--include", o.includes, "take only a folder's files matching this glob (repeatable)");
+    command.add_option("--include", o.includes, "take only a folder's files matching this glob (repeatable)")
+        ->allow_extra_args(false);
     command.add_option("--files-from", o.filesFrom,
                        "read the images, one a line, from this file (- standard input)");
     command.add_flag("-0,--null", o.nulSeparated,

@@ -1,6 +1,7 @@
 #include "tools/usage.h"
 
 #include <charconv>
+#include <sstream>
 
 namespace zibname::tool {
 
@@ -37,12 +38,18 @@ std::string UsageMessage(CLI::App &app, const CLI::ParseError &error, int argc, 
     if (command == nullptr) return "give a command (see zibname --help)";
     std::string name = command->get_name();
     if (dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr) {
+        // "The following arguments were not expected: 7 -b": an option if
+        // there is one, else the first word.
         std::string what = error.what();
-        // "The following argument was not expected: --x"
         size_t colon = what.rfind(": ");
-        return name + ": " +
-               (colon == std::string::npos ? what : "no option or argument " + what.substr(colon + 2)) +
-               " (see zibname " + name + " --help)";
+        std::string extra;
+        std::istringstream words(colon == std::string::npos ? "" : what.substr(colon + 2));
+        for (std::string word; words >> word;) {
+            if (word[0] == '-') return name + ": no option " + word + " (see zibname " + name + " --help)";
+            if (extra.empty()) extra = word;
+        }
+        if (!extra.empty())
+            return name + ": no argument \"" + extra + "\" expected (see zibname " + name + " --help)";
     }
     return name + ": " + error.what() + " (see zibname " + name + " --help)";
 }
