@@ -363,7 +363,9 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
     cmd->footer("Images alternate front and back sides unless --simplex or the schema is single-sided.\n"
                 "Every name is composed and checked before anything moves: a taken name, a name\n"
                 "taken twice or a name outside the target folder stops the run. Without an\n"
-                "extension from the schema or --suffix, each file keeps its own.\n"
+                "extension from the schema or --suffix, each file keeps its own. A folder's files\n"
+                "must share one extension unless --include chooses them. Every 1000 pages and at\n"
+                "the end, the journal, the new names and the copies are synced to disk.\n"
                 "'zibname undo' puts the files of the last run back.\n"
                 "Example: zibname store -s '####\\$$$$####' -r SCAN -p scans --suffix .tif pages/\n"
                 "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done.");

@@ -64,19 +64,9 @@ int ExitForCode(int32_t code) {
 std::span<const ExitInfo> ExitTable() { return kExits; }
 
 std::string ExitStatusHelp() {
-    std::string text = "Exit status:";
-    size_t column = text.size();
-    for (const ExitInfo &e : kExits) {
-        std::string item =
-            " " + std::to_string(e.status) + " " + e.words + (e.status == kExits.back().status ? "." : ";");
-        if (column + item.size() > 78) {
-            text += "\n";
-            item.erase(0, 1);
-            column = 0;
-        }
-        text += item;
-        column += item.size();
-    }
+    std::string text = "Exit status:\n";
+    for (const ExitInfo &e : kExits)
+        text += "  " + std::to_string(e.status) + "  " + e.words + "\n";
     return text;
 }
 
