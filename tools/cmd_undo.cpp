@@ -101,7 +101,8 @@ void RegisterUndo(CLI::App &app, const Globals &, Runner &run) {
     CLI::App *cmd = app.add_subcommand("undo", "put back the files of the last store run");
     cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
     cmd->add_option("-p,--prefix", o->prefix, "the target directory of the run");
-    cmd->footer("Example: zibname undo -p scans\n"
+    cmd->footer("Prints STORED -> ORIGINAL for every file moved back, as store printed them.\n"
+                "Example: zibname undo -p scans\n"
                 "JSON: one object per file: operation, file, restored.");
     cmd->callback([o, &run] { run = [o] { return RunUndo(*o); }; });
 }

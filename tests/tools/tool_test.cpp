@@ -397,12 +397,11 @@ TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
     EXPECT_EQ(tool::ErrorTable().size(), std::size(codes));
     EXPECT_EQ(tool::ErrorWords(-9999), "unknown library error -9999");
 
-    // The exit statuses of the help are those of the table, each once.
+    // The exit statuses of the help are those of the table.
     std::string help = Tool({"--help"}).out;
     for (const tool::ExitInfo &exit : tool::ExitTable()) {
         SCOPED_TRACE(exit.words);
-        EXPECT_THAT(help,
-                    HasSubstr(std::to_string(exit.status) + " " + std::string(exit.words).substr(0, 12)));
+        EXPECT_THAT(help, HasSubstr("  " + std::to_string(exit.status) + "  " + exit.words + "\n"));
     }
     for (const tool::ErrorInfo &error : tool::ErrorTable())
         EXPECT_EQ(tool::ExitForCode(error.code), error.exit);
