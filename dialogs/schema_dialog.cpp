@@ -104,7 +104,7 @@ void AcceptSchema(HWND dialog, SchemaDlgState &state, const char *text, int32_t 
         return;
     }
     SchemaDlgParams &params = *state.params;
-    ZibNameSetAsciiTag(params.list, NameSchema, text);
+    WriteTextTag(params.list, NameSchema, text);
     int32_t good = UpdateSampleNames(text, params.root, dialog, params);
     if (!AcceptSampleVerdict(dialog, good)) return;
     SaveSchemaList(dialog, params);

@@ -58,6 +58,16 @@ int32_t LocateNumberField(ZibNameSampleCollection &samples);
 // changes nothing.
 int32_t CheckFurtherSample(ZibNameSampleCollection &samples, std::string_view name);
 
+// A new, empty collection in *handle: 0, or ZIBNAME_ENOMEM with *handle null.
+int32_t NewSampleCollection(SampleCollection *handle);
+
+// Offers one sample name: 0 takes it, -1 refuses it (no memory included) and
+// leaves the collection as it was.
+int32_t AddSample(ZibNameSampleCollection &samples, std::string_view name);
+
+// Releases the collection and every block it holds; null is ignored.
+void FreeSampleCollection(ZibNameSampleCollection *samples);
+
 // The accepted numbers, ascending with repeats kept. Puts the tail added since
 // the last call in order first: O(t log t + n) for t new numbers.
 std::span<const int32_t> SortedNumbers(ZibNameSampleCollection &samples);

@@ -9,29 +9,33 @@ namespace zibname::tool {
 
 namespace {
 
-constexpr std::array kErrors{
-    ErrorInfo{ZIBNAME_EFAIL, "ZIBNAME_EFAIL",
-              "no schema can be derived, the sample was refused, or no dialog", kExitNaming},
-    ErrorInfo{ZIBNAME_ESYNTAX, "ZIBNAME_ESYNTAX", "syntax error in the schema", kExitNaming},
-    ErrorInfo{ZIBNAME_EPREFIX, "ZIBNAME_EPREFIX", "the name prefix leaves no room for the file name",
-              kExitNaming},
-    ErrorInfo{ZIBNAME_EDIVZERO, "ZIBNAME_EDIVZERO", "division by zero in the schema's variable list",
-              kExitNaming},
-    ErrorInfo{ZIBNAME_ENOMEM, "ZIBNAME_ENOMEM", "out of memory", kExitNaming},
-    ErrorInfo{ZIBNAME_ENOTAG, "ZIBNAME_ENOTAG", "a required setting is missing", kExitNaming},
-    ErrorInfo{ZIBNAME_EMAKEDIR, "ZIBNAME_EMAKEDIR", "the directory cannot be created", kExitFile},
-    ErrorInfo{ZIBNAME_EINVALIDNAME, "ZIBNAME_EINVALIDNAME", "the composed name is not valid",
-              kExitInvalidName},
-    ErrorInfo{ZIBNAME_ECANCELLED, "ZIBNAME_ECANCELLED", "cancelled", kExitCancelled},
-    ErrorInfo{ZIBNAME_EPROFILEWRITE, "ZIBNAME_EPROFILEWRITE", "the profile file cannot be written",
-              kExitFile},
-    ErrorInfo{ZIBNAME_EPROFILELOAD, "ZIBNAME_EPROFILELOAD",
-              "the profile section is missing or lacks a required setting", kExitFile},
-    ErrorInfo{ZIBNAME_ETAGSIZE, "ZIBNAME_ETAGSIZE", "a text is too long for its buffer", kExitNaming},
-    ErrorInfo{ZIBNAME_ETAGTYPE, "ZIBNAME_ETAGTYPE",
-              "a setting holds a number where a text is expected, or the reverse", kExitNaming},
-    ErrorInfo{ZIBNAME_ETAGARG, "ZIBNAME_ETAGARG", "a setting was given no value", kExitNaming},
-};
+ErrorInfo Row(int32_t code, const char *symbol, int exit) {
+    return {code, symbol, ZibNameErrorText(code), exit};
+}
+
+// The words are the library's own; the tool adds the symbol, the number and
+// the exit status that kind of failure earns.
+const std::array<ErrorInfo, 16> &Errors() {
+    static const std::array<ErrorInfo, 16> errors{
+        Row(ZIBNAME_EFAIL, "ZIBNAME_EFAIL", kExitNaming),
+        Row(ZIBNAME_ESYNTAX, "ZIBNAME_ESYNTAX", kExitNaming),
+        Row(ZIBNAME_EPREFIX, "ZIBNAME_EPREFIX", kExitNaming),
+        Row(ZIBNAME_EDIVZERO, "ZIBNAME_EDIVZERO", kExitNaming),
+        Row(ZIBNAME_ENOMEM, "ZIBNAME_ENOMEM", kExitNaming),
+        Row(ZIBNAME_ENOTAG, "ZIBNAME_ENOTAG", kExitNaming),
+        Row(ZIBNAME_EMAKEDIR, "ZIBNAME_EMAKEDIR", kExitFile),
+        Row(ZIBNAME_EINVALIDNAME, "ZIBNAME_EINVALIDNAME", kExitInvalidName),
+        Row(ZIBNAME_ECANCELLED, "ZIBNAME_ECANCELLED", kExitCancelled),
+        Row(ZIBNAME_EPROFILEWRITE, "ZIBNAME_EPROFILEWRITE", kExitFile),
+        Row(ZIBNAME_EPROFILELOAD, "ZIBNAME_EPROFILELOAD", kExitFile),
+        Row(ZIBNAME_ETAGSIZE, "ZIBNAME_ETAGSIZE", kExitNaming),
+        Row(ZIBNAME_ETAGTYPE, "ZIBNAME_ETAGTYPE", kExitNaming),
+        Row(ZIBNAME_ETAGARG, "ZIBNAME_ETAGARG", kExitNaming),
+        Row(ZIBNAME_EDLGSIZE, "ZIBNAME_EDLGSIZE", kExitNaming),
+        Row(ZIBNAME_EDLGARG, "ZIBNAME_EDLGARG", kExitNaming),
+    };
+    return errors;
+}
 
 constexpr std::array kExits{
     ExitInfo{kExitOk, "done"},
@@ -47,16 +51,16 @@ constexpr std::array kExits{
 
 } // namespace
 
-std::span<const ErrorInfo> ErrorTable() { return kErrors; }
+std::span<const ErrorInfo> ErrorTable() { return Errors(); }
 
 std::string ErrorWords(int32_t code) {
-    for (const ErrorInfo &e : kErrors)
+    for (const ErrorInfo &e : Errors())
         if (e.code == code) return std::string(e.words) + " (" + e.symbol + " " + std::to_string(code) + ")";
-    return "unknown library error " + std::to_string(code);
+    return ZibNameErrorText(code);
 }
 
 int ExitForCode(int32_t code) {
-    for (const ErrorInfo &e : kErrors)
+    for (const ErrorInfo &e : Errors())
         if (e.code == code) return e.exit;
     return kExitNaming;
 }

@@ -117,9 +117,6 @@ void NotifyParent(HWND control, WORD code);
 // The text behind an LPARAM; empty for null.
 std::string_view TextParam(LPARAM lParam);
 
-// ASCII case-folded comparison (negative, 0, positive).
-int CompareFolded(std::string_view a, std::string_view b);
-
 // Lists shared by combo boxes and list boxes. Answers as the messages do.
 LRESULT ListAdd(ListState &list, std::string_view text, bool sorted);
 LRESULT ListInsert(ListState &list, intptr_t index, std::string_view text);

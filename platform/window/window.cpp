@@ -138,18 +138,6 @@ std::string_view TextParam(LPARAM lParam) {
     return text == nullptr ? std::string_view{} : std::string_view{text};
 }
 
-int CompareFolded(std::string_view a, std::string_view b) {
-    auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        int ca = fold(static_cast<unsigned char>(a[i]));
-        int cb = fold(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
 BOOL IsWindow(HWND window) { return Live(window) != nullptr ? TRUE : FALSE; }
 
 HWND GetDlgItem(HWND dialog, int32_t id) {
