@@ -5,8 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "dialogs/controls.h"
-#include "dialogs/resources.h"
+#include "dialogs/control_texts.h"
+#include "dialogs/resource_ids.h"
 #include "platform/window/window.h"
 #include "zibname/tags.h"
 #include "zibname/text_sizes.h"

@@ -7,9 +7,9 @@
 #include <strings.h>
 #include <vector>
 
-#include "dialogs/controls.h"
+#include "dialogs/control_texts.h"
 #include "dialogs/preview.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/format.h"
 #include "platform/profile.h"
 #include "platform/window/window.h"

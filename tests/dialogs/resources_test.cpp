@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/localise.h"
 #include "platform/window/resources.h"
 #include "zibname/zibname_ui.h"

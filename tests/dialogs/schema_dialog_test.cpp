@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "dialogs/dialog_state.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/localise.h"
 #include "platform/memory.h"
 #include "platform/tag_list.h"

@@ -324,8 +324,8 @@ int32_t ScrollCode(GtkScrollType scroll) {
 
 } // namespace
 
-// The thumb moves only when the program sets it, as on the original: GTK's
-// own move is refused and reported instead.
+// The thumb moves only when the program sets it, since the procedure owns the
+// position: GTK's own move is refused and reported instead.
 gboolean OnScrollChange(GtkRange *, GtkScrollType scroll, gdouble value, gpointer data) {
     auto window = static_cast<HWND>(data);
     if (!Acting(window)) return TRUE;
