@@ -38,6 +38,8 @@ struct EditState {
     size_t selStart = 0; // selStart <= selEnd <= text size
     size_t selEnd = 0;
     size_t limit = 0x7FFFFFFE;
+    // The bytes typed so far of a character that takes several.
+    std::string pending;
 };
 
 struct ComboState {
@@ -113,8 +115,8 @@ WNDPROC ClassProc(Kind kind);
 // Sends WM_COMMAND (id, code) with the control's window to its parent.
 void NotifyParent(HWND control, WORD code);
 
-// Copies text into buffer[0, size), cut to size - 1 characters; answers the
-// characters copied.
+// Copies text into buffer[0, size), cut to at most size - 1 bytes between
+// two characters; answers the bytes copied.
 int32_t CopyCut(std::string_view text, char *buffer, int64_t size);
 // The text behind an LPARAM; empty for null.
 std::string_view TextParam(LPARAM lParam);

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/window/controls.h"
+#include "platform/window/text_chars.h"
 
 namespace zibname {
 namespace {
@@ -136,7 +137,7 @@ void NotifyParent(HWND control, WORD code) {
 
 int32_t CopyCut(std::string_view text, char *buffer, int64_t size) {
     if (buffer == nullptr || size <= 0) return 0;
-    size_t n = std::min<size_t>(text.size(), static_cast<size_t>(size - 1));
+    size_t n = CharCut(text, static_cast<size_t>(std::min<int64_t>(size - 1, INT32_MAX)));
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
     return static_cast<int32_t>(n);
