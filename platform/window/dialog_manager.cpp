@@ -119,7 +119,8 @@ HWND FirstTabStop(HWND dialog) {
     Window *w = Live(dialog);
     if (w == nullptr) return nullptr;
     for (Window *child : w->children)
-        if ((child->style & WS_TABSTOP) != 0 && IsWindowVisible(child) && IsWindowEnabled(child))
+        if ((child->style & WS_TABSTOP) != 0 && IsWindowVisible(child) && IsWindowEnabled(child) &&
+            !Covered(child))
             return child;
     return nullptr;
 }

@@ -30,6 +30,7 @@ const ScreenHost host{
     .userScroll = ZibNameUserScroll,
     .userMenu = ZibNameUserMenu,
     .userEscape = ZibNameUserEscape,
+    .covered = Covered,
 };
 
 // The directory of the object this code lives in (the library, or a program

@@ -24,9 +24,10 @@ Window *UserControl(HWND dialog, int32_t id) {
     return c;
 }
 
-// The edit field a person types in: the control itself or a combo's.
+// The edit field a person types in: the control itself or a combo's; none
+// where another control lies over it.
 Window *TextField(Window *c) {
-    if (c == nullptr) return nullptr;
+    if (c == nullptr || Covered(c)) return nullptr;
     if (c->kind == Kind::Edit) return c;
     if (c->kind == Kind::ComboBox) return Live(c->combo.edit);
     return nullptr;
@@ -99,7 +100,9 @@ extern "C" ZIBNAME_API int32_t ZibNameUserChoose(ZibNameWindow dialog, int32_t i
         Window *c = UserControl(dialog, id);
         if (c == nullptr) return ZIBNAME_ENOCONTROL;
         if (c->kind == Kind::ComboBox && ListValid(c->combo.list, index)) {
-            SetFocus(c->combo.edit);
+            // The drop-down list of a covered combo is still there to pick
+            // from; the focus stays where it was.
+            if (!Covered(c)) SetFocus(c->combo.edit);
             if (!DialogEnded(dialog)) ComboChoose(c, index);
             return 0;
         }
@@ -151,7 +154,7 @@ extern "C" ZIBNAME_API int32_t ZibNameUserSelect(ZibNameWindow dialog, int32_t i
 extern "C" ZIBNAME_API int32_t ZibNameUserFocus(ZibNameWindow dialog, int32_t id) {
     return Guarded([&]() -> int32_t {
         Window *c = UserControl(dialog, id);
-        if (c == nullptr || !Focusable(c)) return ZIBNAME_ENOCONTROL;
+        if (c == nullptr || !Focusable(c) || Covered(c)) return ZIBNAME_ENOCONTROL;
         SetFocus(c->kind == Kind::ComboBox ? c->combo.edit : c);
         return 0;
     });

@@ -100,7 +100,12 @@ void MakeEdit(Window *w, Control &c) {
 }
 
 void MakeComboBox(HWND dialog, Window *w, const DialogView &view, Place &place, Control &c) {
-    c.widget = gtk_combo_box_text_new_with_entry();
+    // Where another control hides the edit field, only the drop-down list
+    // is left to use: no entry widget that could take focus or typing, or be
+    // read out by a screen reader.
+    const bool covered = host->covered(w);
+    c.widget = covered ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
+    if (covered) gtk_widget_set_focus_on_click(c.widget, FALSE);
     Connect(c.widget, "changed", Handler<OnComboChanged>(), w);
     Window *edit = Record(w->combo.edit);
     if (edit == nullptr) return;
@@ -108,6 +113,7 @@ void MakeComboBox(HWND dialog, Window *w, const DialogView &view, Place &place, 
     // dropped list.
     RECT closed{0, 0, 0, edit->rect.bottom + edit->rect.top};
     place.height = ScreenPlace(view, closed).height;
+    if (covered) return;
     Control e;
     e.dialog = dialog;
     e.widget = e.entry = gtk_bin_get_child(GTK_BIN(c.widget));
@@ -311,7 +317,7 @@ GtkWindow *BuildDialog(HWND dialog) {
         if (c.entry != nullptr && w->kind == Kind::ComboBox) gtk_widget_show(c.entry);
         gtk_widget_set_visible(widget, HasStyle(w, WS_VISIBLE));
         gtk_widget_set_sensitive(widget, !HasStyle(w, WS_DISABLED));
-        if (HasStyle(w, WS_TABSTOP)) focusChain.insert(focusChain.begin(), widget);
+        if (HasStyle(w, WS_TABSTOP) && !host->covered(w)) focusChain.insert(focusChain.begin(), widget);
     }
     // Tab moves in template order, through the tab stops only.
     GList *chain = nullptr;
