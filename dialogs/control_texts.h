@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "dialogs/resource_ids.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

@@ -3,8 +3,8 @@
 // decides which of them reach the dialog.
 #include <algorithm>
 
+#include "platform/text_chars.h"
 #include "platform/window/controls.h"
-#include "platform/window/text_chars.h"
 
 namespace zibname {
 namespace {

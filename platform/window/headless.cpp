@@ -1,7 +1,7 @@
 // The headless backend: the driver a test or host installs stands in for the
 // screen, the person and the help viewer.
+#include "platform/c_boundary.h"
 #include "platform/window/controls.h"
-#include "zibname/c_boundary.h"
 
 namespace zibname {
 namespace {

@@ -16,9 +16,10 @@
 
 #include "dialogs/resource_ids.h"
 #include "platform/localise.h"
+#include "platform/window/localise_dialog.h"
 #include "platform/window/resources.h"
 #include "tests/support/locale.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname_ui.h>
 
 namespace zibname {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/window/text_chars.h"
+#include "platform/text_chars.h"
 
 #include <langinfo.h>
 
