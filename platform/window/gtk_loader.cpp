@@ -31,6 +31,7 @@ const ScreenHost host{
     .userScroll = ZibNameUserScroll,
     .userMenu = ZibNameUserMenu,
     .userEscape = ZibNameUserEscape,
+    .covered = Covered,
 };
 
 ScreenEntry FindEntry() {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "dialogs/dialog_state.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/localise.h"
 #include "platform/memory.h"
 #include "platform/tag_list.h"
@@ -594,6 +594,40 @@ TEST_F(SchemaDialogTest, WholeSession) {
     ASSERT_EQ(ZibNameMakeNameEx(list, 3, "ROOT", 12), 0);
     EXPECT_NE(list.Get(FileName).find("SMITH"), std::string::npos) << list.Get(FileName);
     EXPECT_NE(list.Get(FileName).find("0012"), std::string::npos) << list.Get(FileName);
+}
+
+} // namespace
+} // namespace zibname::test
+
+namespace zibname::test {
+namespace {
+
+// Layouts 2 and 3 stack the schema field over the edit part of 110: nobody
+// can type there or put the focus there, the first Tab stop is the field, and
+// the drop-down list still picks an entry that the field then shows.
+TEST_F(SchemaDialogTest, TheCoveredEditOfTheSchemaListTakesNothing) {
+    for (int32_t layout : {2, 3}) {
+        SCOPED_TRACE(layout);
+        EXPECT_EQ(Open(layout,
+                       [](ZibNameWindow d) {
+                           EXPECT_EQ(GetFocus(), GetDlgItem(d, 111));
+                           Type(d, 111, "ABC####;");
+                           EXPECT_EQ(ZibNameUserType(d, 110, "ZZ"), ZIBNAME_ENOCONTROL);
+                           EXPECT_EQ(ZibNameUserFocus(d, 110), ZIBNAME_ENOCONTROL);
+                           EXPECT_EQ(GetFocus(), GetDlgItem(d, 111));
+                           Choose(d, 1);
+                           char chosen[1024];
+                           ZibNameDlgGetItemText(d, 110, chosen, sizeof chosen);
+                           char shown[1024];
+                           ZibNameDlgGetItemText(d, 111, shown, sizeof shown);
+                           EXPECT_STREQ(shown, chosen);
+                           EXPECT_EQ(GetFocus(), GetDlgItem(d, 111));
+                           Type(d, 111, "ABC####;");
+                           Click(d, 1);
+                       }),
+                  0);
+        EXPECT_EQ(list.Get(NameSchema), "ABC####;");
+    }
 }
 
 } // namespace

@@ -201,6 +201,26 @@ TEST(ProfileWrite, NewFilesAndTheFilesOwnLineBreaks) {
     EXPECT_FALSE(std::filesystem::exists(dir / "none.ini"));
 }
 
+// Editors on other systems put a UTF-8 byte-order mark in front of the first
+// section: it is read past and written back.
+TEST(ProfileWrite, ByteOrderMarkIsSkippedAndKept) {
+    TempDir dir;
+    const std::string file = dir / "p.ini";
+    const std::string bom = "\xEF\xBB\xBF";
+    WriteFile(file, bom + "[Naming]\r\nNamePrefix=C:\\A\r\n");
+    EXPECT_EQ(Get(file, "naming", "NamePrefix").text, "C:\\A");
+    EXPECT_TRUE(WriteProfileString("Naming", "NamePrefix", "C:\\B", file.c_str()));
+    EXPECT_TRUE(WriteProfileString("Naming", "NameSuffix", ".tif", file.c_str()));
+    EXPECT_EQ(ReadFile(file), bom + "[Naming]\r\nNamePrefix=C:\\B\r\nNameSuffix=.tif\r\n");
+    EXPECT_TRUE(WriteProfileString("naming", nullptr, nullptr, file.c_str()));
+    EXPECT_EQ(ReadFile(file), bom);
+    EXPECT_TRUE(WriteProfileString("s", "k", "v", file.c_str()));
+    EXPECT_EQ(ReadFile(file), bom + "[s]\nk=v\n");
+    // Only a mark at the very start is one.
+    WriteFile(file, "[a]\n" + bom + "[s]\nk=v\n");
+    EXPECT_EQ(Get(file, "s", "k").text, "dflt");
+}
+
 TEST(ProfileWrite, RefusesTextsThatWouldNotReadBackAsWritten) {
     TempDir dir;
     const std::string file = dir / "p.ini";
