@@ -126,6 +126,14 @@ TEST(ProfileFile, RewriteKeepsAclsAttributesAndOwnership) {
     EXPECT_EQ(ReadFile(file), kept);
     EXPECT_EQ(Xattr(file, "system.posix_acl_access"), acl);
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"p.ini", "p.ini.lock"}));
+
+    // A folder's default ACL, set after the file was made, does not reach
+    // the file through a rewrite.
+    const std::string plain = dir / "plain.ini";
+    WriteFile(plain, "[s]\nk=1\n");
+    ASSERT_EQ(std::system(("setfacl -d -m u:nobody:rw '" + dir.path() + "'").c_str()), 0);
+    EXPECT_TRUE(WriteProfileString("s", "k", "2", plain.c_str()));
+    EXPECT_EQ(Xattr(plain, "system.posix_acl_access"), "<none>");
 }
 
 TEST(ProfileFile, DevicesAndFifosAreRefusedAtOnce) {
