@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/controls.h"
+#include "dialogs/control_texts.h"
 #include "dialogs/default_list.h"
 #include "dialogs/preview.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/ascii.h"
 #include "platform/format.h"
 #include "platform/profile.h"

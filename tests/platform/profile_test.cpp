@@ -14,11 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/concat.h"
 #include "tests/support/temp_dir.h"
 
 namespace zibname {
 namespace {
 
+using test::Concat;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -375,7 +377,7 @@ TEST(ProfileWrite, ConcurrentWritersLoseNoKeys) {
         if (child == 0) {
             bool ok = true;
             for (int k = 0; k < kKeys; ++k) {
-                std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
+                std::string key = Concat("w", w, "k", k);
                 ok = WriteProfileString(w % 2 ? "s" : "t", key.c_str(), key.c_str(), file.c_str()) && ok;
             }
             _exit(ok ? 0 : 1);
@@ -389,7 +391,7 @@ TEST(ProfileWrite, ConcurrentWritersLoseNoKeys) {
     }
     for (int w = 0; w < kWriters; ++w) {
         for (int k = 0; k < kKeys; ++k) {
-            std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
+            std::string key = Concat("w", w, "k", k);
             EXPECT_EQ(Get(file, w % 2 ? "s" : "t", key.c_str()).text, key);
         }
     }
