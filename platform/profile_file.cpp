@@ -468,7 +468,7 @@ bool Update(const char *file, const Edit &edit) {
 
 ProfileContents::ProfileContents(std::string_view text)
     : bytes_(std::make_unique_for_overwrite<char[]>(text.size())), size_(text.size()) {
-    std::memcpy(bytes_.get(), text.data(), text.size());
+    if (!text.empty()) std::memcpy(bytes_.get(), text.data(), text.size());
 }
 
 std::optional<ProfileContents> ReadProfileFile(const char *file) {
