@@ -126,6 +126,14 @@ TEST(ProfileFile, RewriteKeepsAclsAttributesAndOwnership) {
     EXPECT_EQ(ReadFile(file), kept);
     EXPECT_EQ(Xattr(file, "system.posix_acl_access"), acl);
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"p.ini", "p.ini.lock"}));
+
+    // A folder's default ACL, set after the file was made, does not reach
+    // the file through a rewrite.
+    const std::string plain = dir / "plain.ini";
+    WriteFile(plain, "[s]\nk=1\n");
+    ASSERT_EQ(std::system(("setfacl -d -m u:nobody:rw '" + dir.path() + "'").c_str()), 0);
+    EXPECT_TRUE(WriteProfileString("s", "k", "2", plain.c_str()));
+    EXPECT_EQ(Xattr(plain, "system.posix_acl_access"), "<none>");
 }
 
 TEST(ProfileFile, DevicesAndFifosAreRefusedAtOnce) {
@@ -268,6 +276,42 @@ TEST(ProfileFile, LinksKeepPointingAtTheProfile) {
     EXPECT_FALSE(WriteProfileString("s", "k", "a much longer value than any before it", file.c_str()));
     SetProfileFaultHook(nullptr);
     EXPECT_EQ(ReadFile(other), kept);
+}
+
+TEST(ProfileFile, WritersThroughEveryNameOfAFileLoseNoKeys) {
+    TempDir dir;
+    const std::string names[] = {dir / "a.ini", dir / "b.ini"};
+    WriteFile(names[0], "[s]\n");
+    std::filesystem::create_hard_link(names[0], names[1]);
+    constexpr int kWriters = 4;
+    constexpr int kKeys = 25;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool ok = true;
+            for (int k = 0; k < kKeys; ++k) {
+                std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
+                ok = WriteProfileString("s", key.c_str(), "v", names[w % 2].c_str()) && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        for (int k = 0; k < kKeys; ++k) {
+            std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
+            char value[4];
+            EXPECT_EQ(GetProfileString("s", key.c_str(), "", value, names[1].c_str()), 1) << key;
+        }
+    }
+    EXPECT_EQ(StatOf(names[0]).st_nlink, 2u);
 }
 
 // In a sticky folder that anyone may write, the kernel will not follow
