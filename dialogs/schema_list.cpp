@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/controls.h"
+#include "dialogs/control_texts.h"
 #include "dialogs/default_list.h"
 #include "dialogs/preview.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/ascii.h"
 #include "platform/format.h"
 #include "platform/profile.h"
@@ -61,7 +61,7 @@ struct SchemaStore {
     ZibNameSchemaReadCallbackFn reader = nullptr;
     ZibNameSchemaWriteCallbackFn writer = nullptr;
     intptr_t context = 0;
-    std::optional<std::string> profile; // the file's contents, read once
+    std::optional<ProfileContents> profile; // the file's contents, read once
 };
 
 SchemaStore OpenStore(const SchemaDlgParams &params) {
@@ -216,8 +216,8 @@ void WriteStore(const SchemaStore &store, const std::vector<std::string> &texts,
     if (store.file == nullptr) return;
     char probe[kSchemaSize];
     for (const std::string &k : stale) {
-        bool inProfile = GetProfileString(store.profile.value_or(""), store.section, k.c_str(),
-                                          kMissingKeyText.data(), probe) >= 0 &&
+        bool inProfile = GetProfileString(store.profile ? std::string_view(*store.profile) : "",
+                                          store.section, k.c_str(), kMissingKeyText.data(), probe) >= 0 &&
                          kMissingKeyText != probe;
         if (inProfile) batch.push_back({k.c_str(), nullptr});
     }

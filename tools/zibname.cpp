@@ -1,5 +1,6 @@
 // zibname: names page images as a document-imaging host would, through the
 // library's C interface.
+#include <clocale>
 #include <cstdio>
 
 #include "tools/errors.h"
@@ -81,6 +82,10 @@ int Run(int argc, char **argv) {
 } // namespace zibname::tool
 
 int main(int argc, char **argv) {
+    // The user's language for the dialog's texts, as every C program that
+    // honours the locale does; numbers are written in the one form scripts read.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
     try {
         return zibname::tool::Run(argc, argv);
     } catch (const std::exception &e) {
