@@ -89,7 +89,7 @@ struct SchemaStore {
     ZibNameSchemaReadCallbackFn reader = nullptr;
     ZibNameSchemaWriteCallbackFn writer = nullptr;
     intptr_t context = 0;
-    std::optional<std::string> profile; // the file's contents, read once
+    std::optional<ProfileContents> profile; // the file's contents, read once
 };
 
 SchemaStore OpenStore(const SchemaDlgParams &params) {
@@ -295,8 +295,8 @@ void WriteStore(const SchemaStore &store, const std::vector<std::string> &texts,
     if (store.file == nullptr) return;
     char probe[kSchemaSize];
     for (const std::string &k : stale) {
-        bool inProfile = GetProfileString(store.profile.value_or(""), store.section, k.c_str(),
-                                          kMissingKeyText.data(), probe) >= 0 &&
+        bool inProfile = GetProfileString(store.profile ? std::string_view(*store.profile) : "",
+                                          store.section, k.c_str(), kMissingKeyText.data(), probe) >= 0 &&
                          kMissingKeyText != probe;
         if (inProfile) batch.push_back({k.c_str(), nullptr});
     }

@@ -16,7 +16,10 @@
 #include <string>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 #include "platform/copy_cut.h"
+#include "platform/own_directory.h"
 #include "platform/text_chars.h"
 
 namespace zibname {
@@ -177,13 +180,26 @@ std::string CurrentLanguage() {
     return locale == nullptr ? std::string() : std::string(locale);
 }
 
+// The locale directory beside the library's own place, where an install
+// with any prefix puts it; else the one configured at build time.
+const std::string &InstalledCatalogueDir() {
+    static const std::string dir = [] {
+        std::string own = OwnDirectory();
+        std::string beside = own + ZIBNAME_LOCALEDIR_FROM_LIB;
+        struct stat st {};
+        if (!own.empty() && stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return beside;
+        return std::string(ZIBNAME_LOCALEDIR);
+    }();
+    return dir;
+}
+
 // "de_DE.UTF-8@euro" is looked for as de_DE, then de.
 void Load(Catalogue &c) {
     c.texts.clear();
     c.loaded = true;
     std::string name = c.language.substr(0, c.language.find_first_of(".@"));
     if (name.empty() || name == "C" || name == "POSIX") return;
-    std::string base = c.dir.empty() ? std::string(ZIBNAME_LOCALEDIR) : c.dir;
+    std::string base = c.dir.empty() ? InstalledCatalogueDir() : c.dir;
     for (const std::string &candidate : {name, name.substr(0, name.find('_'))}) {
         std::string path = base;
         path.append("/").append(candidate).append("/LC_MESSAGES/").append(kDomain).append(".mo");

@@ -15,6 +15,7 @@
 #include "platform/tag_list.h"
 #include "platform/window/resources.h"
 #include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/concat.h"
 #include "zibname/tags.h"
 
 namespace zibname::test {
@@ -112,7 +113,7 @@ TEST_F(SchemaDialogTest, CancelPutsEveryNamingTagBack) {
     for (int32_t layout : {0, 1, 2}) {
         SCOPED_TRACE(layout);
         for (const NameKey &row : NameKeyTable)
-            list.Set(row.id, "v" + std::to_string(row.id));
+            list.Set(row.id, Concat("v", row.id));
         list.Set(NameSchema, "$$$$####");
         EXPECT_EQ(Open(layout,
                        [&](ZibNameWindow d) {
@@ -123,8 +124,7 @@ TEST_F(SchemaDialogTest, CancelPutsEveryNamingTagBack) {
                        }),
                   ZIBNAME_ECANCELLED);
         for (const NameKey &row : NameKeyTable) {
-            EXPECT_EQ(list.Get(row.id), row.id == NameSchema ? "$$$$####" : "v" + std::to_string(row.id))
-                << row.key;
+            EXPECT_EQ(list.Get(row.id), row.id == NameSchema ? "$$$$####" : Concat("v", row.id)) << row.key;
         }
     }
 }
@@ -157,7 +157,7 @@ TEST_F(SchemaDialogTest, CancelFromAHostCallbackLeavesTheTagsPutBack) {
         SCOPED_TRACE(row.name);
         test::List fresh;
         for (const NameKey &key : NameKeyTable)
-            fresh.Set(key.id, "v" + std::to_string(key.id));
+            fresh.Set(key.id, Concat("v", key.id));
         fresh.Set(NameSchema, "$$$$####");
         fresh.SetLong(NameDialogLayout, row.layout);
         ZibNameSetPointerTag(fresh, row.tag, row.callback);
@@ -170,8 +170,7 @@ TEST_F(SchemaDialogTest, CancelFromAHostCallbackLeavesTheTagsPutBack) {
         EXPECT_EQ(ZibNameSchemaDlg(fresh, nullptr, kRoot, nullptr, nullptr, 0), ZIBNAME_ECANCELLED);
         EXPECT_TRUE(driver.scripts.empty());
         for (const NameKey &key : NameKeyTable) {
-            EXPECT_EQ(fresh.Get(key.id), key.id == NameSchema ? "$$$$####" : "v" + std::to_string(key.id))
-                << key.key;
+            EXPECT_EQ(fresh.Get(key.id), key.id == NameSchema ? "$$$$####" : Concat("v", key.id)) << key.key;
         }
     }
 }

@@ -134,9 +134,11 @@ bool ScreenPoint(GtkWidget *widget, double fx, double fy, int &x, int &y) {
     return true;
 }
 
+// The pointer first goes to the corner: --sync waits for it to move, and
+// would wait out its timeout when it stands on the point already.
 bool ClickAt(int x, int y, int clicks = 1) {
-    return Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat",
-                std::to_string(clicks), "--delay", "60", "1"});
+    return Xdo({"mousemove", "0", "0", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click",
+                "--repeat", std::to_string(clicks), "--delay", "60", "1"});
 }
 
 bool ClickWidget(GtkWidget *widget, double fx = 0.5, double fy = 0.5, int clicks = 1) {
