@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/window/window.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 
@@ -46,10 +46,5 @@ void AttachDialogState(HWND dialog, SchemaDlgState *state);
 // The state of the dialog that window is or lies in (a control, or the edit
 // field inside the combo box); null before AttachDialogState.
 SchemaDlgState *FindDialogState(HWND window);
-
-// The decimal reading of the state control's text: leading blanks and tabs
-// skipped, every "-" flips the sign, digits accumulate in wrapping 32-bit
-// arithmetic, anything else ends the walk. Null or empty gives 0.
-int32_t ParseDecimal(const char *text);
 
 } // namespace zibname

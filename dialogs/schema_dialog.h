@@ -8,6 +8,7 @@
 #include <span>
 
 #include "dialogs/dialog_state.h"
+#include "dialogs/schema_list.h"
 #include "platform/window/window.h"
 
 namespace zibname {
@@ -31,6 +32,16 @@ void AppendAboutItem(HWND dialog);
 void ShowAbout(HWND dialog);
 void OpenHelp(HWND dialog);
 
+// What an empty NameSchema means when the dialog opens: the schema to show
+// (basic), or none, so that the list's first entry is shown (extended).
+enum class EmptySchema { kKept, kFirstEntry };
+// The schema shown at first: NameSchema, else the list's first entry.
+void PresetSchema(HWND dialog, TagList list, EmptySchema empty);
+// The commands both procedures answer alike: the schema field's edits, the
+// list buttons, Help, the long-name box and the value list. reading says
+// where Add and Delete take the schema from.
+INT_PTR OnSharedCommand(HWND dialog, SchemaDlgState &state, WORD id, WORD code, SchemaReading reading);
+
 // Description and sample names for text, as typed.
 void RefreshPreview(HWND dialog, SchemaDlgState &state, const char *text);
 // OK with the final schema text: NameSchema written, samples composed, the
@@ -46,8 +57,9 @@ LRESULT SchemaEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls NameValueListCallback, when set, with the ids 138 and 137.
 void CallValueListCallback(HWND dialog, TagList list);
 // Replaces the remembered selection of the schema text with "@(name)" and
-// puts the result into 110 (and 111). 0; -4500 without memory; -4601 when the
-// result would not fit a schema (nothing changes, a beep sounds).
+// puts the result into 110 (and 111). 0; ZIBNAME_ENOMEM; ZIBNAME_EDLGSIZE when the
+// schema text cannot be read or the result would not fit a schema (nothing
+// changes, a beep sounds).
 int32_t InsertValueReference(HWND dialog, SchemaDlgParams &params, std::span<char> work, const char *name);
 void InsertPickedValue(HWND dialog, SchemaDlgState &state);
 void InsertListValue(HWND dialog, SchemaDlgState &state);

@@ -1,20 +1,24 @@
 #include "dialogs/schema_list.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <strings.h>
 #include <vector>
 
-#include "dialogs/controls.h"
+#include "dialogs/control_texts.h"
+#include "dialogs/default_list.h"
 #include "dialogs/preview.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
+#include "platform/ascii.h"
 #include "platform/format.h"
 #include "platform/profile.h"
+#include "platform/profile_keys.h"
+#include "platform/text_sizes.h"
 #include "platform/window/window.h"
+#include "zibname/missing_key.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
@@ -43,13 +47,39 @@ bool UsableKeyFormat(std::string_view format) {
     return at < format.size() && format[at] == 'd';
 }
 
+// The key format in use: the localised one when usable, else the English.
+void SchemaKeyFormat(std::span<char, 64> format) {
+    LocalisedText(kTextSchemaKey, format);
+    if (!UsableKeyFormat(format.data())) std::strcpy(format.data(), kTextSchemaKey);
+}
+
 // The key of entry index: "Schema00", ..., "Schema99", "Schema100", ...
 bool MakeSchemaKey(int32_t index, std::span<char, kKeySize> key) {
     char format[64];
-    LocalisedText(kTextSchemaKey, format);
-    if (!UsableKeyFormat(format)) std::strcpy(format, kTextSchemaKey);
+    SchemaKeyFormat(format);
     const FormatValue value = FormatValue::Of(index);
     return FormatText(key, format, std::span(&value, 1)) == FormatStatus::Ok;
+}
+
+// The number of a key the format makes ("Schema07" and "schema7" are 7), or
+// none for any other key. Numbers past what an entry index holds are none.
+std::optional<int64_t> SchemaKeyNumber(std::string_view key, std::string_view format) {
+    size_t percent = format.find('%');
+    size_t d = format.find('d', percent);
+    std::string_view prefix = format.substr(0, percent);
+    std::string_view suffix = format.substr(d + 1);
+    if (key.size() <= prefix.size() + suffix.size()) return std::nullopt;
+    if (!EqualFoldedAscii(key.substr(0, prefix.size()), prefix) ||
+        !EqualFoldedAscii(key.substr(key.size() - suffix.size()), suffix))
+        return std::nullopt;
+    std::string_view digits = key.substr(prefix.size(), key.size() - prefix.size() - suffix.size());
+    int64_t number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + (c - '0');
+        if (number > INT32_MAX) return std::nullopt;
+    }
+    return number;
 }
 
 // Where the user schema list is read from and written to.
@@ -59,7 +89,7 @@ struct SchemaStore {
     ZibNameSchemaReadCallbackFn reader = nullptr;
     ZibNameSchemaWriteCallbackFn writer = nullptr;
     intptr_t context = 0;
-    std::optional<std::string> profile; // the file's contents, read once
+    std::optional<ProfileContents> profile; // the file's contents, read once
 };
 
 SchemaStore OpenStore(const SchemaDlgParams &params) {
@@ -83,7 +113,7 @@ enum class Source { kHost, kProfile };
 // buffer whatever the host did.
 int32_t ReadKeyOnce(const SchemaStore &store, Source source, const char *key, std::span<char> buffer) {
     std::fill(buffer.begin(), buffer.end(), '\0');
-    const char *notFound = kSchemaNotFound.data();
+    const char *notFound = kMissingKeyText.data();
     if (source == Source::kHost) {
         int32_t copied = store.reader(store.section, key, notFound, buffer.data(),
                                       static_cast<int32_t>(buffer.size()), store.context);
@@ -104,7 +134,7 @@ struct StoredEntry {
 // is read again at full length: a longer one is never cut to fit.
 StoredEntry ReadSchemaKey(const SchemaStore &store, Source source, const char *key, std::span<char> buffer) {
     int32_t length = ReadKeyOnce(store, source, key, buffer);
-    if (length <= 0 || kSchemaNotFound == buffer.data()) return {};
+    if (length <= 0 || kMissingKeyText == buffer.data()) return {};
     if (static_cast<size_t>(length) < kMaxSchemaLength) return {StoredEntry::Kind::kText, {}};
     std::string whole;
     for (size_t size = static_cast<size_t>(kSchemaSize) * 2; size <= kLongestStoredEntry; size *= 2) {
@@ -120,11 +150,46 @@ StoredEntry ReadSchemaKey(const SchemaStore &store, Source source, const char *k
     return {StoredEntry::Kind::kTooLong, {}};
 }
 
-// Walks the store's keys from Schema00 to the first missing one, handing each
-// text (or its refusal) to visit; answers the number of keys read.
+// The schema keys of the profile section, in number order (file order among
+// equal numbers, the first of a repeated key only).
+std::vector<std::string> ProfileSchemaKeys(const SchemaStore &store) {
+    char format[64];
+    SchemaKeyFormat(format);
+    std::vector<std::pair<int64_t, std::string_view>> found;
+    std::string_view contents = store.profile ? std::string_view(*store.profile) : std::string_view();
+    for (std::string_view key : ProfileSectionKeys(contents, store.section)) {
+        std::optional<int64_t> number = SchemaKeyNumber(key, format);
+        if (!number) continue;
+        bool repeated = std::any_of(found.begin(), found.end(),
+                                    [&](const auto &f) { return EqualFoldedAscii(f.second, key); });
+        if (!repeated) found.emplace_back(*number, key);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::string> keys;
+    keys.reserve(found.size());
+    for (const auto &f : found)
+        keys.emplace_back(f.second);
+    return keys;
+}
+
+// Hands each stored text (or its refusal) to visit; answers the number of
+// keys read. A host's store is walked from Schema00 to the first missing
+// key; a profile section gives every schema key it holds, empty ones
+// skipped, so that an entry behind a gap is shown, and saved again.
 template <class Visit> int32_t WalkStore(const SchemaStore &store, Source source, Visit &&visit) {
     char key[kKeySize];
     char text[kSchemaSize];
+    if (source == Source::kProfile && store.profile) {
+        int32_t read = 0;
+        for (const std::string &name : ProfileSchemaKeys(store)) {
+            StoredEntry entry = ReadSchemaKey(store, source, name.c_str(), text);
+            if (entry.kind == StoredEntry::Kind::kEnd) continue;
+            visit(entry, text);
+            ++read;
+        }
+        return read;
+    }
     int32_t index = 0;
     for (;; ++index) {
         if (!MakeSchemaKey(index, std::span<char, kKeySize>(key))) break;
@@ -169,18 +234,34 @@ std::vector<std::string> UnlistedEntries(const SchemaStore &store, bool simplexO
     return kept;
 }
 
-// The keys from index on up to Schema99 that still read back, up to the first
-// missing one.
+// The keys a save leaves behind: for a host's store those from index on up to
+// Schema99 that still read back, up to the first missing one; for a profile
+// every schema key of the section that the save does not write again (each
+// entry it read is written again under a lower or equal number).
 std::vector<std::string> StaleKeys(const SchemaStore &store, int32_t index) {
     std::vector<std::string> keys;
     std::optional<Source> source = SaveReadSource(store);
     if (!source) return keys;
     char key[kKeySize];
     char text[kSchemaSize];
+    if (*source == Source::kProfile && store.profile) {
+        std::vector<std::string> written;
+        for (int32_t i = 0; i < index; ++i)
+            if (MakeSchemaKey(i, std::span<char, kKeySize>(key))) written.emplace_back(key);
+        for (const std::string &name : ProfileSchemaKeys(store)) {
+            bool rewritten = std::any_of(written.begin(), written.end(),
+                                         [&](const std::string &w) { return EqualFoldedAscii(w, name); });
+            if (rewritten) continue;
+            // A text too long to read back whole is kept where it is.
+            StoredEntry entry = ReadSchemaKey(store, *source, name.c_str(), text);
+            if (entry.kind != StoredEntry::Kind::kTooLong || !entry.longText.empty()) keys.push_back(name);
+        }
+        return keys;
+    }
     for (; index < kSchemaKeyLimit; ++index) {
         if (!MakeSchemaKey(index, std::span<char, kKeySize>(key))) break;
         ReadKeyOnce(store, *source, key, text);
-        if (kSchemaNotFound == text) break;
+        if (kMissingKeyText == text) break;
         keys.emplace_back(key);
     }
     return keys;
@@ -214,16 +295,13 @@ void WriteStore(const SchemaStore &store, const std::vector<std::string> &texts,
     if (store.file == nullptr) return;
     char probe[kSchemaSize];
     for (const std::string &k : stale) {
-        bool inProfile = GetProfileString(store.profile.value_or(""), store.section, k.c_str(),
-                                          kSchemaNotFound.data(), probe) >= 0 &&
-                         kSchemaNotFound != probe;
+        bool inProfile = GetProfileString(store.profile ? std::string_view(*store.profile) : "",
+                                          store.section, k.c_str(), kMissingKeyText.data(), probe) >= 0 &&
+                         kMissingKeyText != probe;
         if (inProfile) batch.push_back({k.c_str(), nullptr});
     }
     if (!batch.empty()) WriteProfileStrings(store.section, batch, store.file);
 }
-
-// The layout's default list: the second for layout 1, else the first.
-bool UsesSecondDefaultList(TagList list) { return PointerTagOr(list, NameDialogLayout, 0) == 1; }
 
 } // namespace
 
@@ -255,7 +333,7 @@ int32_t LoadProfileSchemas(ZibNameWindow dialog, const SchemaDlgParams &params) 
 int32_t LoadDefaultSchemas(ZibNameWindow dialog, const SchemaDlgParams &params) {
     SendItem(dialog, kIdSchemaList, CB_RESETCONTENT);
     if (HasControl(dialog, kIdSchemaEdit)) SetControlText(dialog, kIdSchemaEdit, "");
-    const uint32_t first = UsesSecondDefaultList(params.list) ? kStringSecondDefaults : kStringFirstDefaults;
+    const uint32_t first = FirstDefaultString(params.list);
     char text[kSchemaSize];
     uint32_t i = 0;
     for (; LoadPlainString(first + i, text) > 0; ++i) {
@@ -286,8 +364,7 @@ int32_t SaveSchemaList(ZibNameWindow dialog, const SchemaDlgParams &params) {
     }
     texts.insert(texts.end(), unlisted.begin(), unlisted.end());
     const int32_t total = static_cast<int32_t>(texts.size());
-    std::vector<std::string> stale;
-    if (total < kSchemaKeyLimit) stale = StaleKeys(store, total);
+    std::vector<std::string> stale = StaleKeys(store, total);
     WriteStore(store, texts, stale);
     return 0;
 }
@@ -318,7 +395,7 @@ int32_t GetSchemaSelection(ZibNameWindow dialog, std::span<char> buffer) {
     if (length < 0 || static_cast<size_t>(length) > kMaxSchemaLength) return -1;
     SendItem(dialog, kIdSchemaList, CB_GETLBTEXT, static_cast<uintptr_t>(selected),
              reinterpret_cast<intptr_t>(entry));
-    return strcasecmp(entry, buffer.data()) == 0 ? static_cast<int32_t>(selected) : -1;
+    return EqualFoldedAscii(entry, buffer.data()) ? static_cast<int32_t>(selected) : -1;
 }
 
 namespace {

@@ -4,15 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "tools/files.h"
 #include "tools/journal.h"
 #include "tools/journal_steps.h"
 #include "tools/naming.h"
-#include "tools/output.h"
+#include "tools/reporter.h"
 #include "tools/target_lock.h"
 
 namespace zibname::tool {
@@ -80,7 +78,7 @@ Outcome Revert(const JournalStep &step) {
                     "cannot put " + ShownPath(step.to) + " back: " + ShownPath(step.from) + " exists"};
         return {Result::Blocked, "cannot put " + ShownPath(step.to) + " back: " + failure.Words()};
     }
-    return {Result::Reverted, "moved back " + ShownPath(step.to) + " -> " + ShownPath(step.from)};
+    return {Result::Reverted, ShownPath(step.to) + " -> " + ShownPath(step.from)};
 }
 
 bool SameFolder(const std::string &a, const std::string &b) {
@@ -108,8 +106,11 @@ void CloseRun(JournalWriter &journal, const JournalRun &run, const std::string &
 
 const char *OperationName(StepKind kind) { return kind == StepKind::Move ? "move" : "copy"; }
 
-int RunUndo(const UndoOptions &o, const Globals &g) {
+int RunUndo(const UndoOptions &o) {
     const std::string path = JournalPath(o.journal, o.prefix);
+    if (!o.journal && !o.prefix && !Exists(path))
+        throw ToolError(kExitFile, "undo: no journal in the current folder (" + path +
+                                       "); give -p with the target folder of the store run");
     std::optional<JournalRun> run = ReadLastRun(path);
     if (!run) throw ToolError(kExitFile, "undo: no store run in the journal " + path);
     if (o.prefix && !SameFolder(*o.prefix, run->target))
@@ -135,29 +136,22 @@ int RunUndo(const UndoOptions &o, const Globals &g) {
         if (outcome.result == Result::NotDone) continue;
         if (outcome.result == Result::Reverted) {
             ++files;
-            if (g.json)
-                PrintJson({{"operation", OperationName(it->kind)},
-                           {"file", ShownPath(it->to)},
-                           {"restored", ShownPath(it->from)}});
-            else
-                std::printf("%s\n", outcome.words.c_str());
+            Out().Item({{"operation", OperationName(it->kind)},
+                        {"file", ShownPath(it->to)},
+                        {"restored", ShownPath(it->from)}},
+                       outcome.words);
             continue;
         }
         left.push_back(outcome.words);
-        if (g.json)
-            PrintJson({{"operation", it->kind == StepKind::Mkdir ? "mkdir" : OperationName(it->kind)},
-                       {"file", ShownPath(it->kind == StepKind::Mkdir ? it->from : it->to)},
-                       {"left", outcome.words}});
-        else
-            std::printf("left %s\n", outcome.words.c_str());
+        Out().Item({{"operation", it->kind == StepKind::Mkdir ? "mkdir" : OperationName(it->kind)},
+                    {"file", ShownPath(it->kind == StepKind::Mkdir ? it->from : it->to)},
+                    {"left", outcome.words}},
+                   "left " + outcome.words);
     }
     if (!blocked) CloseRun(journal, *run, path, lock ? &*lock : nullptr);
-    if (!g.json) {
-        if (left.empty())
-            std::printf("undone: %zu files\n", files);
-        else
-            std::printf("undone: %zu files; %zu left where they are (listed above)\n", files, left.size());
-    }
+    Out().Summary(
+        "undone: " + std::to_string(files) + " files" +
+        (left.empty() ? "" : "; " + std::to_string(left.size()) + " left where they are (listed above)"));
     if (left.empty()) return kExitOk;
     std::string words = "undo: " + std::to_string(left.size()) + " left where they are: " + left.front();
     if (left.size() > 1) words += ", and " + std::to_string(left.size() - 1) + " more (listed above)";
@@ -167,16 +161,17 @@ int RunUndo(const UndoOptions &o, const Globals &g) {
 
 } // namespace
 
-void RegisterUndo(CLI::App &app, const Globals &globals, Runner &run) {
+void RegisterUndo(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<UndoOptions>();
     CLI::App *cmd = app.add_subcommand("undo", "put back the files of the last store run");
     cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
     cmd->add_option("-p,--prefix", o->prefix, "the target directory of the run");
-    cmd->footer("Only files that the journal proves the run stored are put back or removed; anything\n"
-                "else at their names is left where it is and listed (exit status 4).\n"
+    cmd->footer("Prints STORED -> ORIGINAL for every file moved back, as store printed them. Only files\n"
+                "that the journal proves the run stored are put back or removed; anything else at\n"
+                "their names is left where it is and listed (exit status 4).\n"
                 "Example: zibname undo -p scans\n"
                 "JSON: one object per file: operation, file, and restored or left.");
-    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunUndo(*o, globals); }; });
+    cmd->callback([o, &run] { run = [o] { return RunUndo(*o); }; });
 }
 
 } // namespace zibname::tool

@@ -6,29 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "tools/fail_hook.h"
+#include "tools/signals.h"
 
 namespace zibname::tool {
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
-long gFailAt = 0;
-long gStallAt = 0;
-long gOperations = 0;
-long gCopies = 0;
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// True when this operation is the one a test asked to fail.
-bool InjectedFailure() { return gFailAt > 0 && ++gOperations == gFailAt; }
-bool InjectedStall() { return gStallAt > 0 && ++gCopies == gStallAt; }
 
 bool Fail(FileFailure &failure, int error, const std::string &path) {
     failure.error = error;
@@ -40,7 +29,7 @@ bool WriteAll(int fd, const char *data, size_t size) {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR && !gInterrupted) continue;
+            if (errno == EINTR && !Interrupted()) continue;
             return false;
         }
         data += n;
@@ -53,7 +42,7 @@ bool WriteAll(int fd, const char *data, size_t size) {
 bool CopyBytes(int in, int out, bool injected, bool stalled) {
     char buffer[1 << 16];
     for (;;) {
-        if (gInterrupted) {
+        if (Interrupted()) {
             errno = EINTR;
             return false;
         }
@@ -61,12 +50,21 @@ bool CopyBytes(int in, int out, bool injected, bool stalled) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        if (injected || stalled) {
+        if (injected) {
             WriteAll(out, buffer, static_cast<size_t>(n) / 2);
-            while (stalled && !gInterrupted)
-                usleep(10000);
-            errno = stalled ? EINTR : ENOSPC;
+            errno = ENOSPC;
             return false;
+        }
+        if (stalled) {
+            size_t half = static_cast<size_t>(n) / 2;
+            if (!WriteAll(out, buffer, half)) return false;
+            if (!AwaitStallEnd()) {
+                errno = EINTR;
+                return false;
+            }
+            if (!WriteAll(out, buffer + half, static_cast<size_t>(n) - half)) return false;
+            stalled = false;
+            continue;
         }
         if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
     }
@@ -146,17 +144,6 @@ std::vector<std::string> MissingLevels(const std::string &dir) {
     return missing;
 }
 
-void CatchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = [](int) { gInterrupted = 1; };
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: a blocked read or write returns
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
-
-bool Interrupted() { return gInterrupted != 0; }
-
 std::string FileFailure::Words() const { return std::string(std::strerror(error)) + ": " + path; }
 
 FileIdentity IdentityOf(const struct stat &st) {
@@ -172,11 +159,6 @@ bool Identify(const std::string &path, bool follow, FileIdentity &identity) {
     return true;
 }
 
-void ReadFailureInjection() {
-    if (const char *text = std::getenv("ZIBNAME_TOOL_FAIL_AT")) gFailAt = std::strtol(text, nullptr, 10);
-    if (const char *text = std::getenv("ZIBNAME_TOOL_STALL_AT")) gStallAt = std::strtol(text, nullptr, 10);
-}
-
 bool MoveNoReplace(const std::string &source, const std::string &target, const std::string &temp,
                    const MadeHook &made, FileFailure &failure) {
     if (InjectedFailure()) return Fail(failure, ENOSPC, target);
@@ -185,7 +167,8 @@ bool MoveNoReplace(const std::string &source, const std::string &target, const s
     if (error == EXDEV) {
         // Another file system: copy under the temporary name, then remove
         // the source only once the copy is in place.
-        if (!CopyNoReplace(source, target, temp, made, failure, true)) return false;
+        if (!CopyNoReplace(source, target, temp, made, failure, {.sync = true, .keepAttributes = true}))
+            return false;
         if (unlink(source.c_str()) != 0) return Fail(failure, errno, source);
         return true;
     }
@@ -211,7 +194,7 @@ bool KeepAttributes(int out, const struct stat &st) {
 } // namespace
 
 bool CopyNoReplace(const std::string &source, const std::string &target, const std::string &temp,
-                   const MadeHook &made, FileFailure &failure, bool keepTimes) {
+                   const MadeHook &made, FileFailure &failure, CopyWay way) {
     bool injected = InjectedFailure();
     bool stalled = InjectedStall();
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -228,8 +211,8 @@ bool CopyNoReplace(const std::string &source, const std::string &target, const s
         close(in);
         return Fail(failure, error, temp);
     }
-    bool ok =
-        CopyBytes(in, out, injected, stalled) && (!keepTimes || KeepAttributes(out, st)) && fsync(out) == 0;
+    bool ok = CopyBytes(in, out, injected, stalled) && (!way.keepAttributes || KeepAttributes(out, st)) &&
+              (!way.sync || fsync(out) == 0);
     int error = errno;
     close(in);
     struct stat copy;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/signals.h"
+
 namespace zibname::tool {
 
 // Digit runs compare by their value, so page2 sorts before page10.
@@ -22,10 +24,6 @@ bool Exists(const std::string &path); // also a dangling symbolic link
 bool IsDirectory(const std::string &path);
 // The levels of dir that do not exist, outermost first.
 std::vector<std::string> MissingLevels(const std::string &dir);
-
-// SIGINT, SIGTERM and SIGHUP only set a flag that long loops test.
-void CatchInterrupts();
-bool Interrupted();
 
 // A failed operation: errno's words and the path concerned.
 struct FileFailure {
@@ -58,20 +56,21 @@ using MadeHook = std::function<void(const FileIdentity &)>;
 bool MoveNoReplace(const std::string &source, const std::string &target, const std::string &temp,
                    const MadeHook &made, FileFailure &failure);
 
+// How a copy is made. Without sync the caller flushes the copy to disk
+// itself, with others of its batch; keepAttributes carries the source's
+// mode, owner and times over, as a move does.
+struct CopyWay {
+    bool sync = true;
+    bool keepAttributes = false;
+};
+
 // Copies source to temp (created exclusively), then links it to target and
-// removes temp. On failure nothing new is left behind. keepTimes carries
-// the source's modification time over, as a move does.
+// removes temp. On failure nothing new is left behind.
 bool CopyNoReplace(const std::string &source, const std::string &target, const std::string &temp,
-                   const MadeHook &made, FileFailure &failure, bool keepTimes = false);
+                   const MadeHook &made, FileFailure &failure, CopyWay way = {});
 
 // True when the file at temp holds nothing but the first bytes of source:
 // what a copy from source that was stopped leaves behind.
 bool IsPartialCopyOf(const std::string &temp, const std::string &source);
-
-// For tests: ZIBNAME_TOOL_FAIL_AT=N makes the N-th move or copy of this
-// process fail as on a full disk, a copy after writing part of the file;
-// ZIBNAME_TOOL_STALL_AT=N makes the N-th copy stop after writing part of
-// the file until a signal comes.
-void ReadFailureInjection();
 
 } // namespace zibname::tool

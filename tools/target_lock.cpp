@@ -43,13 +43,16 @@ TargetLock::~TargetLock() {
 
 void TargetLock::RemoveFile() { unlink(path_.c_str()); }
 
-PreparedTarget::PreparedTarget(const std::string &dir, const std::string &shown)
+PreparedTarget::PreparedTarget(const std::string &dir, const std::string &shown, const char *command)
     : newLevels_(MissingLevels(dir)) {
+    if (Exists(dir) && !IsDirectory(dir))
+        throw ToolError(kExitFile,
+                        std::string(command) + ": the target folder " + shown + " is a file, not a folder");
     std::error_code error;
     std::filesystem::create_directories(dir, error);
-    if (!IsDirectory(dir))
-        throw ToolError(kExitFile, "cannot create the target folder " + shown + ": " +
-                                       (error ? error.message() : std::string("not a folder")));
+    if (error || !IsDirectory(dir))
+        throw ToolError(kExitFile, std::string(command) + ": cannot create the target folder " + shown +
+                                       ": " + error.message());
     try {
         lock_.emplace(dir, shown);
     } catch (...) {

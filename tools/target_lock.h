@@ -37,7 +37,8 @@ private:
 // ends, so that a run refused before its first step leaves no trace.
 class PreparedTarget {
 public:
-    PreparedTarget(const std::string &dir, const std::string &shown);
+    // command begins the messages of a folder that cannot be made.
+    PreparedTarget(const std::string &dir, const std::string &shown, const char *command);
     ~PreparedTarget();
     PreparedTarget(const PreparedTarget &) = delete;
     PreparedTarget &operator=(const PreparedTarget &) = delete;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/copy_cut.h"
 #include "platform/window/backend.h"
 #include "platform/window/window.h"
 
@@ -38,6 +39,8 @@ struct EditState {
     size_t selStart = 0; // selStart <= selEnd <= text size
     size_t selEnd = 0;
     size_t limit = 0x7FFFFFFE;
+    // The bytes typed so far of a character that takes several.
+    std::string pending;
 };
 
 struct ComboState {
@@ -113,14 +116,8 @@ WNDPROC ClassProc(Kind kind);
 // Sends WM_COMMAND (id, code) with the control's window to its parent.
 void NotifyParent(HWND control, WORD code);
 
-// Copies text into buffer[0, size), cut to size - 1 characters; answers the
-// characters copied.
-int32_t CopyCut(std::string_view text, char *buffer, int64_t size);
 // The text behind an LPARAM; empty for null.
 std::string_view TextParam(LPARAM lParam);
-
-// ASCII case-folded comparison (negative, 0, positive).
-int CompareFolded(std::string_view a, std::string_view b);
 
 // Lists shared by combo boxes and list boxes. Answers as the messages do.
 LRESULT ListAdd(ListState &list, std::string_view text, bool sorted);
@@ -144,7 +141,11 @@ void ComboChoose(HWND combo, int32_t index);
 // parent hears LBN_SELCHANGE (and LBN_DBLCLK).
 void ListBoxChoose(HWND list, int32_t index, bool doubleClick);
 
-// The dialog's first visible, enabled tab stop, or null.
+// The control lies under an earlier sibling that hides it (for a combo box:
+// its edit field does); it then takes no focus, no typing and no Tab.
+bool Covered(HWND window);
+
+// The dialog's first visible, enabled tab stop that nothing covers, or null.
 HWND FirstTabStop(HWND dialog);
 // Puts the focus there; an edit field gets its text selected.
 void FocusFirstTabStop(HWND dialog);

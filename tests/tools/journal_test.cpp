@@ -169,7 +169,7 @@ TEST_F(JournalTest, UndoGoesOnAndCountsTruthfully) {
 
     run = Tool({"undo", "-p", "scans"});
     EXPECT_EQ(run.status, 4) << run.err;
-    EXPECT_EQ(Lines(run.out, "moved back "), 3) << run.out;
+    EXPECT_EQ(Lines(run.out, "scans/0001/"), 3) << run.out;
     EXPECT_THAT(run.out, HasSubstr("left scans/0001/SCAN0002.pgm is gone"));
     EXPECT_THAT(run.out, HasSubstr("left cannot put scans/0001/SCAN0004.pgm back: pages/page4.pgm exists"));
     EXPECT_THAT(run.out, HasSubstr("undone: 3 files; 2 left where they are"));
@@ -181,7 +181,7 @@ TEST_F(JournalTest, UndoGoesOnAndCountsTruthfully) {
     fs::rename(f_.Path("pages/page4.pgm"), f_.Path("page4-new.pgm"));
     run = Tool({"undo", "-p", "scans"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "moved back scans/0001/SCAN0004.pgm -> pages/page4.pgm\nundone: 1 files\n");
+    EXPECT_EQ(run.out, "scans/0001/SCAN0004.pgm -> pages/page4.pgm\nundone: 1 files\n");
     EXPECT_EQ(f_.Read("pages/page4.pgm"), "page 4");
     EXPECT_FALSE(f_.Has("scans"));
     EXPECT_EQ(Tool({"undo", "-p", "scans"}).status, 4); // nothing left to undo
