@@ -2,6 +2,7 @@
 // their sheet sides, never replacing a file, journalling every step.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -35,13 +36,34 @@ struct StoreOptions {
     std::optional<std::string> journal;
 };
 
-// A planned page holds only its two paths and its side: the other names
-// are composed again when they are needed, so a plan of a million pages
-// stays small.
 struct Page {
     std::string source;
     std::string file;
     Side side;
+};
+
+// The pages of a run. Each keeps only its two paths, in two blocks of text,
+// and its side: the other names are composed again when they are needed, so
+// that a plan of a million pages stays small.
+class Plan {
+public:
+    explicit Plan(PathList sources) : sources_(std::move(sources)) {
+        files_.Reserve(sources_.size());
+        sides_.reserve(sources_.size());
+    }
+    size_t size() const { return sides_.size(); }
+    size_t Images() const { return sources_.size(); }
+    std::string_view Source(size_t i) const { return sources_[i]; }
+    std::string_view File(size_t i) const { return files_[i]; }
+    Page At(size_t i) const { return {sources_.At(i), files_.At(i), sides_[i]}; }
+    void Add(std::string_view file, Side side) {
+        files_.Add(file);
+        sides_.push_back(side);
+    }
+
+private:
+    PathList sources_, files_;
+    std::vector<Side> sides_;
 };
 
 // The naming job of a run, as settled before the first page.
@@ -54,7 +76,7 @@ struct Job {
     std::string folder;         // the target folder, "" the current one
     std::string lastSuffix;
 
-    Names Compose(const std::string &source, Side side) {
+    Names Compose(std::string_view source, Side side) {
         if (keepExtension) {
             std::string suffix = ExtensionOf(source);
             if (suffix != lastSuffix) context.SetText(NameSuffix, suffix, "suffix");
@@ -97,7 +119,7 @@ Side InferFromTarget(Job &job, const StoreOptions &o) {
 // The side after which the names already in the target directory continue:
 // the schema inferred from them gives the next name, and the first side of
 // this schema that gets that name is where the run starts.
-Side ContinueFrom(Job &job, const std::string &firstSource, Side start) {
+Side ContinueFrom(Job &job, std::string_view firstSource, Side start) {
     std::string dir = job.Compose(firstSource, start).dir;
     std::vector<std::string> existing = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
     if (existing.empty()) return start;
@@ -134,15 +156,15 @@ public:
         slots_.assign(capacity, {0, 0});
     }
     // The page that already has this name, or -1 after recording it.
-    int64_t Insert(const std::string &name, size_t page, const std::vector<Page> &pages) {
-        uint64_t hash = std::hash<std::string>{}(name) | 1;
+    int64_t Insert(std::string_view name, size_t page, const Plan &plan) {
+        uint64_t hash = std::hash<std::string_view>{}(name) | 1;
         size_t mask = slots_.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             if (slots_[i].first == 0) {
                 slots_[i] = {hash, page};
                 return -1;
             }
-            if (slots_[i].first == hash && pages[slots_[i].second].file == name)
+            if (slots_[i].first == hash && plan.File(slots_[i].second) == name)
                 return static_cast<int64_t>(slots_[i].second);
         }
     }
@@ -152,14 +174,14 @@ private:
 };
 
 // Every name of the run, composed and checked before anything moves.
-std::vector<Page> PlanPages(Job &job, std::vector<std::string> &sources, Side side) {
-    std::vector<Page> pages;
-    pages.reserve(sources.size());
-    SeenNames seen(sources.size());
+Plan PlanPages(Job &job, PathList sources, Side side) {
+    Plan plan(std::move(sources));
+    size_t count = plan.Images();
+    SeenNames seen(count);
     Containment target(job.folder);
-    Progress progress("names", sources.size());
-    for (std::string &source : sources) {
-        std::string file = job.Compose(source, side).file;
+    Progress progress("names", count);
+    for (size_t i = 0; i < count; ++i) {
+        std::string file = job.Compose(plan.Source(i), side).file;
         if (file.empty() || file.back() == '/')
             throw ToolError(kExitInvalidName, "store: sheet " + side.Label() + " gets no file name (\"" +
                                                   file + "\"); nothing was moved");
@@ -167,16 +189,15 @@ std::vector<Page> PlanPages(Job &job, std::vector<std::string> &sources, Side si
             throw ToolError(kExitInvalidName, "store: the name of sheet " + side.Label() + ", " + file +
                                                   ", leaves the target folder " + FolderWords(job.folder) +
                                                   "; nothing was moved");
-        if (int64_t earlier = seen.Insert(file, pages.size(), pages); earlier >= 0)
-            throw ToolError(kExitInvalidName, "store: " + pages[static_cast<size_t>(earlier)].source +
-                                                  " and " + source + " would both be named " + file);
-        pages.push_back({std::move(source), std::move(file), side});
-        progress.Update(pages.size());
+        if (int64_t earlier = seen.Insert(file, i, plan); earlier >= 0)
+            throw ToolError(kExitInvalidName,
+                            "store: " + std::string(plan.Source(static_cast<size_t>(earlier))) + " and " +
+                                std::string(plan.Source(i)) + " would both be named " + file);
+        plan.Add(file, side);
+        progress.Update(i + 1);
         side = NextSide(side, job.duplex);
     }
-    sources.clear();
-    sources.shrink_to_fit();
-    return pages;
+    return plan;
 }
 
 // Where a copy is written before it takes its name: the temporary name,
@@ -186,8 +207,9 @@ std::string CopyTemp(const Names &names) {
 }
 
 // A taken name stops the run before anything moves.
-void RefuseTaken(Job &job, const std::vector<Page> &pages, bool copy) {
-    for (const Page &page : pages) {
+void RefuseTaken(Job &job, const Plan &plan, bool copy) {
+    for (size_t i = 0; i < plan.size(); ++i) {
+        Page page = plan.At(i);
         if (Exists(page.file))
             throw ToolError(kExitFile, "store: name taken: " + page.file +
                                            " exists; it would be the name of " + page.source +
@@ -271,7 +293,7 @@ std::vector<std::string> PrepareFolder(const std::string &folder) {
     return levels;
 }
 
-int Execute(Job &job, const StoreOptions &o, const std::vector<Page> &pages) {
+int Execute(Job &job, const StoreOptions &o, const Plan &plan) {
     std::string journalPath =
         JournalPath(o.journal, job.folder.empty() ? std::nullopt : std::optional(job.folder));
     std::vector<std::string> newLevels = PrepareFolder(job.folder);
@@ -281,42 +303,49 @@ int Execute(Job &job, const StoreOptions &o, const std::vector<Page> &pages) {
         journal.Record("mkdir", *it);
     Durability durability(journal);
     CatchInterrupts();
-    Progress progress(o.copy ? "copy" : "move", pages.size());
+    Progress progress(o.copy ? "copy" : "move", plan.size());
     std::string lastDir;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        Names names = job.Compose(pages[i].source, pages[i].side);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        Page page = plan.At(i);
+        Names names = job.Compose(page.source, page.side);
         try {
-            StorePage(job, journal, pages[i], names, o.copy, lastDir);
-            durability.Stored(pages[i].file, names.dir, o.copy);
+            StorePage(job, journal, page, names, o.copy, lastDir);
+            durability.Stored(names.dir, o.copy);
         } catch (const ToolError &e) {
             durability.Sync();
-            throw ToolError(e.status, std::string(e.what()) + "; " + HowFar(i, pages.size(), journalPath));
+            throw ToolError(e.status, std::string(e.what()) + "; " + HowFar(i, plan.size(), journalPath));
         }
-        Out().Item(PageJson(job.batch, pages[i], names, true), pages[i].source + " -> " + pages[i].file);
+        Out().Item(PageJson(job.batch, page, names, true), page.source + " -> " + page.file);
         progress.Update(i + 1);
     }
     durability.Sync();
-    Out().Summary("stored " + std::to_string(pages.size()) + (pages.size() == 1 ? " page (" : " pages (") +
-                  (o.copy ? "copied" : "moved") + "), sheet " + pages.front().side.Label() + " to sheet " +
-                  pages.back().side.Label() + "; journal " + journalPath);
+    Out().Summary("stored " + std::to_string(plan.size()) + (plan.size() == 1 ? " page (" : " pages (") +
+                  (o.copy ? "copied" : "moved") + "), sheet " + plan.At(0).side.Label() + " to sheet " +
+                  plan.At(plan.size() - 1).side.Label() + "; journal " + journalPath);
     return kExitOk;
 }
 
-void PrintDryRun(Job &job, const std::vector<Page> &pages) {
-    if (Out().Json()) {
-        for (const Page &page : pages)
-            Out().Result(PageJson(job.batch, page, job.Compose(page.source, page.side), false), "");
-        return;
+// The plan, a line per page, written as it goes: no table of a million rows.
+void PrintDryRun(Job &job, const Plan &plan) {
+    size_t width = std::string_view("SOURCE").size();
+    for (size_t i = 0; i < plan.size(); ++i)
+        width = std::max(width, plan.Source(i).size());
+    auto row = [&](std::string_view source, std::string side, std::string_view file) {
+        std::string line(source);
+        line.append(width - source.size() + 2, ' ');
+        side.resize(std::max<size_t>(side.size(), 12), ' ');
+        return line + side + std::string(file);
+    };
+    Out().Heading(row("SOURCE", "SIDE", "FILE"));
+    for (size_t i = 0; i < plan.size(); ++i) {
+        Page page = plan.At(i);
+        Out().Result(PageJson(job.batch, page, job.Compose(page.source, page.side), false),
+                     row(page.source, page.side.Label(), page.file));
     }
-    Table table;
-    table.Add({"SOURCE", "SIDE", "FILE"});
-    for (const Page &page : pages)
-        table.Add({page.source, page.side.Label(), page.file});
-    Out().Results({}, table);
 }
 
 int RunStore(const StoreOptions &o) {
-    std::vector<std::string> sources = GatherSources(o.images, o.sources);
+    PathList sources = GatherSources(o.images, o.sources);
     Job job;
     job.batch = o.naming.batch;
     job.root = o.naming.root;
@@ -332,14 +361,14 @@ int RunStore(const StoreOptions &o) {
     job.duplex = !o.simplex && !inferred && !job.context.SingleSided();
     job.keepExtension = !o.naming.suffix && job.context.Text(NameSuffix).empty() &&
                         !HasExtension(job.context.Compose(job.batch, job.root, start).file);
-    if (o.continueNumbering && !inferred) start = ContinueFrom(job, sources.front(), start);
-    std::vector<Page> pages = PlanPages(job, sources, start);
-    RefuseTaken(job, pages, o.copy);
+    if (o.continueNumbering && !inferred) start = ContinueFrom(job, sources[0], start);
+    Plan plan = PlanPages(job, std::move(sources), start);
+    RefuseTaken(job, plan, o.copy);
     if (o.dryRun) {
-        PrintDryRun(job, pages);
+        PrintDryRun(job, plan);
         return kExitOk;
     }
-    return Execute(job, o, pages);
+    return Execute(job, o, plan);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ int Run(int argc, char **argv) {
     } catch (const CLI::CallForVersion &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "zibname: %s\n", UsageMessage(app, e, argc, argv).c_str());
+        MakeReporter(false, false)->Error(UsageMessage(app, e, argc, argv));
         return kExitUsage;
     }
     ReadFailureInjection();
