@@ -7,10 +7,10 @@
 
 #include "tools/errors.h"
 #include "tools/files.h"
-#include "tools/inference.h"
 #include "tools/journal.h"
 #include "tools/naming.h"
 #include "tools/output.h"
+#include "tools/target_dir.h"
 
 namespace zibname::tool {
 
@@ -47,34 +47,6 @@ std::vector<std::string> Sources(const std::vector<std::string> &arguments) {
     }
     if (sources.empty()) throw ToolError(kExitUsage, "store: no page images to store");
     return sources;
-}
-
-// The side after which the names already in the target directory continue:
-// the schema inferred from them gives the next name, and the first side of
-// this schema that gets that name is where the run starts.
-Side ContinueFrom(Context &context, const StoreOptions &o, Side start, const Globals &g) {
-    bool duplex = !o.simplex;
-    std::string dir = context.Compose(o.naming.batch, o.naming.root, start).dir;
-    std::vector<std::string> existing = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
-    if (existing.empty()) return start;
-    Context inferred;
-    Inference inference = InferSchema(inferred, existing, dir);
-    if (!inference.derived)
-        throw ToolError(kExitNaming, "store --continue: the " + std::to_string(existing.size()) +
-                                         " files in " + dir + " are not one evenly numbered series");
-    std::string next =
-        inferred.Compose(o.naming.batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
-    Side side = start;
-    for (size_t tries = 0; tries <= 2 * inference.accepted + 2; ++tries, side = NextSide(side, duplex))
-        if (context.Compose(o.naming.batch, o.naming.root, side).file == next) {
-            if (!g.json)
-                std::printf("continuing the %zu names in %s at sheet %s\n", inference.accepted, dir.c_str(),
-                            side.Label().c_str());
-            return side;
-        }
-    throw ToolError(kExitNaming, "store --continue: the files in " + dir + " go on with " + next +
-                                     ", a name this schema does not give from sheet " +
-                                     std::to_string(start.sheet) + " on");
 }
 
 std::vector<Page> PlanPages(Context &context, const StoreOptions &o, const std::vector<std::string> &sources,
@@ -126,27 +98,6 @@ void PrintPage(const Page &page, int32_t batch, bool dryRun, const Globals &g) {
         std::printf("%s -> %s\n", page.source.c_str(), page.names.file.c_str());
 }
 
-// Creates the directory through the library, journalling first every level
-// that is missing, so that undo can remove the empty ones.
-std::vector<std::string> MissingLevels(const std::string &dir) {
-    std::vector<std::string> missing;
-    for (std::filesystem::path p = dir; !p.empty() && !Exists(p.string()); p = p.parent_path()) {
-        missing.push_back(p.string());
-        if (p == p.parent_path()) break;
-    }
-    return missing;
-}
-
-void MakeDirectory(Context &context, JournalWriter &journal, const std::string &dir) {
-    std::vector<std::string> missing = MissingLevels(dir);
-    if (missing.empty()) return;
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        journal.Record("mkdir", *it);
-    context.SetText(DirName, dir, "directory");
-    int32_t r = ZibNameMakeDir(context);
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "store: cannot create " + dir);
-}
-
 std::string HowFar(size_t done, size_t total, const std::string &journal) {
     return std::to_string(done) + " of " + std::to_string(total) +
            " pages stored, every other file untouched; 'zibname undo --journal " + journal +
@@ -156,7 +107,7 @@ std::string HowFar(size_t done, size_t total, const std::string &journal) {
 // Stores one page; throws ToolError when it cannot.
 void StorePage(Context &context, JournalWriter &journal, const Page &page, bool copy, std::string &lastDir) {
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
-    if (page.names.dir != lastDir) MakeDirectory(context, journal, page.names.dir);
+    if (page.names.dir != lastDir) MakeDirectory(context, journal, page.names.dir, "store");
     lastDir = page.names.dir;
     journal.Record(copy ? "copy" : "move", page.source, page.names.file);
     FileFailure failure;
@@ -216,7 +167,7 @@ int RunStore(const StoreOptions &o, const Globals &g) {
     Context context;
     context.Apply(o.naming);
     Side start{o.firstSheet, false};
-    if (o.continueNumbering) start = ContinueFrom(context, o, start, g);
+    if (o.continueNumbering) start = ContinueFrom(context, o.naming, !o.simplex, start, g, "store");
     std::vector<Page> pages = PlanPages(context, o, sources, start);
     RefuseTaken(pages, o.copy);
     if (o.dryRun) {

@@ -35,6 +35,14 @@ bool Revert(const JournalEntry &e, std::string &why) {
             return why = FileFailure{errno, e.second}.Words(), false;
         return true;
     }
+    if (e.operation == "scan") {
+        // A scanned page: removed under its final name, or, when the run
+        // stopped while writing it, under its partial name.
+        for (const std::string *path : {&e.second, &e.first})
+            if (Exists(*path) && unlink(path->c_str()) != 0)
+                return why = FileFailure{errno, *path}.Words(), false;
+        return true;
+    }
     if (e.operation == "mkdir") {
         // A directory that holds other files stays.
         if (rmdir(e.first.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST)
@@ -61,7 +69,9 @@ int RunUndo(const UndoOptions &o, const Globals &g) {
         if (g.json)
             PrintJson({{"operation", it->operation}, {"file", it->second}, {"restored", it->first}});
         else
-            std::printf("%s %s\n", it->operation == "move" ? "moved back" : "removed copy",
+            std::printf("%s %s\n",
+                        it->operation == "move" ? "moved back"
+                                                : (it->operation == "scan" ? "removed page" : "removed copy"),
                         it->second.c_str());
     }
     // Every entry of the run is reverted: the run leaves the journal.

@@ -28,7 +28,8 @@ Examples:
 
 Exit status: 0 done; 1 a name is invalid or collides; 2 usage error; 3 the
 library refused a schema or setting; 4 a file operation failed or a name was
-taken; 5 interrupted; 6 no screen for the dialog; 7 dialog cancelled.)";
+taken; 5 interrupted; 6 no screen for the dialog; 7 dialog cancelled; 8 the
+scanner failed, jammed, found no paper or cannot be opened.)";
 
 // The first word that is no option, when it names no command.
 std::string UnknownCommand(CLI::App &app, int argc, char **argv) {
@@ -55,6 +56,9 @@ int Run(int argc, char **argv) {
     for (Register add : {RegisterStore, RegisterPlan, RegisterNames, RegisterTranslate, RegisterCheck,
                          RegisterInfer, RegisterProfile, RegisterUndo, RegisterDialog})
         add(app, globals, run);
+#ifdef ZIBNAME_TOOL_SCAN
+    RegisterScan(app, globals, run);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
