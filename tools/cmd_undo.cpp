@@ -59,20 +59,28 @@ int RunUndo(const UndoOptions &o, const Globals &g) {
     JournalWriter journal(path);
     size_t files = 0;
     for (auto it = run.entries.rbegin(); it != run.entries.rend(); ++it) {
+        // A scanned page is removed under the name it had when the run
+        // stopped, if it got that far.
+        std::string shown = it->second;
+        bool present = true;
+        if (it->operation == "scan") {
+            shown = Exists(it->second) ? it->second : it->first;
+            present = Exists(shown);
+        }
         std::string why;
         if (!Revert(*it, why))
             throw ToolError(kExitFile, "undo: " + why + "; " + std::to_string(files) +
                                            " files put back, run undo again once it is mended");
         journal.Undone(it->line);
-        if (it->operation == "mkdir") continue;
+        if (it->operation == "mkdir" || !present) continue;
         ++files;
         if (g.json)
-            PrintJson({{"operation", it->operation}, {"file", it->second}, {"restored", it->first}});
+            PrintJson({{"operation", it->operation}, {"file", shown}, {"restored", it->first}});
         else
             std::printf("%s %s\n",
                         it->operation == "move" ? "moved back"
                                                 : (it->operation == "scan" ? "removed page" : "removed copy"),
-                        it->second.c_str());
+                        shown.c_str());
     }
     // Every entry of the run is reverted: the run leaves the journal.
     if (truncate(path.c_str(), run.offset) != 0)

@@ -6,7 +6,7 @@ set(ZIBNAME_HAVE_SCAN OFF CACHE INTERNAL "zibname scan is built")
 if(NOT ZIBNAME_SCAN STREQUAL "OFF")
   find_package(PkgConfig)
   if(PkgConfig_FOUND)
-    pkg_check_modules(ZIBNAME_SCAN_LIBS IMPORTED_TARGET sane-backends libtiff-4 libpng)
+    pkg_check_modules(ZIBNAME_SCAN_LIBS IMPORTED_TARGET GLOBAL sane-backends libtiff-4 libpng)
   endif()
   if(ZIBNAME_SCAN_LIBS_FOUND)
     target_sources(zibname_tool PRIVATE
