@@ -220,8 +220,8 @@ protected:
 
     // scanimage's page for the same device options, as PNM.
     Image Reference(const std::vector<std::string> &options) {
-        std::string command = "SANE_CONFIG_DIR='" + config_ + "' timeout " + std::to_string(kBound) +
-                              " scanimage -d test:0 --format=pnm";
+        std::string command =
+            "SANE_CONFIG_DIR='" + config_ + "' timeout 20" + " scanimage -d test:0 --format=pnm";
         for (const std::string &option : options)
             command += " '--" + option + "'";
         command += " > '" + dir_ + "/reference.pnm' 2>/dev/null";
@@ -430,7 +430,7 @@ TEST_F(ScanTest, KilledOrInterruptedScanLeavesNoPage) {
     ASSERT_TRUE(Has("scans/SCAN0002.tif"));
     std::vector<std::string> slow =
         ScanArgs("$$$$####;", {"--continue", "--option", "mode=Color", "--option", "resolution=300",
-                              "--option", "read-delay=true", "--option", "read-delay-duration=100000"});
+                               "--option", "read-delay=true", "--option", "read-delay-duration=100000"});
     for (int signal : {SIGINT, SIGKILL}) {
         SCOPED_TRACE(signal);
         int pid = StartTool({slow, dir_, Env(), ""});
