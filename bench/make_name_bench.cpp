@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/localise.h"
+#include "platform/window/localise_dialog.h"
 #include "platform/window/window.h"
 
 namespace zibname {

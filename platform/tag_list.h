@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

@@ -1,15 +1,14 @@
 #include "validate/name_rules.h"
 
+#include "platform/c_boundary.h"
+#include "platform/path_text.h"
 #include "platform/tag_list.h"
+#include "platform/text_sizes.h"
 #include "validate/path.h"
-#include "zibname/c_boundary.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
 namespace {
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The seven characters that no component may hold; the two separators end a
 // component instead.
@@ -31,7 +30,7 @@ bool IsForbiddenInside(char c) {
 ComponentCheck CheckLong(std::string_view text, size_t pos) {
     for (size_t i = pos + 1; i < text.size(); ++i) {
         const char c = text[i];
-        if (IsSeparator(c)) return {ComponentCheck::Next, i + 1};
+        if (IsPathSeparator(c)) return {ComponentCheck::Next, i + 1};
         if (IsForbiddenInside(c)) return {ComponentCheck::Invalid, 0};
     }
     return {ComponentCheck::Last, 0};
@@ -48,7 +47,7 @@ ComponentCheck CheckShort(std::string_view text, size_t pos) {
             dotSeen = true;
             count = 0;
             limit = 3;
-        } else if (IsSeparator(c)) {
+        } else if (IsPathSeparator(c)) {
             return {ComponentCheck::Next, i + 1};
         } else if (IsForbiddenInside(c) || ++count > limit) {
             return {ComponentCheck::Invalid, 0};
@@ -73,7 +72,7 @@ bool UsesLongNames(TagList list) {
 ComponentCheck CheckNameComponent(TagList list, std::string_view text, size_t pos) {
     if (pos >= text.size()) return {ComponentCheck::Last, 0};
     const char first = text[pos];
-    if (IsSeparator(first) || IsForbiddenInside(first)) return {ComponentCheck::Invalid, 0};
+    if (IsPathSeparator(first) || IsForbiddenInside(first)) return {ComponentCheck::Invalid, 0};
     return UsesLongNames(list) ? CheckLong(text, pos) : CheckShort(text, pos);
 }
 
@@ -84,7 +83,7 @@ bool ValidateComponents(TagList list, std::string_view text, size_t pos) {
             size_t dots = 1;
             if (pos + 1 < text.size() && text[pos + 1] == '.') dots = 2;
             const size_t separator = pos + dots;
-            if (separator >= text.size() || !IsSeparator(text[separator])) return false;
+            if (separator >= text.size() || !IsPathSeparator(text[separator])) return false;
             if (separator + 1 >= text.size()) return false;
             pos = separator + 1;
             continue;
@@ -95,6 +94,13 @@ bool ValidateComponents(TagList list, std::string_view text, size_t pos) {
         pos = check.next;
     }
     return true;
+}
+
+bool IsValidName(TagList list, std::string_view text) {
+    if (ValidateComponents(list, text, SkipPathRoot(text))) return true;
+    // A network path: the walk from the root met the second backslash; check
+    // again from the server name.
+    return StartsWithTwoBackslashes(text) && ValidateComponents(list, text, 2);
 }
 
 } // namespace zibname
@@ -117,12 +123,7 @@ extern "C" ZIBNAME_API int32_t ZibNameValidateNameEx(TagList list, const char *n
     return Guarded(
         [&]() -> int32_t {
             if (name == nullptr) return 0;
-            const std::string_view text = name;
-            if (ValidateComponents(list, text, SkipPathRoot(text))) return 1;
-            // A network path: the walk from the root met the second backslash;
-            // check again from the server name.
-            if (StartsWithTwoBackslashes(text)) return ValidateComponents(list, text, 2) ? 1 : 0;
-            return 0;
+            return IsValidName(list, name) ? 1 : 0;
         },
         0);
 }
@@ -136,6 +137,6 @@ extern "C" ZIBNAME_API int32_t ZibNameValidateNameTag(TagList list, uint32_t id)
         const int32_t read = TagGetData(tag, 0, kTagText, kNameSize, buffer);
         if (read < 0) return read;
         buffer[kNameSize - 1] = '\0';
-        return ZibNameValidateNameEx(list, buffer);
+        return IsValidName(list, buffer) ? 1 : 0;
     });
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 
@@ -25,5 +25,9 @@ ComponentCheck CheckNameComponent(TagList list, std::string_view text, size_t po
 
 // Walks the components of text from pos; true when every one is valid.
 bool ValidateComponents(TagList list, std::string_view text, size_t pos);
+
+// The whole rule of ZibNameValidateNameEx: a path with or without its root,
+// or a network path, under the rules that list selects (null: short rules).
+bool IsValidName(TagList list, std::string_view text);
 
 } // namespace zibname

@@ -2,14 +2,10 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
+#include "platform/path_text.h"
+
 namespace zibname {
-
-namespace {
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-} // namespace
 
 size_t SkipPathRoot(std::string_view text) {
     size_t letters = 0;
@@ -20,7 +16,7 @@ size_t SkipPathRoot(std::string_view text) {
 
     size_t pos = 0;
     if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') pos = 2;
-    if (pos < text.size() && IsSeparator(text[pos])) ++pos;
+    if (pos < text.size() && IsPathSeparator(text[pos])) ++pos;
     return pos;
 }
 
@@ -35,7 +31,7 @@ bool CutLastPathComponent(char *text) {
     for (size_t i = length - 1; i >= 1; --i) {
         const char c = text[i];
         if (c == ':') return false;
-        if (!IsSeparator(c) || i < 2) continue;
+        if (!IsPathSeparator(c) || i < 2) continue;
         // A separator behind a colon (a drive root), inside the root prefix or
         // right after it stays with the parent, which so remains a root and
         // never becomes a drive-relative "C:"; any other separator goes.

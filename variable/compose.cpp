@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/c_boundary.h"
+#include "platform/path_text.h"
+#include "platform/text_sizes.h"
+#include "validate/name_rules.h"
 #include "validate/path.h"
 #include "variable/format_name.h"
-#include "zibname/c_boundary.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
@@ -17,8 +19,6 @@ constexpr std::string_view kTempSuffixChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456
 
 // Matched exactly and in this order; other spellings are ordinary text.
 constexpr std::array<std::string_view, 4> kPlaceholders = {"<barcode>", "<BARCODE>", "<bc>", "<BC>"};
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Results are opened by a Linux host, where only '/' separates. Both
 // buffers hold kNameSize bytes.
@@ -30,16 +30,6 @@ void ToResultText(const char *name, char *out) {
         *at++ = '/';
 }
 
-// The tail of the name from its last '.', or empty when a separator or the
-// start of the name comes first.
-std::string_view Extension(std::string_view name) {
-    for (size_t i = name.size(); i-- > 0;) {
-        if (name[i] == '.') return name.substr(i);
-        if (IsSeparator(name[i])) break;
-    }
-    return {};
-}
-
 // Prefix, separator and pattern: the part of the format text that the file
 // and the temporary name share. *length gets its length.
 int32_t BuildNameStem(TagList list, uint32_t patternId, std::span<char> buffer, size_t *length) {
@@ -47,7 +37,7 @@ int32_t BuildNameStem(TagList list, uint32_t patternId, std::span<char> buffer, 
     if (int32_t r = ReadTextTag(list, NamePrefix, buffer); r != 0) return r;
     size_t used = strnlen(buffer.data(), buffer.size());
     if (used == 0) buffer[used++] = '.';
-    if (!IsSeparator(buffer[used - 1])) {
+    if (!IsPathSeparator(buffer[used - 1])) {
         if (used + 1 >= buffer.size()) return ZIBNAME_EPREFIX;
         buffer[used++] = '\\';
     }
@@ -95,15 +85,14 @@ int32_t ValidateAndShorten(TagList list, std::string_view format, std::span<char
             for (std::string_view placeholder : kPlaceholders)
                 MaskBarcodePlaceholders(name.data(), record, placeholder);
         }
-        const int32_t valid = ZibNameValidateNameEx(list, name.data());
+        const bool valid = IsValidName(list, name.data());
         for (int i = record.count; i-- > 0;) {
             name[record.entries[static_cast<size_t>(i)].first] = '<';
             name[record.entries[static_cast<size_t>(i)].last] = '>';
         }
-        if (valid > 0) return 0;
+        if (valid) return 0;
 
-        int32_t longNames = 0;
-        if (ReadLongTag(list, NameLongNames, &longNames) == 0 && longNames != 0) return ZIBNAME_EINVALIDNAME;
+        if (UsesLongNames(list)) return ZIBNAME_EINVALIDNAME;
         // Under the short rules the first text argument, normally the root,
         // gives way one character at a time.
         if (!args.ShortenFirstText()) return ZIBNAME_EINVALIDNAME;
@@ -158,7 +147,7 @@ int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t shee
     ToResultText(name, fileName);
     if (int32_t r = WriteTextTag(list, FileName, fileName); r != 0) return r;
 
-    const std::string_view extension = Extension(name);
+    const std::string_view extension = ExtensionOf(name);
     if (extension != std::string_view(suffix)) {
         char tempSuffix[kNameSize];
         DeriveTempSuffix(extension, tempSuffix);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "variable/expression.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "platform/text_sizes.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
