@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "tools/files.h"
 #include "tools/image_writer.h"
@@ -97,13 +99,11 @@ public:
         device_.SetPartialFile("");
     }
     int Fd() const { return fd_; }
-    bool SyncAndClose() {
-        bool ok = fsync(fd_) == 0;
-        ok = close(fd_) == 0 && ok;
-        fd_ = -1;
-        return ok;
+    // The whole page, handed over to be synced and named.
+    int Release() {
+        kept_ = true;
+        return std::exchange(fd_, -1);
     }
-    void Keep() { kept_ = true; }
 
 private:
     Device &device_;
@@ -123,6 +123,17 @@ public:
     }
     void Add(const unsigned char *data, size_t size) {
         while (size > 0) {
+            // Whole lines without padding go to the writer as they came.
+            size_t whole =
+                filled_ == 0 && stream_ && line_.size() == shape_.RowBytes() ? size / line_.size() : 0;
+            whole = std::min(whole, static_cast<size_t>(std::max(0, shape_.height - lines_)));
+            if (whole > 0) {
+                if (!writer_.Rows(data, whole)) Fail();
+                lines_ += static_cast<int>(whole);
+                data += whole * line_.size();
+                size -= whole * line_.size();
+                continue;
+            }
             size_t n = std::min(size, line_.size() - filled_);
             std::memcpy(line_.data() + filled_, data, n);
             filled_ += n;
@@ -180,6 +191,35 @@ struct Stored {
     int width = 0, height = 0, depth = 0, channels = 0;
 };
 
+// A whole page still under its partial name, and what became of it.
+struct Finishing {
+    Stored page;
+    int fd = -1;
+    std::string partial;
+    int error = 0; // errno of the step that failed
+    std::string path;
+};
+
+// Syncs the page, gives it its final name without replacing a file and
+// syncs its directory; on failure the partial page is removed. Runs while
+// the next page is scanned.
+Finishing Finish(Finishing job) {
+    auto fail = [&](const std::string &path) {
+        job.error = errno;
+        job.path = path;
+        unlink(job.partial.c_str());
+        return job;
+    };
+    bool synced = fsync(job.fd) == 0;
+    if (close(job.fd) != 0 || !synced) return fail(job.partial);
+    if (!RenameNoReplace(job.partial, job.page.names.file)) return fail(job.page.names.file);
+    if (!SyncDirectory(job.page.names.dir)) {
+        job.error = errno;
+        job.path = job.page.names.dir;
+    }
+    return job;
+}
+
 // One scan run: the device, the names, the journal and what is stored.
 class ScanRun {
 public:
@@ -194,6 +234,8 @@ private:
     [[noreturn]] void DeviceStop(const DeviceFault &fault, Side side);
     std::string Done() const;
     void Print(const Stored &page) const;
+    void Collect();
+    size_t Scanned() const { return stored_.size() + (finishing_.valid() ? 1 : 0); }
 
     const ScanOptions &o_;
     const Globals &g_;
@@ -206,6 +248,7 @@ private:
     std::string lastDir_;
     double xDpi_ = 0, yDpi_ = 0;
     std::vector<Stored> stored_;
+    std::future<Finishing> finishing_; // the page before the one being scanned
     std::vector<unsigned char> buffer_ = std::vector<unsigned char>(1 << 18);
 };
 
@@ -251,13 +294,34 @@ std::string ScanRun::Done() const {
     return text;
 }
 
+// Waits for the page being finished: stored and printed, or the run stops.
+void ScanRun::Collect() {
+    if (!finishing_.valid()) return;
+    Finishing done = finishing_.get();
+    if (done.error != 0 && done.path != done.page.names.dir) {
+        std::string what = std::string(done.error == EEXIST ? "name taken: " : "") +
+                           FileFailure{done.error, done.path}.Words();
+        device_->Cancel();
+        throw ToolError(kExitFile,
+                        "scan: " + what + " while storing sheet " + done.page.side.Label() + "; " + Done());
+    }
+    stored_.push_back(done.page);
+    Print(stored_.back());
+    if (done.error != 0) {
+        if (device_) device_->Cancel();
+        throw ToolError(kExitFile, "scan: " + FileFailure{done.error, done.path}.Words() + "; " + Done());
+    }
+}
+
 void ScanRun::Stop(int status, const std::string &what, Side side) {
+    Collect();
     device_->Cancel();
     throw ToolError(status, "scan: " + what + " while scanning sheet " + side.Label() + "; " + Done());
 }
 
 void ScanRun::DeviceStop(const DeviceFault &fault, Side side) {
     if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
+    Collect();
     device_->Cancel();
     std::string how = fault.status == SANE_STATUS_JAMMED       ? "clear the jam, put the page back and run"
                       : fault.status == SANE_STATUS_COVER_OPEN ? "close the cover and run"
@@ -279,7 +343,7 @@ bool ScanRun::ScanPage(Side side) {
     DeviceFault fault;
     SANE_Status status = device_->Start(fault);
     if (status == SANE_STATUS_NO_DOCS && !fault.stalled && !Interrupted()) {
-        if (stored_.empty()) DeviceStop(fault, side);
+        if (Scanned() == 0) DeviceStop(fault, side);
         return false;
     }
     if (status != SANE_STATUS_GOOD) DeviceStop(fault, side);
@@ -314,7 +378,7 @@ bool ScanRun::ScanPage(Side side) {
         if (n == 0) break;
         if (n < 0) {
             // Some feeders tell of an empty tray only at the first read.
-            if (fault.status == SANE_STATUS_NO_DOCS && done == 0 && !stored_.empty() && !Interrupted()) {
+            if (fault.status == SANE_STATUS_NO_DOCS && done == 0 && Scanned() != 0 && !Interrupted()) {
                 device_->Cancel();
                 return false;
             }
@@ -331,17 +395,11 @@ bool ScanRun::ScanPage(Side side) {
         std::fprintf(stderr, "zibname: the scanner sent more lines than it announced for sheet %s; kept %d\n",
                      side.Label().c_str(), layout.height);
     sink.Finish();
-    if (!file.SyncAndClose()) Stop(kExitFile, FileFailure{errno, partial}.Words(), side);
-    if (!RenameNoReplace(partial, names.file)) {
-        int error = errno;
-        Stop(kExitFile,
-             std::string(error == EEXIST ? "name taken: " : "") + FileFailure{error, names.file}.Words(),
-             side);
-    }
-    file.Keep();
-    if (!SyncDirectory(names.dir)) Stop(kExitFile, FileFailure{errno, names.dir}.Words(), side);
-    stored_.push_back({side, names, shape.width, sink.Height(), shape.depth, shape.channels});
-    Print(stored_.back());
+    Collect();
+    Finishing job{
+        {side, names, shape.width, sink.Height(), shape.depth, shape.channels}, file.Release(), partial};
+    device_->SetPartialFile("");
+    finishing_ = std::async(std::launch::async, Finish, std::move(job));
     return true;
 }
 
@@ -374,11 +432,15 @@ int ScanRun::Run() {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (pages == 0 && source.find("flatbed") != std::string::npos) pages = 1;
     CatchInterrupts();
-    while (pages == 0 || stored_.size() < static_cast<size_t>(pages)) {
+    while (pages == 0 || Scanned() < static_cast<size_t>(pages)) {
         if (!ScanPage(side)) break;
         side = NextSide(side, duplex);
     }
+    // The scanner is released while the last page is synced.
     device_->Cancel();
+    device_.reset();
+    sane_.reset();
+    Collect();
     std::set<int32_t> sheets;
     for (const Stored &page : stored_)
         sheets.insert(page.side.sheet);

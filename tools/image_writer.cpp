@@ -40,7 +40,8 @@ public:
     }
 
 private:
-    static constexpr size_t kSize = 1 << 20;
+    // Larger writes go straight to the file.
+    static constexpr size_t kSize = 1 << 16;
     bool WriteAll(const char *p, size_t size) {
         while (size > 0) {
             ssize_t n = write(fd_, p, size);
@@ -71,6 +72,7 @@ class PnmWriter final : public ImageWriter {
 public:
     bool Begin(int fd, const ImageShape &shape) override {
         shape_ = shape;
+        rowBytes_ = shape.RowBytes();
         out_.Open(fd);
         char header[64];
         int n =
@@ -84,6 +86,10 @@ public:
         size_t bytes = shape_.RowBytes();
         if (shape_.depth == 16) row = BigEndian16(row, bytes, scratch_);
         return Check(out_.Put(row, bytes));
+    }
+    bool Rows(const unsigned char *rows, size_t count) override {
+        if (shape_.depth == 16) return ImageWriter::Rows(rows, count);
+        return Check(out_.Put(rows, count * shape_.RowBytes()));
     }
     bool Finish() override { return Check(out_.Flush()); }
 
@@ -150,7 +156,8 @@ public:
         }
         TIFFSetField(tiff_, TIFFTAG_SOFTWARE, "zibname scan");
         row_ = 0;
-        line_.resize(shape.RowBytes());
+        rowBytes_ = shape.RowBytes();
+        line_.resize(rowBytes_);
         return true;
     }
     bool Row(const unsigned char *row) override {
@@ -201,7 +208,8 @@ public:
         // samples are big-endian.
         if (shape.depth == 1) png_set_invert_mono(png_);
         if (shape.depth == 16 && kLittleEndian) png_set_swap(png_);
-        line_.resize(shape.RowBytes());
+        rowBytes_ = shape.RowBytes();
+        line_.resize(rowBytes_);
         return true;
     }
     bool Row(const unsigned char *row) override {
@@ -238,6 +246,12 @@ private:
 };
 
 } // namespace
+
+bool ImageWriter::Rows(const unsigned char *rows, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (!Row(rows + i * rowBytes_)) return false;
+    return true;
+}
 
 std::optional<ImageFormat> ParseImageFormat(std::string_view text) {
     if (text == "tiff" || text == "tif") return ImageFormat::kTiff;

@@ -33,11 +33,14 @@ public:
     // Each step answers false with Error() set when it cannot write.
     virtual bool Begin(int fd, const ImageShape &shape) = 0;
     virtual bool Row(const unsigned char *row) = 0;
+    // count rows, one after the other.
+    virtual bool Rows(const unsigned char *rows, size_t count);
     virtual bool Finish() = 0;
     const std::string &Error() const { return error_; }
 
 protected:
     std::string error_;
+    size_t rowBytes_ = 0; // set by Begin
 };
 
 std::unique_ptr<ImageWriter> MakeImageWriter(ImageFormat format);
