@@ -52,7 +52,7 @@ ls scanner-2
 
 # With zibname scan built and SANE's test scanner installed: pages straight
 # from a scanner, under a configuration that loads the test scanner alone.
-if "$zibname" scan --help >/dev/null 2>&1 && [ -f /etc/sane.d/test.conf ]; then
+if "$zibname" --help | grep -q "^  scan " && [ -f /etc/sane.d/test.conf ]; then
     mkdir -p sane
     printf 'test\n' >sane/dll.conf
     cp /etc/sane.d/test.conf sane/
