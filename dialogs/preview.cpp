@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dialogs/controls.h"
+#include "dialogs/control_texts.h"
 #include "dialogs/default_list.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/ascii.h"
 #include "platform/text_sizes.h"
 #include "platform/window/window.h"

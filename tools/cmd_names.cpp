@@ -1,9 +1,10 @@
 // names: the file, temporary and directory names of given sheet sides.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "tools/naming.h"
-#include "tools/output.h"
+#include "tools/reporter.h"
 
 namespace zibname::tool {
 
@@ -32,40 +33,41 @@ std::vector<Side> ChosenSides(const NamesOptions &o) {
     return sides;
 }
 
-int RunNames(const NamesOptions &o, const Globals &g) {
+int RunNames(const NamesOptions &o) {
+    std::vector<Side> sides = ChosenSides(o);
     Context context;
     context.Apply(o.naming);
+    // A single-sided schema has fronts only: --sheets gives no back sides.
+    if (context.SingleSided())
+        sides.erase(std::remove_if(sides.begin() + static_cast<std::ptrdiff_t>(o.sides.size()), sides.end(),
+                                   [](Side side) { return side.back; }),
+                    sides.end());
     Table table;
-    if (!g.json) table.Add({"SIDE", "FILE", "TEMP", "DIR"});
-    for (Side side : ChosenSides(o)) {
+    table.Add({"SIDE", "FILE", "TEMP", "DIR"});
+    std::vector<Json> objects;
+    for (Side side : sides) {
         Names names = context.Compose(o.naming.batch, o.naming.root, side);
-        if (g.json)
-            PrintJson({{"batch", o.naming.batch},
-                       {"sheet", side.sheet},
-                       {"side", side.back ? "back" : "front"},
-                       {"file", names.file},
-                       {"temp", names.temp},
-                       {"dir", names.dir}});
-        else
-            table.Add({side.Label(), names.file, names.temp, names.dir});
+        objects.push_back(SideJson(o.naming.batch, side, names));
+        table.Add({side.Label(), names.file, names.temp, names.dir});
     }
-    table.Print();
+    Out().Results(objects, table);
     return kExitOk;
 }
 
 } // namespace
 
-void RegisterNames(CLI::App &app, const Globals &globals, Runner &run) {
+void RegisterNames(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<NamesOptions>();
     CLI::App *cmd =
         app.add_subcommand("names", "print the file, temporary and directory names of sheet sides");
     AddNamingOptions(*cmd, o->naming);
     cmd->add_option("--sheets", o->sheets, "every side of these sheets, such as 1:4");
-    cmd->add_flag("--simplex", o->simplex, "with --sheets: front sides only");
+    cmd->add_flag("--simplex", o->simplex,
+                  "with --sheets: front sides only (always so for a single-sided schema)");
     cmd->add_option("side", o->sides, "signed sheet numbers: 3 is the front of sheet 3, -3 its back");
     cmd->footer("Example: zibname names -s '$$$$####.tif' -r SCAN 1 -1 2\n"
                 "JSON: one object per side: batch, sheet, side, file, temp, dir.");
-    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunNames(*o, globals); }; });
+    cmd->callback([o, &run] { run = [o] { return RunNames(*o); }; });
 }
 
 } // namespace zibname::tool

@@ -18,8 +18,9 @@
 #include "tools/image_writer.h"
 #include "tools/journal.h"
 #include "tools/naming.h"
-#include "tools/output.h"
+#include "tools/reporter.h"
 #include "tools/sane_device.h"
+#include "tools/signals.h"
 #include "tools/target_dir.h"
 
 namespace zibname::tool {
@@ -41,18 +42,17 @@ struct ScanOptions {
     int32_t timeout = 60;
 };
 
-int ListDevices(const Globals &g) {
+int ListDevices() {
     SaneLibrary sane;
     std::vector<DeviceInfo> devices = sane.Devices();
+    std::vector<Json> objects;
     Table table;
     for (const DeviceInfo &d : devices) {
-        if (g.json)
-            PrintJson({{"name", d.name}, {"vendor", d.vendor}, {"model", d.model}, {"type", d.type}});
-        else
-            table.Add({d.name, d.vendor, d.model, d.type});
+        objects.push_back({{"name", d.name}, {"vendor", d.vendor}, {"model", d.model}, {"type", d.type}});
+        table.Add({d.name, d.vendor, d.model, d.type});
     }
-    if (!g.json) table.Print();
-    if (devices.empty() && !g.json) std::fprintf(stderr, "zibname: no scanner found\n");
+    Out().Results(objects, table);
+    if (devices.empty()) Out().Note("no scanner found");
     return kExitOk;
 }
 
@@ -223,7 +223,7 @@ Finishing Finish(Finishing job) {
 // One scan run: the device, the names, the journal and what is stored.
 class ScanRun {
 public:
-    ScanRun(const ScanOptions &o, const Globals &g) : o_(o), g_(g) {}
+    explicit ScanRun(const ScanOptions &o) : o_(o) {}
     int Run();
 
 private:
@@ -238,7 +238,6 @@ private:
     size_t Scanned() const { return stored_.size() + (finishing_.valid() ? 1 : 0); }
 
     const ScanOptions &o_;
-    const Globals &g_;
     ImageFormat format_ = ImageFormat::kTiff;
     Context context_;
     std::unique_ptr<SaneLibrary> sane_;
@@ -278,9 +277,7 @@ void ScanRun::Prepare() {
 // nothing leaves the last run's entries for undo.
 void ScanRun::OpenJournal() {
     if (journal_) return;
-    std::vector<std::string> newLevels =
-        o_.naming.prefix ? MissingLevels(*o_.naming.prefix) : std::vector<std::string>{};
-    if (o_.naming.prefix) std::filesystem::create_directories(*o_.naming.prefix);
+    std::vector<std::string> newLevels = PrepareFolder(o_.naming.prefix.value_or(""), "scan");
     journal_ = std::make_unique<JournalWriter>(journalPath_);
     journal_->Begin();
     for (auto it = newLevels.rbegin(); it != newLevels.rend(); ++it)
@@ -392,8 +389,8 @@ bool ScanRun::ScanPage(Side side) {
     if (sink.Missing() != 0)
         DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
     if (sink.Overrun())
-        std::fprintf(stderr, "zibname: the scanner sent more lines than it announced for sheet %s; kept %d\n",
-                     side.Label().c_str(), layout.height);
+        Out().Error("the scanner sent more lines than it announced for sheet " + side.Label() + "; kept " +
+                    std::to_string(layout.height));
     sink.Finish();
     Collect();
     Finishing job{
@@ -404,27 +401,23 @@ bool ScanRun::ScanPage(Side side) {
 }
 
 void ScanRun::Print(const Stored &page) const {
-    if (g_.json)
-        PrintJson({{"batch", o_.naming.batch},
-                   {"sheet", page.side.sheet},
-                   {"side", page.side.back ? "back" : "front"},
-                   {"file", page.names.file},
-                   {"temp", PartialName(page.names)},
-                   {"dir", page.names.dir},
-                   {"width", page.width},
-                   {"height", page.height},
-                   {"depth", page.depth},
-                   {"mode", page.channels == 3 ? "colour" : "grey"}});
-    else
-        std::printf("sheet %s -> %s\n", page.side.Label().c_str(), page.names.file.c_str());
-    std::fflush(stdout);
+    Json json = SideJson(o_.naming.batch, page.side, page.names);
+    json["temp"] = PartialName(page.names);
+    json.update(Json{{"width", page.width},
+                     {"height", page.height},
+                     {"depth", page.depth},
+                     {"mode", page.channels == 3 ? "colour" : "grey"}});
+    Out().Item(json, "sheet " + page.side.Label() + " -> " + page.names.file);
+    Out().Flush(); // a page takes seconds: its line shows at once
 }
 
 int ScanRun::Run() {
     Prepare();
     bool duplex = o_.duplex;
     Side side{o_.firstSheet, false};
-    if (o_.continueNumbering) side = ContinueFrom(context_, o_.naming, duplex, side, g_, "scan");
+    if (o_.continueNumbering)
+        side = ContinueFrom([&](Side s) { return context_.Compose(o_.naming.batch, o_.naming.root, s); },
+                            o_.naming.batch, duplex, side, "scan");
     // A flatbed holds one page; a feeder runs until it is empty.
     int32_t pages = o_.pages;
     std::string source = device_->OptionText("source");
@@ -446,20 +439,18 @@ int ScanRun::Run() {
         sheets.insert(page.side.sheet);
     if (stored_.empty()) return kExitOk;
     if (duplex && !stored_.back().side.back)
-        std::fprintf(
-            stderr, "zibname: warning: the back side of sheet %d is missing; the run ended after its front\n",
-            stored_.back().side.sheet);
-    if (!g_.json)
-        std::printf("stored %zu %s of %zu %s, sheet %s to sheet %s; journal %s\n", stored_.size(),
-                    stored_.size() == 1 ? "side" : "sides", sheets.size(),
-                    sheets.size() == 1 ? "sheet" : "sheets", stored_.front().side.Label().c_str(),
-                    stored_.back().side.Label().c_str(), journalPath_.c_str());
+        Out().Error("warning: the back side of sheet " + std::to_string(stored_.back().side.sheet) +
+                    " is missing; the run ended after its front");
+    Out().Summary("stored " + std::to_string(stored_.size()) + (stored_.size() == 1 ? " side" : " sides") +
+                  " of " + std::to_string(sheets.size()) + (sheets.size() == 1 ? " sheet" : " sheets") +
+                  ", sheet " + stored_.front().side.Label() + " to sheet " + stored_.back().side.Label() +
+                  "; journal " + journalPath_);
     return kExitOk;
 }
 
 } // namespace
 
-void RegisterScan(CLI::App &app, const Globals &globals, Runner &run) {
+void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<ScanOptions>();
     CLI::App *cmd = app.add_subcommand("scan", "scan pages and store each under the name of its sheet side");
     AddNamingOptions(*cmd, o->naming);
@@ -493,10 +484,10 @@ void RegisterScan(CLI::App &app, const Globals &globals, Runner &run) {
         "           --option 'source=Automatic Document Feeder' --option resolution=300\n"
         "JSON: one object per page: batch, sheet, side, file, temp, dir, width, height, depth, mode;\n"
         "with --list-devices one per device: name, vendor, model, type.");
-    cmd->callback([o, &globals, &run] {
-        run = [o, &globals] {
-            if (o->listDevices) return ListDevices(globals);
-            ScanRun scan(*o, globals);
+    cmd->callback([o, &run] {
+        run = [o] {
+            if (o->listDevices) return ListDevices();
+            ScanRun scan(*o);
             return scan.Run();
         };
     });

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/files.h"
+#include "tools/reporter.h"
+#include "tools/signals.h"
 #include "tools/tool.h"
 
 namespace zibname::tool {
@@ -283,8 +284,7 @@ void Device::SetOption(const std::string &assignment) {
     if (s != SANE_STATUS_GOOD)
         throw ToolError(kExitDevice, "scan: cannot set " + name + "=" + value + ": " + sane_strstatus(s));
     if ((info & SANE_INFO_INEXACT) != 0)
-        std::fprintf(stderr, "zibname: the scanner took %s=%s as %s\n", name.c_str(), value.c_str(),
-                     OptionText(name).c_str());
+        Out().Error("the scanner took " + name + "=" + value + " as " + OptionText(name));
 }
 
 std::string Device::OptionText(const std::string &name) const {

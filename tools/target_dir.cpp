@@ -1,16 +1,24 @@
 #include "tools/target_dir.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "tools/files.h"
-#include "tools/inference.h"
+#include "tools/reporter.h"
 
 namespace zibname::tool {
 
-Side ContinueFrom(Context &context, const NamingOptions &naming, bool duplex, Side start, const Globals &g,
+std::string FolderWords(const std::string &folder) { return folder.empty() ? "the current folder" : folder; }
+
+std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing) {
+    std::string name = inference.refused.empty() ? FirstBreak(existing) : inference.refused.front();
+    return name.empty() ? "" : " (" + name + " breaks it)";
+}
+
+Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool duplex, Side start,
                   const char *command) {
-    std::string dir = context.Compose(naming.batch, naming.root, start).dir;
+    std::string dir = compose(start).dir;
     std::vector<std::string> existing = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
     if (existing.empty()) return start;
     Context inferred;
@@ -18,20 +26,21 @@ Side ContinueFrom(Context &context, const NamingOptions &naming, bool duplex, Si
     if (!inference.derived)
         throw ToolError(kExitNaming, std::string(command) + " --continue: the " +
                                          std::to_string(existing.size()) + " files in " + dir +
-                                         " are not one evenly numbered series");
-    std::string next =
-        inferred.Compose(naming.batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
+                                         " are not one evenly numbered series" +
+                                         BreakWords(inference, existing) +
+                                         "; give --first-sheet instead of --continue to say where to start");
+    std::string next = inferred.Compose(batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
     Side side = start;
     for (size_t tries = 0; tries <= 2 * inference.accepted + 2; ++tries, side = NextSide(side, duplex))
-        if (context.Compose(naming.batch, naming.root, side).file == next) {
-            if (!g.json)
-                std::printf("continuing the %zu names in %s at sheet %s\n", inference.accepted, dir.c_str(),
-                            side.Label().c_str());
+        if (compose(side).file == next) {
+            Out().Note("continuing the " + std::to_string(inference.accepted) + " names in " + dir +
+                       " at sheet " + side.Label());
             return side;
         }
     throw ToolError(kExitNaming, std::string(command) + " --continue: the files in " + dir + " go on with " +
                                      next + ", a name this schema does not give from sheet " +
-                                     std::to_string(start.sheet) + " on");
+                                     std::to_string(start.sheet) +
+                                     " on; give --first-sheet instead of --continue to say where to start");
 }
 
 std::vector<std::string> MissingLevels(const std::string &dir) {
@@ -51,6 +60,21 @@ void MakeDirectory(Context &context, JournalWriter &journal, const std::string &
     context.SetText(DirName, dir, "directory");
     int32_t r = ZibNameMakeDir(context);
     if (r != ZIBNAME_OK) ThrowLibrary(r, std::string(command) + ": cannot create " + dir);
+}
+
+std::vector<std::string> PrepareFolder(const std::string &folder, const char *command) {
+    if (folder.empty()) return {};
+    struct stat st;
+    if (stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        throw ToolError(kExitFile,
+                        std::string(command) + ": the target folder " + folder + " is a file, not a folder");
+    std::vector<std::string> levels = MissingLevels(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        throw ToolError(kExitFile, std::string(command) + ": cannot create the target folder " + folder +
+                                       ": " + error.message());
+    return levels;
 }
 
 } // namespace zibname::tool

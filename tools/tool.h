@@ -16,7 +16,8 @@
 
 namespace zibname::tool {
 
-// Exit statuses, one per kind of outcome; the man page lists them.
+// Exit statuses, one per kind of outcome; tools/errors.cpp words them for
+// the help and the man page lists them.
 enum Exit : int {
     kExitOk = 0,
     kExitInvalidName = 1, // a name failed validation, collided, or cannot be composed
@@ -27,6 +28,7 @@ enum Exit : int {
     kExitNoScreen = 6,    // the dialog cannot be shown here
     kExitCancelled = 7,   // the user cancelled the dialog
     kExitDevice = 8,      // the scanner failed, jammed, ran out of paper or cannot be opened
+    kExitUnexpected = 9,  // an exception the tool did not foresee
 };
 
 // Ends a command: main prints the message on one line of standard error and
@@ -43,6 +45,7 @@ struct ToolError : std::runtime_error {
 // Options every command sees.
 struct Globals {
     bool json = false;
+    bool quiet = false;
 };
 
 // One command: it adds its subcommand to the app and, when chosen, sets run.
@@ -53,7 +56,8 @@ void RegisterNames(CLI::App &, const Globals &, Runner &);
 void RegisterTranslate(CLI::App &, const Globals &, Runner &);
 void RegisterCheck(CLI::App &, const Globals &, Runner &);
 void RegisterInfer(CLI::App &, const Globals &, Runner &);
-void RegisterProfile(CLI::App &, const Globals &, Runner &);
+void RegisterSave(CLI::App &, const Globals &, Runner &);
+void RegisterLoad(CLI::App &, const Globals &, Runner &);
 void RegisterPlan(CLI::App &, const Globals &, Runner &);
 void RegisterStore(CLI::App &, const Globals &, Runner &);
 void RegisterUndo(CLI::App &, const Globals &, Runner &);
@@ -61,9 +65,5 @@ void RegisterDialog(CLI::App &, const Globals &, Runner &);
 void RegisterScan(CLI::App &, const Globals &, Runner &); // when built with SANE
 
 using Json = nlohmann::ordered_json;
-
-// One JSON document on one line of standard output. Bytes that are not UTF-8
-// come out as U+FFFD; the text output keeps them.
-void PrintJson(const Json &object);
 
 } // namespace zibname::tool

@@ -26,20 +26,24 @@ bool CutLastPathComponent(char *text) {
     if (length <= 1) return false;
     const size_t root = SkipPathRoot(std::string_view(text, length));
 
-    // Index 0 is never a cut point and a separator at index 1 is passed over,
-    // so "/a" and "a/b" have no parent here.
-    for (size_t i = length - 1; i >= 1; --i) {
+    // Two leading separators open a server name, which is no cut point; a
+    // lone leading separator is the root, so "/a" has the parent "/".
+    const bool server = IsPathSeparator(text[0]) && IsPathSeparator(text[1]);
+    for (size_t i = length - 1;; --i) {
         const char c = text[i];
         if (c == ':') return false;
-        if (!IsPathSeparator(c) || i < 2) continue;
-        // A separator behind a colon (a drive root), inside the root prefix or
-        // right after it stays with the parent, which so remains a root and
-        // never becomes a drive-relative "C:"; any other separator goes.
-        if (text[i - 1] == ':' || i <= root)
-            text[i + 1] = '\0';
-        else
-            text[i] = '\0';
-        return true;
+        if (IsPathSeparator(c) && !(server && i < 2)) {
+            // A separator behind a colon (a drive root), inside the root
+            // prefix or right after it stays with the parent, which so
+            // remains a root and never becomes a drive-relative "C:"; any
+            // other separator goes.
+            if (i == 0 || text[i - 1] == ':' || i <= root)
+                text[i + 1] = '\0';
+            else
+                text[i] = '\0';
+            return true;
+        }
+        if (i == 0) break;
     }
     return false;
 }

@@ -452,7 +452,7 @@ TEST_F(ScanTest, KilledOrInterruptedScanLeavesNoPage) {
     // the interrupted run, which left nothing, then the first two pages.
     run = Run({"undo", "-p", "scans"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "removed page " + fs::canonical(dir_).string() + "/scans/SCAN0003\nundone: 1 files\n");
+    EXPECT_EQ(run.out, "removed page scans/SCAN0003\nundone: 1 files\n");
     EXPECT_FALSE(Has("scans/SCAN0003"));
     run = Run({"undo", "-p", "scans"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -488,7 +488,7 @@ TEST_F(ScanTest, InvalidOptionListsTheValidValues) {
     }
     ToolRun run = Run(ScanArgs("$$$$####", {"--format", "gif"}));
     EXPECT_EQ(run.status, 2);
-    run = Run({"scan", "-s", "$$$$####", "--device", "test:9"});
+    run = Run({"scan", "-s", "$$$$####", "-r", "SCAN", "--device", "test:9"});
     EXPECT_EQ(run.status, 8);
     EXPECT_THAT(run.err, HasSubstr("cannot open the scanner test:9: Invalid argument"));
 }
