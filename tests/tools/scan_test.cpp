@@ -422,45 +422,54 @@ TEST_F(ScanTest, DeviceFaultLeavesNoPartialPage) {
     }
 }
 
-// Killed while a slow page is read: nothing under a final name, and undo
-// removes the partial page; interrupted, the tool removes it itself.
-TEST_F(ScanTest, KilledOrInterruptedScanLeavesNoPage) {
+// Interrupted while the second page of a run is read, the tool stores the
+// first and removes the second; killed while a page is read, it leaves
+// nothing under a final name, and undo removes the partial page.
+TEST_F(ScanTest, KilledOrInterruptedScanLeavesNoPartialPage) {
     ToolRun run = Scan(ScanArgs("$$$$####;", {"--pages", "2"}), [&] { ResetScans(); });
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_TRUE(Has("scans/SCAN0002.tif"));
+    // About a second a page.
     std::vector<std::string> slow =
-        ScanArgs("$$$$####;", {"--continue", "--option", "mode=Color", "--option", "resolution=300",
-                               "--option", "read-delay=true", "--option", "read-delay-duration=100000"});
-    for (int signal : {SIGINT, SIGKILL}) {
-        SCOPED_TRACE(signal);
+        ScanArgs("$$$$####;",
+                 {"--continue", "--option", kFeeder, "--option", "mode=Color", "--option", "resolution=150",
+                  "--option", "read-delay=true", "--option", "read-delay-duration=100000"});
+    struct Case {
+        int signal;
+        const char *partial; // the page being read when the signal comes
+    };
+    for (Case c : {Case{SIGINT, "scans/SCAN0004"}, Case{SIGKILL, "scans/SCAN0004"}}) {
+        SCOPED_TRACE(c.signal);
         int pid = StartTool({slow, dir_, Env(), ""});
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBound);
-        while (!Has("scans/SCAN0003") && std::chrono::steady_clock::now() < deadline)
+        while (!Has(c.partial) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // well into the page
-        ASSERT_TRUE(Has("scans/SCAN0003")) << "the slow page never began";
-        kill(pid, signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // well into the page
+        ASSERT_TRUE(Has(c.partial)) << "the slow page never began";
+        kill(pid, c.signal);
         run = WaitToolFor(pid, dir_, kBound);
-        EXPECT_FALSE(Has("scans/SCAN0003.tif"));
-        if (signal == SIGINT) {
+        EXPECT_FALSE(Has(c.partial + std::string(".tif")));
+        if (c.signal == SIGINT) {
             EXPECT_EQ(run.status, 5) << run.err;
-            EXPECT_THAT(run.err, HasSubstr("interrupted while scanning sheet 3 front"));
-            EXPECT_FALSE(Has("scans/SCAN0003"));
+            EXPECT_EQ(run.out, "continuing the 2 names in scans at sheet 3 front\n"
+                               "sheet 3 front -> scans/SCAN0003.tif\n");
+            EXPECT_THAT(run.err, HasSubstr("interrupted while scanning sheet 4 front; 1 side stored"));
+            EXPECT_FALSE(Has(c.partial));
+            EXPECT_TRUE(Has("scans/SCAN0003.tif"));
         }
     }
     // Undo takes the runs back last first: the killed run's partial page,
-    // the interrupted run, which left nothing, then the first two pages.
+    // the interrupted run's page, then the first two.
     run = Run({"undo", "-p", "scans"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "removed page scans/SCAN0003\nundone: 1 files\n");
-    EXPECT_FALSE(Has("scans/SCAN0003"));
+    EXPECT_EQ(run.out, "removed page scans/SCAN0004\nundone: 1 files\n");
     run = Run({"undo", "-p", "scans"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "undone: 0 files\n");
+    EXPECT_EQ(run.out, "removed page scans/SCAN0003.tif\nundone: 1 files\n");
     EXPECT_TRUE(Has("scans/SCAN0002.tif"));
     run = Run({"undo", "-p", "scans"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("removed page"));
+    EXPECT_THAT(run.out, HasSubstr("removed page scans/SCAN0001.tif"));
     EXPECT_FALSE(Has("scans"));
 }
 
