@@ -31,7 +31,12 @@ int RunDialog(const DialogOptions &o) {
     if (r == ZIBNAME_ECANCELLED) throw ToolError(kExitCancelled, "dialog: cancelled");
     if (r != ZIBNAME_OK) ThrowLibrary(r, "dialog");
     std::string schema = context.Text(NameSchema);
-    Out().Result({{"schema", schema}}, schema);
+    // The box of layouts 2 and 3 (layout 1 always uses long names); absent
+    // or unreadable reads as off, as the dialog reads it.
+    int32_t longNames = 0;
+    if (ZibNameGetLongTag(context, NameLongNames, &longNames) != ZIBNAME_OK) longNames = 0;
+    Out().Result({{"schema", schema}, {"longNames", longNames != 0}},
+                 schema + (longNames != 0 ? "\nlong names: yes" : "\nlong names: no"));
     return kExitOk;
 }
 
