@@ -397,8 +397,11 @@ bool ScanRun::ScanPage(Side side) {
                     std::to_string(layout.height));
     sink.Finish();
     Collect();
-    Finishing job{
-        {side, names, shape.width, sink.Height(), shape.depth, shape.channels}, file.Release(), partial};
+    Finishing job{{side, names, shape.width, sink.Height(), shape.depth, shape.channels},
+                  file.Release(),
+                  partial,
+                  0,
+                  {}};
     device_->SetPartialFile("");
     finishing_ = std::async(std::launch::async, Finish, std::move(job));
     return true;
