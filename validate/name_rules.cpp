@@ -1,5 +1,8 @@
 #include "validate/name_rules.h"
 
+#include <array>
+#include <cstdint>
+
 #include "platform/tag_list.h"
 #include "validate/path.h"
 #include "zibname/c_boundary.h"
@@ -9,30 +12,34 @@ namespace zibname {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+enum CharKind : uint8_t { kPlain, kSeparator, kForbidden, kDot };
 
 // The seven characters that no component may hold; the two separators end a
 // component instead.
-bool IsForbiddenInside(char c) {
-    switch (c) {
-    case ':':
-    case '*':
-    case '?':
-    case '"':
-    case '<':
-    case '>':
-    case '|':
-        return true;
-    default:
-        return false;
-    }
-}
+constexpr std::array<uint8_t, 256> kCharKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (char c : std::string_view(":*?\"<>|"))
+        kinds[static_cast<unsigned char>(c)] = kForbidden;
+    kinds['/'] = kSeparator;
+    kinds['\\'] = kSeparator;
+    kinds['.'] = kDot;
+    return kinds;
+}();
+
+uint8_t KindOf(char c) { return kCharKinds[static_cast<unsigned char>(c)]; }
+
+bool IsSeparator(char c) { return KindOf(c) == kSeparator; }
 
 ComponentCheck CheckLong(std::string_view text, size_t pos) {
     for (size_t i = pos + 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (IsSeparator(c)) return {ComponentCheck::Next, i + 1};
-        if (IsForbiddenInside(c)) return {ComponentCheck::Invalid, 0};
+        switch (KindOf(text[i])) {
+        case kSeparator:
+            return {ComponentCheck::Next, i + 1};
+        case kForbidden:
+            return {ComponentCheck::Invalid, 0};
+        default:
+            break;
+        }
     }
     return {ComponentCheck::Last, 0};
 }
@@ -42,16 +49,20 @@ ComponentCheck CheckShort(std::string_view text, size_t pos) {
     size_t limit = 8;
     bool dotSeen = false;
     for (size_t i = pos + 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.') {
+        switch (KindOf(text[i])) {
+        case kDot:
             if (dotSeen) return {ComponentCheck::Invalid, 0};
             dotSeen = true;
             count = 0;
             limit = 3;
-        } else if (IsSeparator(c)) {
+            break;
+        case kSeparator:
             return {ComponentCheck::Next, i + 1};
-        } else if (IsForbiddenInside(c) || ++count > limit) {
+        case kForbidden:
             return {ComponentCheck::Invalid, 0};
+        default:
+            if (++count > limit) return {ComponentCheck::Invalid, 0};
+            break;
         }
     }
     return {ComponentCheck::Last, 0};
@@ -70,14 +81,14 @@ bool UsesLongNames(TagList list) {
     return TagGetLong(tag, &value) == 0 && value != 0;
 }
 
-ComponentCheck CheckNameComponent(TagList list, std::string_view text, size_t pos) {
+ComponentCheck CheckNameComponent(bool longNames, std::string_view text, size_t pos) {
     if (pos >= text.size()) return {ComponentCheck::Last, 0};
-    const char first = text[pos];
-    if (IsSeparator(first) || IsForbiddenInside(first)) return {ComponentCheck::Invalid, 0};
-    return UsesLongNames(list) ? CheckLong(text, pos) : CheckShort(text, pos);
+    const uint8_t first = KindOf(text[pos]);
+    if (first == kSeparator || first == kForbidden) return {ComponentCheck::Invalid, 0};
+    return longNames ? CheckLong(text, pos) : CheckShort(text, pos);
 }
 
-bool ValidateComponents(TagList list, std::string_view text, size_t pos) {
+bool ValidateComponents(bool longNames, std::string_view text, size_t pos) {
     while (pos < text.size()) {
         if (text[pos] == '.') {
             // Only "./" and "../" followed by more text may begin with a dot.
@@ -89,12 +100,19 @@ bool ValidateComponents(TagList list, std::string_view text, size_t pos) {
             pos = separator + 1;
             continue;
         }
-        const ComponentCheck check = CheckNameComponent(list, text, pos);
+        const ComponentCheck check = CheckNameComponent(longNames, text, pos);
         if (check.kind == ComponentCheck::Invalid) return false;
         if (check.kind == ComponentCheck::Last) return true;
         pos = check.next;
     }
     return true;
+}
+
+bool IsValidName(std::string_view text, bool longNames) {
+    if (ValidateComponents(longNames, text, SkipPathRoot(text))) return true;
+    // A network path: the walk from the root met the second backslash; check
+    // again from the server name.
+    return StartsWithTwoBackslashes(text) && ValidateComponents(longNames, text, 2);
 }
 
 } // namespace zibname
@@ -108,7 +126,7 @@ extern "C" ZIBNAME_API int32_t ZibNameValidateName(const char *name) {
             if (name == nullptr) return 0;
             const std::string_view text = name;
             if (StartsWithTwoBackslashes(text)) return 1;
-            return ValidateComponents(nullptr, text, SkipPathRoot(text)) ? 1 : 0;
+            return ValidateComponents(false, text, SkipPathRoot(text)) ? 1 : 0;
         },
         0);
 }
@@ -117,12 +135,7 @@ extern "C" ZIBNAME_API int32_t ZibNameValidateNameEx(TagList list, const char *n
     return Guarded(
         [&]() -> int32_t {
             if (name == nullptr) return 0;
-            const std::string_view text = name;
-            if (ValidateComponents(list, text, SkipPathRoot(text))) return 1;
-            // A network path: the walk from the root met the second backslash;
-            // check again from the server name.
-            if (StartsWithTwoBackslashes(text)) return ValidateComponents(list, text, 2) ? 1 : 0;
-            return 0;
+            return IsValidName(name, UsesLongNames(list)) ? 1 : 0;
         },
         0);
 }

@@ -20,10 +20,14 @@ struct ComponentCheck {
 bool UsesLongNames(TagList list);
 
 // Checks the component of text that begins at pos (pos < text.size()) under
-// the rules that list selects; list may be null (short rules).
-ComponentCheck CheckNameComponent(TagList list, std::string_view text, size_t pos);
+// the long or the short rules.
+ComponentCheck CheckNameComponent(bool longNames, std::string_view text, size_t pos);
 
 // Walks the components of text from pos; true when every one is valid.
-bool ValidateComponents(TagList list, std::string_view text, size_t pos);
+bool ValidateComponents(bool longNames, std::string_view text, size_t pos);
+
+// The check of ZibNameValidateNameEx under rules already read: a name with or
+// without a path, a network path checked from its server name.
+bool IsValidName(std::string_view text, bool longNames);
 
 } // namespace zibname
