@@ -28,20 +28,37 @@ constexpr std::array<uint8_t, 256> kCharKinds = [] {
 
 uint8_t KindOf(char c) { return kCharKinds[static_cast<unsigned char>(c)]; }
 
+// What ends a component under the long rules: a separator or a forbidden
+// character.
+constexpr std::array<uint8_t, 256> kLongStops = [] {
+    std::array<uint8_t, 256> stops = kCharKinds;
+    stops['.'] = kPlain;
+    return stops;
+}();
+
+// The first position from pos holding a stop, or text.size(). Eight
+// characters are looked up before one branch: names run to 260 characters.
+size_t FindLongStop(std::string_view text, size_t pos) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    while (pos + 8 <= text.size()) {
+        const unsigned char *at = bytes + pos;
+        if ((kLongStops[at[0]] | kLongStops[at[1]] | kLongStops[at[2]] | kLongStops[at[3]] |
+             kLongStops[at[4]] | kLongStops[at[5]] | kLongStops[at[6]] | kLongStops[at[7]]) != 0)
+            break;
+        pos += 8;
+    }
+    while (pos < text.size() && kLongStops[bytes[pos]] == 0)
+        ++pos;
+    return pos;
+}
+
 bool IsSeparator(char c) { return KindOf(c) == kSeparator; }
 
 ComponentCheck CheckLong(std::string_view text, size_t pos) {
-    for (size_t i = pos + 1; i < text.size(); ++i) {
-        switch (KindOf(text[i])) {
-        case kSeparator:
-            return {ComponentCheck::Next, i + 1};
-        case kForbidden:
-            return {ComponentCheck::Invalid, 0};
-        default:
-            break;
-        }
-    }
-    return {ComponentCheck::Last, 0};
+    const size_t i = FindLongStop(text, pos + 1);
+    if (i == text.size()) return {ComponentCheck::Last, 0};
+    if (KindOf(text[i]) == kSeparator) return {ComponentCheck::Next, i + 1};
+    return {ComponentCheck::Invalid, 0};
 }
 
 ComponentCheck CheckShort(std::string_view text, size_t pos) {

@@ -31,21 +31,23 @@ bool CutLastPathComponent(char *text) {
     const size_t root = SkipPathRoot(std::string_view(text, length));
 
     // Index 0 is never a cut point and a separator at index 1 is passed over,
-    // so "/a" and "a/b" have no parent here.
-    for (size_t i = length - 1; i >= 1; --i) {
-        const char c = text[i];
-        if (c == ':') return false;
-        if (!IsSeparator(c) || i < 2) continue;
-        // A separator behind a colon (a drive root), inside the root prefix or
-        // right after it stays with the parent, which so remains a root and
-        // never becomes a drive-relative "C:"; any other separator goes.
-        if (text[i - 1] == ':' || i <= root)
-            text[i + 1] = '\0';
-        else
-            text[i] = '\0';
-        return true;
+    // so "/a" and "a/b" have no parent here. A ':' after the last separator
+    // leaves no parent either.
+    const char *end = text + length;
+    size_t i = 0;
+    for (char mark : {'/', '\\', ':'}) {
+        const void *found = memrchr(text + i + 1, mark, static_cast<size_t>(end - text) - i - 1);
+        if (found != nullptr) i = static_cast<size_t>(static_cast<const char *>(found) - text);
     }
-    return false;
+    if (i < 2 || text[i] == ':') return false;
+    // A separator behind a colon (a drive root), inside the root prefix or
+    // right after it stays with the parent, which so remains a root and
+    // never becomes a drive-relative "C:"; any other separator goes.
+    if (text[i - 1] == ':' || i <= root)
+        text[i + 1] = '\0';
+    else
+        text[i] = '\0';
+    return true;
 }
 
 } // namespace zibname

@@ -27,18 +27,19 @@ void ToResultText(const char *name, char *out) {
     const size_t length = strnlen(name, kMaxNameLength);
     std::memcpy(out, name, length);
     out[length] = '\0';
-    for (char *at = out; (at = std::strchr(at, '\\')) != nullptr;)
+    for (char *at = out; (at = static_cast<char *>(std::memchr(at, '\\', out + length - at))) != nullptr;)
         *at++ = '/';
 }
 
 // The tail of the name from its last '.', or empty when a separator or the
 // start of the name comes first.
 std::string_view Extension(std::string_view name) {
-    for (size_t i = name.size(); i-- > 0;) {
-        if (name[i] == '.') return name.substr(i);
-        if (IsSeparator(name[i])) break;
-    }
-    return {};
+    const void *dot = memrchr(name.data(), '.', name.size());
+    if (dot == nullptr) return {};
+    const std::string_view tail =
+        name.substr(static_cast<size_t>(static_cast<const char *>(dot) - name.data()));
+    if (tail.find('/') != std::string_view::npos || tail.find('\\') != std::string_view::npos) return {};
+    return tail;
 }
 
 // Prefix, separator and pattern: the part of the format text that the file
@@ -93,7 +94,7 @@ int32_t ValidateAndShorten(bool longNames, const NameProgram &program, std::span
                            Arguments &args) {
     for (;;) {
         PlaceholderRecord record;
-        if (std::strchr(name.data(), '<') != nullptr) {
+        if (std::memchr(name.data(), '<', strnlen(name.data(), name.size())) != nullptr) {
             for (std::string_view placeholder : kPlaceholders)
                 MaskBarcodePlaceholders(name.data(), record, placeholder);
         }
@@ -196,10 +197,17 @@ int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t shee
         if (int32_t r = WriteTextTag(list, NameTempSuffix, tempSuffix); r != 0) return r;
     }
 
-    if (int32_t r = PrintName(list, patternId, NameTempSuffix, longNames, args, name); r != 0) return r;
-    char tempName[kNameSize];
-    ToResultText(name, tempName);
-    if (int32_t r = WriteTextTag(list, TempName, tempName); r != 0) return r;
+    // The same suffix makes the same format, which prints the file name again
+    // with the arguments it was last printed with: a name that passed.
+    std::string_view tempSuffix;
+    if (TagTextView(TagListFind(list, NameTempSuffix), &tempSuffix) && tempSuffix == suffix) {
+        if (int32_t r = WriteTextTag(list, TempName, fileName); r != 0) return r;
+    } else {
+        if (int32_t r = PrintName(list, patternId, NameTempSuffix, longNames, args, name); r != 0) return r;
+        char tempName[kNameSize];
+        ToResultText(name, tempName);
+        if (int32_t r = WriteTextTag(list, TempName, tempName); r != 0) return r;
+    }
 
     // FileName as just written: the directory is cut from that text.
     if (!CutLastPathComponent(fileName)) std::strcpy(fileName, ".");
