@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "zibname/zibname.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname.h>
+#include <zibname/zibname_ui.h>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "schema/samples.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace {
 
@@ -79,5 +79,25 @@ void BM_DeriveAgain(benchmark::State &state) {
     ZibNameDone(list);
 }
 BENCHMARK(BM_DeriveAgain)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// One further name checked against the first two: the text around the number
+// field compared in the same case (arg 0), as scanned names mostly are, or in
+// another case (arg 1).
+void BM_CheckFurtherSample(benchmark::State &state) {
+    SampleCollection samples = nullptr;
+    XXXNew(&samples);
+    XXXAdd(samples, "D:\\scans\\job17\\page0000007.tif");
+    XXXAdd(samples, "D:\\scans\\job17\\page0000010.tif");
+    const std::string name =
+        state.range(0) == 0 ? "D:\\scans\\job17\\page0000013.tif" : "d:\\SCANS\\JOB17\\PAGE0000013.TIF";
+    for (auto _ : state) {
+        ZibNameSampleCollection checked = *samples;
+        if (zibname::CheckFurtherSample(checked, name) != 0) state.SkipWithError("name refused");
+        benchmark::DoNotOptimize(checked);
+    }
+    state.SetItemsProcessed(state.iterations());
+    XXXFree(samples);
+}
+BENCHMARK(BM_CheckFurtherSample)->Arg(0)->Arg(1);
 
 } // namespace

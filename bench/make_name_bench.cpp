@@ -14,8 +14,9 @@
 #include <new>
 #include <string>
 
+#include <zibname/zibname.h>
+
 #include "platform/memory.h"
-#include "zibname/zibname.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace {
 

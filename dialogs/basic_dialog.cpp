@@ -9,9 +9,10 @@
 #include "dialogs/resources.h"
 #include "dialogs/schema_dialog.h"
 #include "dialogs/schema_list.h"
-#include "zibname/c_boundary.h"
+#include "platform/c_boundary.h"
+#include "platform/text_sizes.h"
+#include "validate/name_rules.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
@@ -40,8 +41,7 @@ void PresetSchema(HWND dialog, TagList list) {
 
 void PresetLongNames(HWND dialog, SchemaDlgState &state) {
     if (!HasControl(dialog, kIdLongNames)) return;
-    int32_t value = 0;
-    state.longNamesAtOpen = ReadLongTag(state.params->list, NameLongNames, &value) == 0 && value != 0 ? 1 : 0;
+    state.longNamesAtOpen = UsesLongNames(state.params->list) ? 1 : 0;
     CheckDlgButton(dialog, kIdLongNames, state.longNamesAtOpen != 0 ? BST_CHECKED : BST_UNCHECKED);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/format.h"
 #include "platform/localise.h"
+#include "platform/window/localise_dialog.h"
 #include "platform/window/window.h"
 
 namespace zibname {

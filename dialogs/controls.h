@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "dialogs/resources.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

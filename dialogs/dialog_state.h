@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/window/window.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

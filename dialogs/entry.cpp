@@ -6,10 +6,10 @@
 #include "dialogs/dialog_state.h"
 #include "dialogs/entry.h"
 #include "dialogs/resources.h"
+#include "platform/c_boundary.h"
 #include "platform/memory.h"
-#include "zibname/c_boundary.h"
+#include "platform/text_sizes.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 namespace {

@@ -9,10 +9,10 @@
 #include "dialogs/resources.h"
 #include "dialogs/schema_dialog.h"
 #include "dialogs/schema_list.h"
+#include "platform/c_boundary.h"
 #include "platform/memory.h"
-#include "zibname/c_boundary.h"
+#include "platform/text_sizes.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
@@ -222,7 +222,7 @@ int32_t InsertValueReference(HWND dialog, SchemaDlgParams &params, std::span<cha
     int32_t length = ReadSchemaText(dialog, work);
     if (length < 0) {
         Beep();
-        return ZIBNAME_ETAGSIZE;
+        return ZIBNAME_EDLGSIZE;
     }
     if (state.selStart < 0 || state.selStart > length) state.selStart = length;
     if (state.selEnd < 0 || state.selEnd > length) state.selEnd = length;
@@ -237,7 +237,7 @@ int32_t InsertValueReference(HWND dialog, SchemaDlgParams &params, std::span<cha
     // name files the user never asked for.
     if (start + value.size() + 3 + restLength >= work.size()) {
         Beep();
-        return ZIBNAME_ETAGSIZE;
+        return ZIBNAME_EDLGSIZE;
     }
     char *at = work.data() + start;
     at = std::copy_n("@(", 2, at);

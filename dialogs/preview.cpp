@@ -2,14 +2,15 @@
 
 #include <array>
 #include <cstring>
-#include <strings.h>
 
 #include "dialogs/controls.h"
+#include "dialogs/default_list.h"
 #include "dialogs/resources.h"
+#include "platform/ascii.h"
 #include "platform/bounded_writer.h"
+#include "platform/text_sizes.h"
 #include "platform/window/window.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
@@ -22,21 +23,21 @@ struct SampleField {
 };
 
 constexpr std::array<SampleField, 6> kFrontFields{{
-    {117, 0, 1},
-    {118, 0, 2},
-    {119, 0, 187},
-    {126, 17, 1},
-    {127, 17, 2},
-    {128, 17, 187},
+    {kIdSampleFront0, 0, 1},
+    {kIdSampleFront0 + 1, 0, 2},
+    {kIdSampleFront0 + 2, 0, 187},
+    {kIdSampleFront17, 17, 1},
+    {kIdSampleFront17 + 1, 17, 2},
+    {kIdSampleFront17 + 2, 17, 187},
 }};
 
 constexpr std::array<SampleField, 6> kBackFields{{
-    {120, 0, -1},
-    {121, 0, -2},
-    {122, 0, -187},
-    {129, 17, -1},
-    {130, 17, -2},
-    {131, 17, -187},
+    {kIdSampleBack0, 0, -1},
+    {kIdSampleBack0 + 1, 0, -2},
+    {kIdSampleBack0 + 2, 0, -187},
+    {kIdSampleBack17, 17, -1},
+    {kIdSampleBack17 + 1, 17, -2},
+    {kIdSampleBack17 + 2, 17, -187},
 }};
 
 constexpr int32_t kFailureTextSize = 32;
@@ -69,12 +70,10 @@ int32_t ComposeFields(ZibNameWindow dialog, const SchemaDlgParams &params, const
     return good;
 }
 
-bool UsesSecondDefaultList(TagList list) { return PointerTagOr(list, NameDialogLayout, 0) == 1; }
-
 // The number of samples the layout shows when all of them are good.
 int32_t FullSampleCount(ZibNameWindow dialog) {
-    if (HasControl(dialog, kIdSampleList) || HasControl(dialog, 120)) return 12;
-    return HasControl(dialog, 117) ? 6 : 0;
+    if (HasControl(dialog, kIdSampleList) || HasControl(dialog, kIdSampleBack0)) return 12;
+    return HasControl(dialog, kIdSampleFront0) ? 6 : 0;
 }
 
 } // namespace
@@ -85,13 +84,12 @@ int32_t UpdateDescription(ZibNameWindow dialog, const SchemaDlgParams &params, s
         SetControlText(dialog, kIdDescription, "");
         return 0;
     }
-    const bool second = UsesSecondDefaultList(params.list);
-    const uint32_t first = second ? kStringSecondDefaults : kStringFirstDefaults;
+    const uint32_t first = FirstDefaultString(params.list);
     const uint32_t base = first + kDescriptionOffset;
     char entry[256];
     char description[kSchemaSize];
     for (uint32_t i = 0; LoadPlainString(first + i, entry) > 0; ++i) {
-        if (text.size() != std::strlen(entry) || strncasecmp(entry, text.data(), text.size()) != 0) continue;
+        if (!EqualFoldedAscii(entry, text)) continue;
         if (LoadLocalisedString(base + i, description) <= 0)
             LoadLocalisedString(kStringUserDefined, description);
         SetControlText(dialog, kIdDescription, description);
@@ -109,11 +107,7 @@ int32_t HasBackSide(std::string_view fromLastSemicolon) {
 }
 
 int32_t AskSimplexConversion(ZibNameWindow dialog) {
-    return AskText(
-        dialog,
-        "This application only supports simplex batches.\n\nWould you like me to convert this schema "
-        "to a valid schema before adding it to the list?",
-        "Warning", ZIBNAME_MB_YESNO);
+    return AskText(dialog, kTextSimplexQuestion, kTextWarning, ZIBNAME_MB_YESNO);
 }
 
 int32_t UpdateSampleNames(const char *schema, const char *root, ZibNameWindow dialog,
@@ -140,8 +134,9 @@ int32_t UpdateSampleNames(const char *schema, const char *root, ZibNameWindow di
         }
         if (good != 0) return kGoodSampleList;
     }
-    if (HasControl(dialog, 117)) good += ComposeFields(dialog, params, root, kFrontFields, failure, false);
-    if (HasControl(dialog, 120)) {
+    if (HasControl(dialog, kIdSampleFront0))
+        good += ComposeFields(dialog, params, root, kFrontFields, failure, false);
+    if (HasControl(dialog, kIdSampleBack0)) {
         good += ComposeFields(dialog, params, root, kBackFields, failure, (params.flags & kSimplexOnly) != 0);
     }
     return good;
@@ -155,11 +150,11 @@ void ShowSampleText(ZibNameWindow dialog, const char *text, const SchemaDlgParam
             SendItem(dialog, kIdSampleList, LB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
         }
     }
-    if (HasControl(dialog, 117)) {
+    if (HasControl(dialog, kIdSampleFront0)) {
         for (const SampleField &field : kFrontFields)
             SetControlText(dialog, field.id, text);
     }
-    if (HasControl(dialog, 120)) {
+    if (HasControl(dialog, kIdSampleBack0)) {
         for (const SampleField &field : kBackFields)
             SetControlText(dialog, field.id, text);
     }
@@ -169,8 +164,8 @@ bool AcceptSampleVerdict(ZibNameWindow dialog, int32_t good) {
     // Half of layout 0's twelve samples is not "all good", though it equals
     // the full count of the six-field layouts.
     if (good > 0 && good == FullSampleCount(dialog)) return true;
-    const uint32_t question = good == 0 ? 203 : 204;
-    return AskString(dialog, question, "ZibName", ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONEXCLAMATION) ==
+    const uint32_t question = good == 0 ? kStringAskNoGoodName : kStringAskSomeBadNames;
+    return AskString(dialog, question, kTextCaption, ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONEXCLAMATION) ==
            ZIBNAME_IDYES;
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "dialogs/dialog_state.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

@@ -7,9 +7,9 @@
 #include "dialogs/preview.h"
 #include "dialogs/resources.h"
 #include "dialogs/schema_list.h"
-#include "platform/localise.h"
+#include "platform/text_sizes.h"
+#include "platform/window/localise_dialog.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
@@ -104,7 +104,7 @@ void AcceptSchema(HWND dialog, SchemaDlgState &state, const char *text, int32_t 
         return;
     }
     SchemaDlgParams &params = *state.params;
-    ZibNameSetAsciiTag(params.list, NameSchema, text);
+    WriteTextTag(params.list, NameSchema, text);
     int32_t good = UpdateSampleNames(text, params.root, dialog, params);
     if (!AcceptSampleVerdict(dialog, good)) return;
     SaveSchemaList(dialog, params);

@@ -46,8 +46,9 @@ LRESULT SchemaEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls NameValueListCallback, when set, with the ids 138 and 137.
 void CallValueListCallback(HWND dialog, TagList list);
 // Replaces the remembered selection of the schema text with "@(name)" and
-// puts the result into 110 (and 111). 0; -4500 without memory; -4601 when the
-// result would not fit a schema (nothing changes, a beep sounds).
+// puts the result into 110 (and 111). 0; ZIBNAME_ENOMEM; ZIBNAME_EDLGSIZE when the
+// schema text cannot be read or the result would not fit a schema (nothing
+// changes, a beep sounds).
 int32_t InsertValueReference(HWND dialog, SchemaDlgParams &params, std::span<char> work, const char *name);
 void InsertPickedValue(HWND dialog, SchemaDlgState &state);
 void InsertListValue(HWND dialog, SchemaDlgState &state);

@@ -4,17 +4,19 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "dialogs/controls.h"
+#include "dialogs/default_list.h"
 #include "dialogs/preview.h"
 #include "dialogs/resources.h"
+#include "platform/ascii.h"
 #include "platform/format.h"
 #include "platform/profile.h"
+#include "platform/text_sizes.h"
 #include "platform/window/window.h"
+#include "zibname/missing_key.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
@@ -83,7 +85,7 @@ enum class Source { kHost, kProfile };
 // buffer whatever the host did.
 int32_t ReadKeyOnce(const SchemaStore &store, Source source, const char *key, std::span<char> buffer) {
     std::fill(buffer.begin(), buffer.end(), '\0');
-    const char *notFound = kSchemaNotFound.data();
+    const char *notFound = kMissingKeyText.data();
     if (source == Source::kHost) {
         int32_t copied = store.reader(store.section, key, notFound, buffer.data(),
                                       static_cast<int32_t>(buffer.size()), store.context);
@@ -104,7 +106,7 @@ struct StoredEntry {
 // is read again at full length: a longer one is never cut to fit.
 StoredEntry ReadSchemaKey(const SchemaStore &store, Source source, const char *key, std::span<char> buffer) {
     int32_t length = ReadKeyOnce(store, source, key, buffer);
-    if (length <= 0 || kSchemaNotFound == buffer.data()) return {};
+    if (length <= 0 || kMissingKeyText == buffer.data()) return {};
     if (static_cast<size_t>(length) < kMaxSchemaLength) return {StoredEntry::Kind::kText, {}};
     std::string whole;
     for (size_t size = static_cast<size_t>(kSchemaSize) * 2; size <= kLongestStoredEntry; size *= 2) {
@@ -180,7 +182,7 @@ std::vector<std::string> StaleKeys(const SchemaStore &store, int32_t index) {
     for (; index < kSchemaKeyLimit; ++index) {
         if (!MakeSchemaKey(index, std::span<char, kKeySize>(key))) break;
         ReadKeyOnce(store, *source, key, text);
-        if (kSchemaNotFound == text) break;
+        if (kMissingKeyText == text) break;
         keys.emplace_back(key);
     }
     return keys;
@@ -215,15 +217,12 @@ void WriteStore(const SchemaStore &store, const std::vector<std::string> &texts,
     char probe[kSchemaSize];
     for (const std::string &k : stale) {
         bool inProfile = GetProfileString(store.profile.value_or(""), store.section, k.c_str(),
-                                          kSchemaNotFound.data(), probe) >= 0 &&
-                         kSchemaNotFound != probe;
+                                          kMissingKeyText.data(), probe) >= 0 &&
+                         kMissingKeyText != probe;
         if (inProfile) batch.push_back({k.c_str(), nullptr});
     }
     if (!batch.empty()) WriteProfileStrings(store.section, batch, store.file);
 }
-
-// The layout's default list: the second for layout 1, else the first.
-bool UsesSecondDefaultList(TagList list) { return PointerTagOr(list, NameDialogLayout, 0) == 1; }
 
 } // namespace
 
@@ -255,7 +254,7 @@ int32_t LoadProfileSchemas(ZibNameWindow dialog, const SchemaDlgParams &params) 
 int32_t LoadDefaultSchemas(ZibNameWindow dialog, const SchemaDlgParams &params) {
     SendItem(dialog, kIdSchemaList, CB_RESETCONTENT);
     if (HasControl(dialog, kIdSchemaEdit)) SetControlText(dialog, kIdSchemaEdit, "");
-    const uint32_t first = UsesSecondDefaultList(params.list) ? kStringSecondDefaults : kStringFirstDefaults;
+    const uint32_t first = FirstDefaultString(params.list);
     char text[kSchemaSize];
     uint32_t i = 0;
     for (; LoadPlainString(first + i, text) > 0; ++i) {
@@ -318,7 +317,7 @@ int32_t GetSchemaSelection(ZibNameWindow dialog, std::span<char> buffer) {
     if (length < 0 || static_cast<size_t>(length) > kMaxSchemaLength) return -1;
     SendItem(dialog, kIdSchemaList, CB_GETLBTEXT, static_cast<uintptr_t>(selected),
              reinterpret_cast<intptr_t>(entry));
-    return strcasecmp(entry, buffer.data()) == 0 ? static_cast<int32_t>(selected) : -1;
+    return EqualFoldedAscii(entry, buffer.data()) ? static_cast<int32_t>(selected) : -1;
 }
 
 namespace {

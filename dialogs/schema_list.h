@@ -9,12 +9,10 @@
 #include <string_view>
 
 #include "dialogs/dialog_state.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 
-// The default every store read passes; a key that reads back as it is missing.
-inline constexpr std::string_view kSchemaNotFound = "*not found*";
 // Keys past this index are never deleted by a save.
 inline constexpr int32_t kSchemaKeyLimit = 100;
 

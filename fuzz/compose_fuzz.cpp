@@ -11,9 +11,9 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/text_sizes.h"
 #include "variable/compose.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace {
 

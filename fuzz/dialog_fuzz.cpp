@@ -17,9 +17,9 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/text_sizes.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname_ui.h>
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/format.h"
+#include "platform/text_sizes.h"
 #include "variable/format_name.h"
-#include "zibname/text_sizes.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/text_sizes.h"
 #include "schema/samples.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace {
 

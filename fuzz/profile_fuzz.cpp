@@ -17,8 +17,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/profile.h"
+#include "platform/text_sizes.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace {
 

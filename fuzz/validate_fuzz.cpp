@@ -6,9 +6,9 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/text_sizes.h"
 #include "validate/path.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace zibname;

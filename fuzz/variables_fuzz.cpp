@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/text_sizes.h"
 #include "variable/expression.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace {
 

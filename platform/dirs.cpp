@@ -7,13 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/path_text.h"
+
 namespace zibname {
 
 namespace {
 
 DirCreateFn dirCreate = DirCreateSystem;
-
-constexpr bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The POSIX spelling of a path text, or nothing for the forms that name no
 // local file.
@@ -40,7 +40,7 @@ std::optional<std::string> CurrentDirectory() {
 
 std::optional<std::string> FullPath(std::string_view path) {
     std::string joined;
-    if (path.empty() || !IsSeparator(path.front())) {
+    if (path.empty() || !IsPathSeparator(path.front())) {
         std::optional<std::string> cwd = CurrentDirectory();
         if (!cwd) return std::nullopt;
         joined = *cwd + "/";
@@ -51,7 +51,7 @@ std::optional<std::string> FullPath(std::string_view path) {
     std::string_view rest(joined);
     while (!rest.empty()) {
         size_t end = 0;
-        while (end < rest.size() && !IsSeparator(rest[end]))
+        while (end < rest.size() && !IsPathSeparator(rest[end]))
             ++end;
         std::string_view part = rest.substr(0, end);
         rest.remove_prefix(end < rest.size() ? end + 1 : end);

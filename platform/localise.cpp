@@ -10,8 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/window/controls.h"
-#include "platform/window/resources.h"
+#include "platform/copy_cut.h"
 
 namespace zibname {
 namespace {
@@ -156,20 +155,20 @@ const Catalogue &Current() {
     return cache;
 }
 
-const std::string *Translation(std::string_view english) {
+} // namespace
+
+const std::string *LocTranslation(std::string_view english) {
     const Catalogue &c = Current();
     auto found = c.texts.find(std::string(english));
     return found == c.texts.end() ? nullptr : &found->second;
 }
-
-} // namespace
 
 const char *LocFindText(const char *english, int32_t *size) {
     if (english == nullptr) {
         if (size != nullptr) *size = 1;
         return nullptr;
     }
-    const std::string *form = Translation(english);
+    const std::string *form = LocTranslation(english);
     if (size != nullptr)
         *size = static_cast<int32_t>((form != nullptr ? form->size() : std::strlen(english)) + 1);
     return form != nullptr ? form->c_str() : nullptr;
@@ -188,26 +187,6 @@ int32_t LocText(const char *english, std::span<char> buffer) {
     std::string_view text = form != nullptr ? form : english != nullptr ? english : "";
     if (text.size() >= buffer.size()) return -1;
     return CopyCut(text, buffer.data(), static_cast<int64_t>(buffer.size()));
-}
-
-int32_t LocLoadString(HINSTANCE module, UINT id, char *buffer, int32_t size) {
-    if (buffer == nullptr || size <= 0) return -1;
-    buffer[0] = '\0';
-    const StringResource *resource = FindStringResource(module, id);
-    if (resource == nullptr) return -1;
-    const std::string *form = Translation(resource->text);
-    return CopyCut(form != nullptr ? std::string_view{*form} : resource->text, buffer, size);
-}
-
-void LocDialog(HWND dialog) {
-    Window *w = Live(dialog);
-    if (w == nullptr) return;
-    if (const std::string *caption = Translation(w->text)) SetWindowTextA(w, caption->c_str());
-    for (Window *child : w->children) {
-        // A combo's or an edit field's text is the user's, not ours.
-        if (child->kind == Kind::ComboBox || child->kind == Kind::Edit || child->text.empty()) continue;
-        if (const std::string *text = Translation(child->text)) SetWindowTextA(child, text->c_str());
-    }
 }
 
 void LocSetCatalogueDir(const char *dir) { catalogueDir = dir == nullptr ? std::string() : std::string(dir); }

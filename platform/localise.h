@@ -10,9 +10,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
-
-#include "platform/window/window.h"
 
 namespace zibname {
 
@@ -22,12 +21,8 @@ const char *LocFindText(const char *english, int32_t *size);
 // Copies form (from LocFindText) into buffer[0, size), terminated, cut to
 // fit; a null form gives the empty text. Answers buffer.
 char *LocCopyText(char *buffer, const char *form, int32_t size);
-// Loads string id of the module in its localised form, cut to size - 1
-// characters. Answers the characters copied (0 or more), or -1 when the
-// module has no such string (the buffer then holds the empty text).
-int32_t LocLoadString(HINSTANCE module, UINT id, char *buffer, int32_t size);
-// Localises the dialog's caption and the texts of its controls.
-void LocDialog(HWND dialog);
+// The translation of english in the current catalogue, or null.
+const std::string *LocTranslation(std::string_view english);
 
 // The localised form of english (or english) in buffer, terminated. Answers
 // its length, or -1 when it does not fit (the buffer then holds "").

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ascii.h"
+
 namespace zibname {
 
 namespace {
@@ -30,16 +32,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-constexpr char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    }
-    return true;
 }
 
 std::string_view Unquote(std::string_view v) {
@@ -101,7 +93,7 @@ Section FindSection(std::string_view text, std::string_view section, std::string
         if (t.empty()) continue;
         std::optional<std::string_view> name = SectionName(t);
         if (!found.found) {
-            if (name && SameName(*name, section)) {
+            if (name && EqualFoldedAscii(*name, section)) {
                 found.found = true;
                 found.header = found.lastEntry = line;
             }
@@ -111,7 +103,8 @@ Section FindSection(std::string_view text, std::string_view section, std::string
             found.end = line.begin;
             return found;
         }
-        if (!found.key && !key.empty() && SameName(Trim(t.substr(0, t.find('='))), key)) found.key = line;
+        if (!found.key && !key.empty() && EqualFoldedAscii(Trim(t.substr(0, t.find('='))), key))
+            found.key = line;
         if (t.front() != ';' && t.front() != '#') found.lastEntry = line;
     }
     found.end = text.size();

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

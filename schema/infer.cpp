@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "platform/bounded_writer.h"
+#include "platform/c_boundary.h"
 #include "platform/format.h"
 #include "platform/memory.h"
+#include "platform/path_text.h"
+#include "platform/text_sizes.h"
 #include "schema/samples.h"
 #include "schema/translate.h"
-#include "zibname/c_boundary.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
@@ -152,10 +153,7 @@ int32_t DeriveSchema(ZibNameSampleCollection &samples, char *out, TagList list) 
     // A rest without an extension already stands in the pattern; as a suffix
     // it would be printed a second time. Translation takes an extension only
     // from a "." that no separator follows, and replaces this suffix by it.
-    const size_t dot = rest.rfind('.');
-    const bool extension =
-        dot != std::string_view::npos && rest.find_first_of("/\\", dot) == std::string_view::npos;
-    if (WriteTextTag(list, NameSuffix, extension ? rest.data() : "") != 0) return -1;
+    if (WriteTextTag(list, NameSuffix, ExtensionOf(rest).empty() ? "" : rest.data()) != 0) return -1;
     if (WriteTextTag(list, NameSchema, schema) != 0) return -1;
     if (StoreTranslation(list, translated) != 0) return -1;
     std::memcpy(out, made.get(), needed);

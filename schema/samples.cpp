@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
+#include "platform/c_boundary.h"
 #include "platform/memory.h"
-#include "zibname/c_boundary.h"
 
 namespace zibname {
 
@@ -13,13 +14,6 @@ namespace {
 constexpr int64_t kLargestNumber = 0x7fffffff;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-}
 
 // Index of the last digit of name's digit run from start; start - 1 when the
 // run is empty.
@@ -71,7 +65,7 @@ bool InsertNumber(ZibNameSampleCollection &samples, std::string_view name) {
 int32_t LocateNumberField(ZibNameSampleCollection &samples) {
     std::string_view first = samples.firstSample;
     std::string_view second = samples.secondSample;
-    if (EqualIgnoringCase(first, second)) return -1;
+    if (EqualFoldedAscii(first, second)) return -1;
 
     // A second name shorter than the first differs at its terminator.
     size_t d = 0;
@@ -91,7 +85,7 @@ int32_t LocateNumberField(ZibNameSampleCollection &samples) {
     bool leadingZero = first[start] == '0' || second[start] == '0';
     bool widthVaries = firstEnd != secondEnd;
     if (leadingZero && widthVaries) return -1;
-    if (!EqualIgnoringCase(first.substr(firstEnd + 1), second.substr(secondEnd + 1))) return -1;
+    if (!EqualFoldedAscii(first.substr(firstEnd + 1), second.substr(secondEnd + 1))) return -1;
 
     ZibNameSampleCollection located = samples;
     located.fieldStart = static_cast<int32_t>(start);
@@ -111,10 +105,10 @@ int32_t CheckFurtherSample(ZibNameSampleCollection &samples, std::string_view na
     std::string_view first = samples.firstSample;
     auto start = static_cast<size_t>(samples.fieldStart);
     auto firstEnd = static_cast<size_t>(samples.fieldEnd);
-    if (name.size() < start || !EqualIgnoringCase(name.substr(0, start), first.substr(0, start))) return -1;
+    if (name.size() < start || !EqualFoldedAscii(name.substr(0, start), first.substr(0, start))) return -1;
 
     size_t end = DigitRunEnd(name, start);
-    if (!EqualIgnoringCase(name.substr(end + 1), first.substr(firstEnd + 1))) return -1;
+    if (!EqualFoldedAscii(name.substr(end + 1), first.substr(firstEnd + 1))) return -1;
     if (ReadFieldNumber(samples, name).outOfRange) return -1;
 
     bool leadingZero = samples.leadingZeroSeen != 0 || (start < name.size() && name[start] == '0');
@@ -155,81 +149,84 @@ std::span<const int32_t> SortedNumbers(ZibNameSampleCollection &samples) {
     return {numbers, count};
 }
 
+int32_t NewSampleCollection(SampleCollection *handle) {
+    *handle = nullptr;
+    auto *samples = static_cast<ZibNameSampleCollection *>(MemAlloc(sizeof(ZibNameSampleCollection), 1));
+    if (samples == nullptr) return ZIBNAME_ENOMEM;
+    samples->numbers = static_cast<int32_t *>(MemAlloc(kInitialNumberCapacity * sizeof(int32_t), 1));
+    if (samples->numbers == nullptr) {
+        MemFree(samples);
+        return ZIBNAME_ENOMEM;
+    }
+    samples->numberCapacity = kInitialNumberCapacity;
+    *handle = samples;
+    return 0;
+}
+
+int32_t AddSample(ZibNameSampleCollection &samples, std::string_view text) {
+    if (text.size() > kMaxSampleLength) return -1;
+
+    // No memory counts as a refusal: the name is not taken, the collection
+    // stays as it was, and adding may go on.
+    switch (samples.sampleState) {
+    case 0:
+        samples.firstSample = CopyName(text);
+        if (samples.firstSample == nullptr) return -1;
+        samples.sampleState = 1;
+        return 0;
+    case 1: {
+        samples.secondSample = CopyName(text);
+        if (samples.secondSample == nullptr) return -1;
+        if (LocateNumberField(samples) != 0) {
+            MemFree(samples.secondSample);
+            samples.secondSample = nullptr;
+            return -1;
+        }
+        // The list is empty here and has room for both.
+        InsertNumber(samples, samples.firstSample);
+        InsertNumber(samples, text);
+        samples.sampleState = 2;
+        return 0;
+    }
+    default: {
+        ZibNameSampleCollection checked = samples;
+        if (CheckFurtherSample(checked, text) != 0) return -1;
+        if (!InsertNumber(samples, text)) return -1;
+        samples.leadingZeroSeen = checked.leadingZeroSeen;
+        samples.widthVaries = checked.widthVaries;
+        return 0;
+    }
+    }
+}
+
+void FreeSampleCollection(ZibNameSampleCollection *samples) {
+    if (samples == nullptr) return;
+    MemFree(samples->firstSample);
+    MemFree(samples->secondSample);
+    MemFree(samples->numbers);
+    MemFree(samples);
+}
+
 } // namespace zibname
 
-using zibname::Guarded;
+using namespace zibname;
 
 extern "C" {
 
 ZIBNAME_API int32_t XXXNew(SampleCollection *handle) {
-    return Guarded([&]() -> int32_t {
-        if (handle == nullptr) return ZIBNAME_EFAIL;
-        *handle = nullptr;
-        auto *samples =
-            static_cast<ZibNameSampleCollection *>(zibname::MemAlloc(sizeof(ZibNameSampleCollection), 1));
-        if (samples == nullptr) return ZIBNAME_ENOMEM;
-        samples->numbers =
-            static_cast<int32_t *>(zibname::MemAlloc(zibname::kInitialNumberCapacity * sizeof(int32_t), 1));
-        if (samples->numbers == nullptr) {
-            zibname::MemFree(samples);
-            return ZIBNAME_ENOMEM;
-        }
-        samples->numberCapacity = zibname::kInitialNumberCapacity;
-        *handle = samples;
-        return 0;
-    });
+    return Guarded(
+        [&]() -> int32_t { return handle == nullptr ? ZIBNAME_EFAIL : NewSampleCollection(handle); });
 }
 
 ZIBNAME_API int32_t XXXAdd(SampleCollection handle, const char *name) {
     return Guarded(
-        [&]() -> int32_t {
-            if (handle == nullptr || name == nullptr) return -1;
-            ZibNameSampleCollection &samples = *handle;
-            std::string_view text = name;
-            if (text.size() > zibname::kMaxSampleLength) return -1;
-
-            // No memory counts as a refusal: the name is not taken, the
-            // collection stays as it was, and adding may go on.
-            switch (samples.sampleState) {
-            case 0:
-                samples.firstSample = zibname::CopyName(text);
-                if (samples.firstSample == nullptr) return -1;
-                samples.sampleState = 1;
-                return 0;
-            case 1: {
-                samples.secondSample = zibname::CopyName(text);
-                if (samples.secondSample == nullptr) return -1;
-                if (zibname::LocateNumberField(samples) != 0) {
-                    zibname::MemFree(samples.secondSample);
-                    samples.secondSample = nullptr;
-                    return -1;
-                }
-                // The list is empty here and has room for both.
-                zibname::InsertNumber(samples, samples.firstSample);
-                zibname::InsertNumber(samples, text);
-                samples.sampleState = 2;
-                return 0;
-            }
-            default: {
-                ZibNameSampleCollection checked = samples;
-                if (zibname::CheckFurtherSample(checked, text) != 0) return -1;
-                if (!zibname::InsertNumber(samples, text)) return -1;
-                samples.leadingZeroSeen = checked.leadingZeroSeen;
-                samples.widthVaries = checked.widthVaries;
-                return 0;
-            }
-            }
-        },
+        [&]() -> int32_t { return handle == nullptr || name == nullptr ? -1 : AddSample(*handle, name); },
         -1);
 }
 
 ZIBNAME_API int32_t XXXFree(SampleCollection handle) {
     return Guarded([&]() -> int32_t {
-        if (handle == nullptr) return 0;
-        zibname::MemFree(handle->firstSample);
-        zibname::MemFree(handle->secondSample);
-        zibname::MemFree(handle->numbers);
-        zibname::MemFree(handle);
+        FreeSampleCollection(handle);
         return 0;
     });
 }

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 // The record behind a SampleCollection handle. Every block it points to comes
 // from MemAlloc and goes back to MemFree in XXXFree.
@@ -57,6 +57,16 @@ int32_t LocateNumberField(ZibNameSampleCollection &samples);
 // 0 accepts a third or later name and updates the flags; -1 refuses it and
 // changes nothing.
 int32_t CheckFurtherSample(ZibNameSampleCollection &samples, std::string_view name);
+
+// A new, empty collection in *handle: 0, or ZIBNAME_ENOMEM with *handle null.
+int32_t NewSampleCollection(SampleCollection *handle);
+
+// Offers one sample name: 0 takes it, -1 refuses it (no memory included) and
+// leaves the collection as it was.
+int32_t AddSample(ZibNameSampleCollection &samples, std::string_view name);
+
+// Releases the collection and every block it holds; null is ignored.
+void FreeSampleCollection(ZibNameSampleCollection *samples);
 
 // The accepted numbers, ascending with repeats kept. Puts the tail added since
 // the last call in order first: O(t log t + n) for t new numbers.

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "platform/bounded_writer.h"
+#include "platform/c_boundary.h"
 #include "platform/memory.h"
-#include "zibname/c_boundary.h"
+#include "platform/path_text.h"
+#include "platform/text_sizes.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
@@ -170,7 +171,9 @@ int32_t StoreSide(TagList list, char *side, uint32_t patternId, uint32_t variabl
     // Only the format text is searched, so a "." in the variable list is no
     // extension; nor is one in a directory ("scan.d\%04d"): taken as the
     // suffix, it would give every sheet the same temporary name.
-    if (char *dot = std::strrchr(side, '.'); dot != nullptr && std::strpbrk(dot, "/\\") == nullptr) {
+    const std::string_view format(side);
+    if (const std::string_view extension = ExtensionOf(format); !extension.empty()) {
+        char *dot = side + (format.size() - extension.size());
         if (int32_t r = WriteTextTag(list, NameSuffix, dot); r < 0) return r;
         *dot = '\0';
     }

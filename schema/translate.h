@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

@@ -3,40 +3,45 @@
 #include <array>
 
 #include "tools/tool.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname::tool {
 
 namespace {
 
-constexpr std::array kErrors{
-    ErrorInfo{ZIBNAME_EFAIL, "ZIBNAME_EFAIL",
-              "no schema can be derived, the sample was refused, or no dialog"},
-    ErrorInfo{ZIBNAME_ESYNTAX, "ZIBNAME_ESYNTAX", "syntax error in the schema"},
-    ErrorInfo{ZIBNAME_EPREFIX, "ZIBNAME_EPREFIX", "the name prefix leaves no room for the file name"},
-    ErrorInfo{ZIBNAME_EDIVZERO, "ZIBNAME_EDIVZERO", "division by zero in the schema's variable list"},
-    ErrorInfo{ZIBNAME_ENOMEM, "ZIBNAME_ENOMEM", "out of memory"},
-    ErrorInfo{ZIBNAME_ENOTAG, "ZIBNAME_ENOTAG", "a required setting is missing"},
-    ErrorInfo{ZIBNAME_EMAKEDIR, "ZIBNAME_EMAKEDIR", "the directory cannot be created"},
-    ErrorInfo{ZIBNAME_EINVALIDNAME, "ZIBNAME_EINVALIDNAME", "the composed name is not valid"},
-    ErrorInfo{ZIBNAME_ECANCELLED, "ZIBNAME_ECANCELLED", "cancelled"},
-    ErrorInfo{ZIBNAME_EPROFILEWRITE, "ZIBNAME_EPROFILEWRITE", "the profile file cannot be written"},
-    ErrorInfo{ZIBNAME_EPROFILELOAD, "ZIBNAME_EPROFILELOAD",
-              "the profile section is missing or lacks a required setting"},
-    ErrorInfo{ZIBNAME_ETAGSIZE, "ZIBNAME_ETAGSIZE", "a text is too long for its buffer"},
-    ErrorInfo{ZIBNAME_ETAGTYPE, "ZIBNAME_ETAGTYPE",
-              "a setting holds a number where a text is expected, or the reverse"},
-    ErrorInfo{ZIBNAME_ETAGARG, "ZIBNAME_ETAGARG", "a setting was given no value"},
-};
+ErrorInfo Row(int32_t code, const char *symbol) { return {code, symbol, ZibNameErrorText(code)}; }
+
+// The words are the library's own; the tool adds the symbol and the number.
+const std::array<ErrorInfo, 16> &Errors() {
+    static const std::array<ErrorInfo, 16> errors{
+        Row(ZIBNAME_EFAIL, "ZIBNAME_EFAIL"),
+        Row(ZIBNAME_ESYNTAX, "ZIBNAME_ESYNTAX"),
+        Row(ZIBNAME_EPREFIX, "ZIBNAME_EPREFIX"),
+        Row(ZIBNAME_EDIVZERO, "ZIBNAME_EDIVZERO"),
+        Row(ZIBNAME_ENOMEM, "ZIBNAME_ENOMEM"),
+        Row(ZIBNAME_ENOTAG, "ZIBNAME_ENOTAG"),
+        Row(ZIBNAME_EMAKEDIR, "ZIBNAME_EMAKEDIR"),
+        Row(ZIBNAME_EINVALIDNAME, "ZIBNAME_EINVALIDNAME"),
+        Row(ZIBNAME_ECANCELLED, "ZIBNAME_ECANCELLED"),
+        Row(ZIBNAME_EPROFILEWRITE, "ZIBNAME_EPROFILEWRITE"),
+        Row(ZIBNAME_EPROFILELOAD, "ZIBNAME_EPROFILELOAD"),
+        Row(ZIBNAME_ETAGSIZE, "ZIBNAME_ETAGSIZE"),
+        Row(ZIBNAME_ETAGTYPE, "ZIBNAME_ETAGTYPE"),
+        Row(ZIBNAME_ETAGARG, "ZIBNAME_ETAGARG"),
+        Row(ZIBNAME_EDLGSIZE, "ZIBNAME_EDLGSIZE"),
+        Row(ZIBNAME_EDLGARG, "ZIBNAME_EDLGARG"),
+    };
+    return errors;
+}
 
 } // namespace
 
-std::span<const ErrorInfo> ErrorTable() { return kErrors; }
+std::span<const ErrorInfo> ErrorTable() { return Errors(); }
 
 std::string ErrorWords(int32_t code) {
-    for (const ErrorInfo &e : kErrors)
+    for (const ErrorInfo &e : Errors())
         if (e.code == code) return std::string(e.words) + " (" + e.symbol + " " + std::to_string(code) + ")";
-    return "unknown library error " + std::to_string(code);
+    return ZibNameErrorText(code);
 }
 
 int ExitForCode(int32_t code) {

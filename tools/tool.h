@@ -12,7 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname::tool {
 

@@ -3,10 +3,11 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/c_boundary.h"
+#include "platform/path_text.h"
 #include "platform/tag_list.h"
+#include "platform/text_sizes.h"
 #include "validate/path.h"
-#include "zibname/c_boundary.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
@@ -20,8 +21,8 @@ constexpr std::array<uint8_t, 256> kCharKinds = [] {
     std::array<uint8_t, 256> kinds{};
     for (char c : std::string_view(":*?\"<>|"))
         kinds[static_cast<unsigned char>(c)] = kForbidden;
-    kinds['/'] = kSeparator;
-    kinds['\\'] = kSeparator;
+    for (int c = 0; c < 256; ++c)
+        if (IsPathSeparator(static_cast<char>(c))) kinds[static_cast<size_t>(c)] = kSeparator;
     kinds['.'] = kDot;
     return kinds;
 }();
@@ -51,8 +52,6 @@ size_t FindLongStop(std::string_view text, size_t pos) {
         ++pos;
     return pos;
 }
-
-bool IsSeparator(char c) { return KindOf(c) == kSeparator; }
 
 ComponentCheck CheckLong(std::string_view text, size_t pos) {
     const size_t i = FindLongStop(text, pos + 1);
@@ -112,7 +111,7 @@ bool ValidateComponents(bool longNames, std::string_view text, size_t pos) {
             size_t dots = 1;
             if (pos + 1 < text.size() && text[pos + 1] == '.') dots = 2;
             const size_t separator = pos + dots;
-            if (separator >= text.size() || !IsSeparator(text[separator])) return false;
+            if (separator >= text.size() || !IsPathSeparator(text[separator])) return false;
             if (separator + 1 >= text.size()) return false;
             pos = separator + 1;
             continue;
@@ -125,12 +124,14 @@ bool ValidateComponents(bool longNames, std::string_view text, size_t pos) {
     return true;
 }
 
-bool IsValidName(std::string_view text, bool longNames) {
+bool IsValidName(bool longNames, std::string_view text) {
     if (ValidateComponents(longNames, text, SkipPathRoot(text))) return true;
     // A network path: the walk from the root met the second backslash; check
     // again from the server name.
     return StartsWithTwoBackslashes(text) && ValidateComponents(longNames, text, 2);
 }
+
+bool IsValidName(TagList list, std::string_view text) { return IsValidName(UsesLongNames(list), text); }
 
 } // namespace zibname
 
@@ -152,7 +153,7 @@ extern "C" ZIBNAME_API int32_t ZibNameValidateNameEx(TagList list, const char *n
     return Guarded(
         [&]() -> int32_t {
             if (name == nullptr) return 0;
-            return IsValidName(name, UsesLongNames(list)) ? 1 : 0;
+            return IsValidName(list, name) ? 1 : 0;
         },
         0);
 }
@@ -166,6 +167,6 @@ extern "C" ZIBNAME_API int32_t ZibNameValidateNameTag(TagList list, uint32_t id)
         const int32_t read = TagGetData(tag, 0, kTagText, kNameSize, buffer);
         if (read < 0) return read;
         buffer[kNameSize - 1] = '\0';
-        return ZibNameValidateNameEx(list, buffer);
+        return IsValidName(list, buffer) ? 1 : 0;
     });
 }

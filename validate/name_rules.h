@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 
@@ -26,8 +26,11 @@ ComponentCheck CheckNameComponent(bool longNames, std::string_view text, size_t 
 // Walks the components of text from pos; true when every one is valid.
 bool ValidateComponents(bool longNames, std::string_view text, size_t pos);
 
-// The check of ZibNameValidateNameEx under rules already read: a name with or
-// without a path, a network path checked from its server name.
-bool IsValidName(std::string_view text, bool longNames);
+// The whole rule of ZibNameValidateNameEx: a path with or without its root,
+// or a network path, under the rules that list selects (null: short rules).
+// It reads the rule once.
+bool IsValidName(TagList list, std::string_view text);
+// The same under the long or the short rules, already read.
+bool IsValidName(bool longNames, std::string_view text);
 
 } // namespace zibname

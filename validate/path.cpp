@@ -2,14 +2,10 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
+#include "platform/path_text.h"
+
 namespace zibname {
-
-namespace {
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-} // namespace
 
 size_t SkipPathRoot(std::string_view text) {
     size_t letters = 0;
@@ -20,7 +16,7 @@ size_t SkipPathRoot(std::string_view text) {
 
     size_t pos = 0;
     if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') pos = 2;
-    if (pos < text.size() && IsSeparator(text[pos])) ++pos;
+    if (pos < text.size() && IsPathSeparator(text[pos])) ++pos;
     return pos;
 }
 
@@ -35,7 +31,7 @@ bool CutLastPathComponent(char *text) {
     // leaves no parent either.
     const char *end = text + length;
     size_t i = 0;
-    for (char mark : {'/', '\\', ':'}) {
+    for (char mark : {kPathSeparators[0], kPathSeparators[1], ':'}) {
         const void *found = memrchr(text + i + 1, mark, static_cast<size_t>(end - text) - i - 1);
         if (found != nullptr) i = static_cast<size_t>(static_cast<const char *>(found) - text);
     }

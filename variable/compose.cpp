@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/c_boundary.h"
+#include "platform/path_text.h"
+#include "platform/text_sizes.h"
 #include "validate/name_rules.h"
 #include "validate/path.h"
 #include "variable/format_cache.h"
-#include "zibname/c_boundary.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
@@ -18,8 +19,6 @@ constexpr std::string_view kTempSuffixChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456
 
 // Matched exactly and in this order; other spellings are ordinary text.
 constexpr std::array<std::string_view, 4> kPlaceholders = {"<barcode>", "<BARCODE>", "<bc>", "<BC>"};
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Results are opened by a Linux host, where only '/' separates. Both
 // buffers hold kNameSize bytes.
@@ -31,17 +30,6 @@ void ToResultText(const char *name, char *out) {
         *at++ = '/';
 }
 
-// The tail of the name from its last '.', or empty when a separator or the
-// start of the name comes first.
-std::string_view Extension(std::string_view name) {
-    const void *dot = memrchr(name.data(), '.', name.size());
-    if (dot == nullptr) return {};
-    const std::string_view tail =
-        name.substr(static_cast<size_t>(static_cast<const char *>(dot) - name.data()));
-    if (tail.find('/') != std::string_view::npos || tail.find('\\') != std::string_view::npos) return {};
-    return tail;
-}
-
 // Prefix, separator and pattern: the part of the format text that the file
 // and the temporary name share. *length gets its length.
 int32_t BuildNameStem(TagList list, uint32_t patternId, std::span<char> buffer, size_t *length) {
@@ -49,7 +37,7 @@ int32_t BuildNameStem(TagList list, uint32_t patternId, std::span<char> buffer, 
     if (int32_t r = ReadTextTag(list, NamePrefix, buffer); r != 0) return r;
     size_t used = strnlen(buffer.data(), buffer.size());
     if (used == 0) buffer[used++] = '.';
-    if (!IsSeparator(buffer[used - 1])) {
+    if (!IsPathSeparator(buffer[used - 1])) {
         if (used + 1 >= buffer.size()) return ZIBNAME_EPREFIX;
         buffer[used++] = '\\';
     }
@@ -98,7 +86,7 @@ int32_t ValidateAndShorten(bool longNames, const NameProgram &program, std::span
             for (std::string_view placeholder : kPlaceholders)
                 MaskBarcodePlaceholders(name.data(), record, placeholder);
         }
-        const bool valid = IsValidName(name.data(), longNames);
+        const bool valid = IsValidName(longNames, name.data());
         for (int i = record.count; i-- > 0;) {
             name[record.entries[static_cast<size_t>(i)].first] = '<';
             name[record.entries[static_cast<size_t>(i)].last] = '>';
@@ -190,7 +178,7 @@ int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t shee
     // The suffix as the format text held it, against the extension printed.
     std::string_view suffix;
     TagTextView(TagListFind(list, NameSuffix), &suffix);
-    const std::string_view extension = Extension(name);
+    const std::string_view extension = ExtensionOf(name);
     if (extension != suffix) {
         char tempSuffix[kNameSize];
         DeriveTempSuffix(extension, tempSuffix);

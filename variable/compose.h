@@ -8,7 +8,7 @@
 
 #include "variable/expression.h"
 #include "variable/format_name.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

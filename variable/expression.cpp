@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "platform/text_sizes.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "zibname/text_sizes.h"
-#include "zibname/zibname.h"
+#include "platform/text_sizes.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "platform/text_sizes.h"
 #include "variable/format_name.h"
-#include "zibname/text_sizes.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 

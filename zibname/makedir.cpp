@@ -5,23 +5,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
+#include "platform/c_boundary.h"
 #include "platform/dirs.h"
+#include "platform/path_text.h"
+#include "platform/text_sizes.h"
 #include "validate/path.h"
-#include "zibname/c_boundary.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
 namespace {
 
-constexpr bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 bool IsRoot(std::string_view path) {
-    if (path.size() == 1) return IsSeparator(path[0]);
+    if (path.size() == 1) return IsPathSeparator(path[0]);
     if (path.size() < 2 || path.size() > 3 || !IsAsciiLetter(path[0]) || path[1] != ':') return false;
-    return path.size() == 2 || IsSeparator(path[2]);
+    return path.size() == 2 || IsPathSeparator(path[2]);
 }
 
 // The working path: the DirName text, fresh from the list, resolved to a full

@@ -4,16 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/c_boundary.h"
 #include "platform/profile.h"
-#include "zibname/c_boundary.h"
+#include "platform/text_sizes.h"
+#include "zibname/missing_key.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 
 namespace {
-
-constexpr const char *kNotFound = "*not found*";
 
 constexpr size_t CountPersisted() {
     size_t n = 0;
@@ -76,8 +75,9 @@ int32_t Load(TagList list, const char *file, const char *section) {
         if (!row.persisted) continue;
         Value &value = values[n++];
         value.row = &row;
-        int32_t placed = GetProfileString(text, section, KeyNames()[i].c_str(), kNotFound, value.text);
-        value.found = std::strcmp(value.text.data(), kNotFound) != 0;
+        int32_t placed =
+            GetProfileString(text, section, KeyNames()[i].c_str(), kMissingKeyText.data(), value.text);
+        value.found = kMissingKeyText != value.text.data();
         if (placed > 0 && row.required) requiredFound = true;
         if (!value.found && row.required) return ZIBNAME_EPROFILELOAD;
     }

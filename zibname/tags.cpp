@@ -1,7 +1,7 @@
 #include "zibname/tags.h"
 
-#include "zibname/c_boundary.h"
-#include "zibname/text_sizes.h"
+#include "platform/c_boundary.h"
+#include "platform/text_sizes.h"
 
 namespace zibname {
 
@@ -98,6 +98,16 @@ int32_t RestoreNamingTags(TagList list) {
     return 0;
 }
 
+int32_t NewNamingContext(TagList *list) {
+    if (int32_t r = TagListNew(list); r != 0) return r;
+    for (const NameKey &row : NameKeyTable) {
+        if (int32_t r = WriteTextTag(*list, row.id, ""); r != 0) return r;
+    }
+    if (int32_t r = WriteLongTag(*list, NameVariableCallback, 0); r != 0) return r;
+    if (int32_t r = WriteLongTag(*list, NameVariableContext, 0); r != 0) return r;
+    return WriteLongTag(*list, NameLongNames, 1);
+}
+
 } // namespace zibname
 
 using namespace zibname;
@@ -105,16 +115,7 @@ using namespace zibname;
 extern "C" {
 
 ZIBNAME_API int32_t ZibNameInit(TagList *list) {
-    return Guarded([&]() -> int32_t {
-        if (list == nullptr) return ZIBNAME_ENOTAG;
-        if (int32_t r = TagListNew(list); r != 0) return r;
-        for (const NameKey &row : NameKeyTable) {
-            if (int32_t r = WriteTextTag(*list, row.id, ""); r != 0) return r;
-        }
-        if (int32_t r = WriteLongTag(*list, NameVariableCallback, 0); r != 0) return r;
-        if (int32_t r = WriteLongTag(*list, NameVariableContext, 0); r != 0) return r;
-        return WriteLongTag(*list, NameLongNames, 1);
-    });
+    return Guarded([&]() -> int32_t { return list == nullptr ? ZIBNAME_ENOTAG : NewNamingContext(list); });
 }
 
 ZIBNAME_API int32_t ZibNameDone(TagList list) {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/tag_list.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 
@@ -37,6 +37,11 @@ inline constexpr std::array<NameKey, 12> NameKeyTable{{
 
 // Backup tags live at the naming tag's id plus this offset.
 inline constexpr uint32_t kBackupOffset = 0x1e;
+
+// A new tag list in *list with the twelve naming tags empty, no variable
+// callback and long names on. On failure *list may hold a partial list,
+// which the caller still releases.
+int32_t NewNamingContext(TagList *list);
 
 // Find-or-create writes: -4500 when the tag cannot be made, else the
 // component's result.

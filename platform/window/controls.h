@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/copy_cut.h"
 #include "platform/window/backend.h"
 #include "platform/window/window.h"
 
@@ -113,14 +114,8 @@ WNDPROC ClassProc(Kind kind);
 // Sends WM_COMMAND (id, code) with the control's window to its parent.
 void NotifyParent(HWND control, WORD code);
 
-// Copies text into buffer[0, size), cut to size - 1 characters; answers the
-// characters copied.
-int32_t CopyCut(std::string_view text, char *buffer, int64_t size);
 // The text behind an LPARAM; empty for null.
 std::string_view TextParam(LPARAM lParam);
-
-// ASCII case-folded comparison (negative, 0, positive).
-int CompareFolded(std::string_view a, std::string_view b);
 
 // Lists shared by combo boxes and list boxes. Answers as the messages do.
 LRESULT ListAdd(ListState &list, std::string_view text, bool sorted);

@@ -4,15 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/localise.h"
 #include "platform/window/controls.h"
-#include "platform/window/resources.h"
-
-// The on-screen backend is a module of its own, loaded when first needed.
-#if __has_include("platform/window/gtk_loader.h")
 #include "platform/window/gtk_loader.h"
-#define ZIBNAME_SCREEN_LOADER 1
-#endif
+#include "platform/window/localise_dialog.h"
+#include "platform/window/resources.h"
 
 namespace zibname {
 namespace {
@@ -159,9 +154,8 @@ LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND owner, DLGPROC procedure,
                         LPARAM parameter) {
-#ifdef ZIBNAME_SCREEN_LOADER
+    // The on-screen backend is a module of its own, loaded when first needed.
     if (ActiveBackend() == nullptr) LoadScreenBackend();
-#endif
     const Backend *backend = ActiveBackend();
     if (backend == nullptr || backend->runModal == nullptr) return -1;
     auto id = reinterpret_cast<uintptr_t>(templateName);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/window/gtk/screen_host.h"
+#include "platform/window/screen_host.h"
 
 namespace zibname {
 namespace {

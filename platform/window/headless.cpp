@@ -3,8 +3,8 @@
 // action sends the messages, in the order, the original platform sends.
 #include <cctype>
 
+#include "platform/c_boundary.h"
 #include "platform/window/controls.h"
-#include "zibname/c_boundary.h"
 
 namespace zibname {
 namespace {
@@ -137,7 +137,7 @@ extern "C" ZIBNAME_API int32_t ZibNameSetDriver(const ZibNameDriver *d) {
 
 extern "C" ZIBNAME_API int32_t ZibNameUserType(ZibNameWindow dialog, int32_t id, const char *text) {
     return Guarded([&]() -> int32_t {
-        if (text == nullptr) return ZIBNAME_ETAGARG;
+        if (text == nullptr) return ZIBNAME_EDLGARG;
         Window *field = TextField(UserControl(dialog, id));
         return field == nullptr ? ZIBNAME_ENOCONTROL : Type(field, dialog, text);
     });
@@ -244,10 +244,10 @@ extern "C" ZIBNAME_API int32_t ZibNameUserEscape(ZibNameWindow dialog) {
 extern "C" ZIBNAME_API int32_t ZibNameDlgGetItemText(ZibNameWindow dialog, int32_t id, char *buffer,
                                                      int32_t size) {
     return Guarded([&]() -> int32_t {
-        if (buffer == nullptr || size <= 0) return ZIBNAME_ETAGARG;
+        if (buffer == nullptr || size <= 0) return ZIBNAME_EDLGARG;
         HWND c = GetDlgItem(dialog, id);
         if (c == nullptr) return ZIBNAME_ENOCONTROL;
-        if (GetWindowTextLengthA(c) >= size) return ZIBNAME_ETAGSIZE;
+        if (GetWindowTextLengthA(c) >= size) return ZIBNAME_EDLGSIZE;
         return GetWindowTextA(c, buffer, size);
     });
 }

@@ -1,4 +1,5 @@
 // The item list shared by combo boxes and list boxes.
+#include "platform/ascii.h"
 #include "platform/window/controls.h"
 
 namespace zibname {
@@ -25,7 +26,7 @@ LRESULT Find(const ListState &list, intptr_t start, std::string_view text, bool 
         size_t i = (first + k) % n;
         std::string_view item = list.items[i];
         if (prefix && item.size() > text.size()) item = item.substr(0, text.size());
-        if (CompareFolded(item, text) == 0) return static_cast<LRESULT>(i);
+        if (CompareFoldedAscii(item, text) == 0) return static_cast<LRESULT>(i);
     }
     return CB_ERR;
 }
@@ -38,7 +39,7 @@ LRESULT ListAdd(ListState &list, std::string_view text, bool sorted) {
     size_t at = list.items.size();
     if (sorted) {
         at = 0;
-        while (at < list.items.size() && CompareFolded(list.items[at], text) < 0)
+        while (at < list.items.size() && CompareFoldedAscii(list.items[at], text) < 0)
             ++at;
     }
     return InsertAt(list, at, text);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii.h"
 #include "platform/window/controls.h"
 #include "platform/window/resources.h"
 
@@ -42,7 +43,7 @@ void UnregisterModule(HINSTANCE module) {
 HINSTANCE GetModuleHandleA(LPCSTR name) {
     if (name == nullptr) return nullptr;
     for (HINSTANCE module : registered)
-        if (module != nullptr && CompareFolded(module->name, name) == 0) return module;
+        if (module != nullptr && CompareFoldedAscii(module->name, name) == 0) return module;
     return nullptr;
 }
 

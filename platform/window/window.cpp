@@ -133,29 +133,9 @@ void NotifyParent(HWND control, WORD code) {
                  reinterpret_cast<LPARAM>(w));
 }
 
-int32_t CopyCut(std::string_view text, char *buffer, int64_t size) {
-    if (buffer == nullptr || size <= 0) return 0;
-    size_t n = std::min<size_t>(text.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<int32_t>(n);
-}
-
 std::string_view TextParam(LPARAM lParam) {
     const char *text = reinterpret_cast<const char *>(lParam);
     return text == nullptr ? std::string_view{} : std::string_view{text};
-}
-
-int CompareFolded(std::string_view a, std::string_view b) {
-    auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        int ca = fold(static_cast<unsigned char>(a[i]));
-        int cb = fold(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
 }
 
 BOOL IsWindow(HWND window) { return Live(window) != nullptr ? TRUE : FALSE; }

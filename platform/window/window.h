@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <span>
 
-#include "zibname/zibname.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname.h>
+#include <zibname/zibname_ui.h>
 
 namespace zibname {
 

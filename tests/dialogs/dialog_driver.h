@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "zibname/zibname.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname.h>
+#include <zibname/zibname_ui.h>
 
 namespace zibname::test {
 

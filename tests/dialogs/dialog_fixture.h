@@ -12,8 +12,8 @@
 #include "tests/dialogs/host_callbacks.h"
 #include "tests/support/list.h"
 #include "tests/support/temp_dir.h"
-#include "zibname/zibname.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname.h>
+#include <zibname/zibname_ui.h>
 
 namespace zibname::test {
 

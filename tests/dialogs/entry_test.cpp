@@ -11,7 +11,7 @@
 #include "platform/memory.h"
 #include "platform/tag_list.h"
 #include "tests/support/list.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname_ui.h>
 
 namespace zibname {
 namespace {

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname_ui.h>
 
 static int32_t FindKey(const HostStore *store, const char *key) {
     for (int32_t i = 0; i < store->count; ++i) {

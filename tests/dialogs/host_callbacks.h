@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 #ifdef __cplusplus
 extern "C" {

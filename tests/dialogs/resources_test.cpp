@@ -16,8 +16,9 @@
 
 #include "dialogs/resources.h"
 #include "platform/localise.h"
+#include "platform/window/localise_dialog.h"
 #include "platform/window/resources.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname_ui.h>
 
 namespace zibname {
 namespace {

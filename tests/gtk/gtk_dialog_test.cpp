@@ -26,8 +26,8 @@
 #include "platform/window/window.h"
 #include "tests/support/list.h"
 #include "tests/support/temp_dir.h"
-#include "zibname/zibname.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname.h>
+#include <zibname/zibname_ui.h>
 
 // After the library's headers: GLib's TRUE and FALSE are macros.
 #include <gdk/gdkx.h>

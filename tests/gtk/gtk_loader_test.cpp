@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "tests/support/list.h"
-#include "zibname/zibname.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname.h>
+#include <zibname/zibname_ui.h>
 
 namespace zibname::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "tests/hardening/fault_sweep.h"
 #include "tests/support/list.h"
 #include "zibname/tags.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname_ui.h>
 
 namespace zibname {
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_sizes.h"
 #include "tests/hardening/fault_sweep.h"
 #include "tests/support/list.h"
 #include "tests/support/temp_dir.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
 
 namespace zibname {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/window/resources.h"
 #include "platform/window/window.h"
-#include "zibname/zibname_ui.h"
+#include <zibname/zibname_ui.h>
 
 namespace zibname {
 namespace {
@@ -488,8 +488,11 @@ TEST_F(WindowTest, ScrollMenuAndTextCalls) {
 
         SetDlgItemTextA(d, kEdit, "12345");
         char small[5] = "keep";
-        EXPECT_EQ(ZibNameDlgGetItemText(d, kEdit, small, 5), ZIBNAME_ETAGSIZE);
+        EXPECT_EQ(ZibNameDlgGetItemText(d, kEdit, small, 5), ZIBNAME_EDLGSIZE);
         EXPECT_STREQ(small, "keep");
+        EXPECT_EQ(ZibNameDlgGetItemText(d, kEdit, nullptr, 5), ZIBNAME_EDLGARG);
+        EXPECT_EQ(ZibNameDlgGetItemText(d, kEdit, small, 0), ZIBNAME_EDLGARG);
+        EXPECT_EQ(ZibNameUserType(d, kEdit, nullptr), ZIBNAME_EDLGARG);
         char fits[6];
         EXPECT_EQ(ZibNameDlgGetItemText(d, kEdit, fits, 6), 5);
         EXPECT_EQ(GetDlgItemTextA(d, kEdit, small, 5), 4) << "the platform call cuts";

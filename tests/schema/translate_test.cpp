@@ -10,7 +10,7 @@
 #include "platform/memory.h"
 #include "platform/tag_list.h"
 #include "tests/support/list.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname::test {
 

@@ -17,7 +17,7 @@
 
 #include "tests/tools/run_tool.h"
 #include "tools/errors.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname::test {
 namespace {
@@ -341,21 +341,23 @@ TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
     EXPECT_THAT(run.out, HasSubstr("Pattern notation"));
     EXPECT_THAT(Tool({"--version"}).out, ::testing::MatchesRegex("zibname [0-9]+\\.[0-9]+\\.[0-9]+\n"));
 
-    // Every code of the public header has words of its own.
-    const int32_t codes[] = {ZIBNAME_EFAIL,         ZIBNAME_ESYNTAX,      ZIBNAME_EPREFIX,
-                             ZIBNAME_EDIVZERO,      ZIBNAME_ENOMEM,       ZIBNAME_ENOTAG,
-                             ZIBNAME_EMAKEDIR,      ZIBNAME_EINVALIDNAME, ZIBNAME_ECANCELLED,
-                             ZIBNAME_EPROFILEWRITE, ZIBNAME_EPROFILELOAD, ZIBNAME_ETAGSIZE,
-                             ZIBNAME_ETAGTYPE,      ZIBNAME_ETAGARG};
+    // Every failure code of the public header has the library's words and
+    // its symbol.
+    const int32_t codes[] = {
+        ZIBNAME_EFAIL,      ZIBNAME_ESYNTAX,       ZIBNAME_EPREFIX,      ZIBNAME_EDIVZERO,
+        ZIBNAME_ENOMEM,     ZIBNAME_ENOTAG,        ZIBNAME_EMAKEDIR,     ZIBNAME_EINVALIDNAME,
+        ZIBNAME_ECANCELLED, ZIBNAME_EPROFILEWRITE, ZIBNAME_EPROFILELOAD, ZIBNAME_ETAGSIZE,
+        ZIBNAME_ETAGTYPE,   ZIBNAME_ETAGARG,       ZIBNAME_EDLGSIZE,     ZIBNAME_EDLGARG};
     std::set<std::string> words;
     for (int32_t code : codes) {
         SCOPED_TRACE(code);
-        EXPECT_THAT(tool::ErrorWords(code), ::testing::Not(HasSubstr("unknown")));
+        EXPECT_THAT(tool::ErrorWords(code), ::testing::StartsWith(ZibNameErrorText(code)));
+        EXPECT_THAT(tool::ErrorWords(code), HasSubstr(" " + std::to_string(code) + ")"));
         words.insert(tool::ErrorWords(code));
     }
     EXPECT_EQ(words.size(), std::size(codes));
     EXPECT_EQ(tool::ErrorTable().size(), std::size(codes));
-    EXPECT_EQ(tool::ErrorWords(-9999), "unknown library error -9999");
+    EXPECT_EQ(tool::ErrorWords(-9999), "unknown result code -9999");
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include "platform/tag_list.h"
 #include "tests/support/list.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 namespace {

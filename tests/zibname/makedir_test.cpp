@@ -10,7 +10,7 @@
 #include "tests/support/list.h"
 #include "tests/support/temp_dir.h"
 #include "zibname/tags.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 namespace {

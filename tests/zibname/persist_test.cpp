@@ -5,11 +5,11 @@
 
 #include "platform/profile.h"
 #include "platform/tag_list.h"
+#include "platform/text_sizes.h"
 #include "tests/support/list.h"
 #include "tests/support/temp_dir.h"
 #include "zibname/tags.h"
-#include "zibname/text_sizes.h"
-#include "zibname/zibname.h"
+#include <zibname/zibname.h>
 
 namespace zibname {
 namespace {

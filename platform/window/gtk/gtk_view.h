@@ -8,7 +8,7 @@
 #include <string_view>
 
 // Before GTK: GLib's TRUE and FALSE are macros.
-#include "platform/window/gtk/screen_host.h"
+#include "platform/window/screen_host.h"
 
 #include <gtk/gtk.h>
 

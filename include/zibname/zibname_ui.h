@@ -17,7 +17,7 @@
 
 #include <stdint.h>
 
-#include "zibname/zibname.h"
+#include "zibname.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -211,7 +211,9 @@ extern "C" {
 
 /* The answer of a user call for a control that is missing, hidden,
    disabled or of the wrong kind, or a dialog that is not open or waits
-   under its own message box. */
+   under its own message box. It shares the value -1 with ZIBNAME_EFAIL, the
+   platform's own failure value; the other codes of these calls are
+   ZIBNAME_EDLGSIZE and ZIBNAME_EDLGARG (zibname.h). */
 #define ZIBNAME_ENOCONTROL (-1)
 
 typedef struct ZibNameDriver {
@@ -228,12 +230,13 @@ typedef struct ZibNameDriver {
 } ZibNameDriver;
 
 /* Installs the driver (copied; null removes it). While one is installed it
-   serves every dialog, also when a screen could show them. */
+   serves every dialog, also when a screen could show them. Answers 0. */
 ZIBNAME_API int32_t ZibNameSetDriver(const ZibNameDriver *driver);
 
 /* What a person does; each sends the messages, in the order, the platform sends.
    Each answers 0, or ZIBNAME_ENOCONTROL. */
-/* Focus, then replace the text as typed, one character at a time. */
+/* Focus, then replace the text as typed, one character at a time; a null
+   text answers ZIBNAME_EDLGARG. */
 ZIBNAME_API int32_t ZibNameUserType(ZibNameWindow dialog, int32_t id, const char *text);
 /* Picks an entry of a combo or list box. */
 ZIBNAME_API int32_t ZibNameUserChoose(ZibNameWindow dialog, int32_t id, int32_t index);
@@ -255,13 +258,16 @@ ZIBNAME_API int32_t ZibNameUserEscape(ZibNameWindow dialog);
    dialog's end has been asked for (EndDialog), setting and sending answer
    ZIBNAME_ENOCONTROL (SendItemMessage: 0) and change nothing. */
 /* Answers the characters copied; a text that does not fit the buffer fails
-   with ZIBNAME_ETAGSIZE and leaves it untouched. */
+   with ZIBNAME_EDLGSIZE and leaves it untouched; a null buffer or a size
+   that is not positive answers ZIBNAME_EDLGARG; ZIBNAME_ENOCONTROL: no such
+   control. */
 ZIBNAME_API int32_t ZibNameDlgGetItemText(ZibNameWindow dialog, int32_t id, char *buffer, int32_t size);
+/* 0, or ZIBNAME_ENOCONTROL. */
 ZIBNAME_API int32_t ZibNameDlgSetItemText(ZibNameWindow dialog, int32_t id, const char *text);
 /* The control's answer; 0 for a missing control. */
 ZIBNAME_API intptr_t ZibNameDlgSendItemMessage(ZibNameWindow dialog, int32_t id, uint32_t message,
                                                uintptr_t wParam, intptr_t lParam);
-/* 1, 0; negative: no such control. */
+/* 1, 0; ZIBNAME_ENOCONTROL: no such control. */
 ZIBNAME_API int32_t ZibNameDlgItemVisible(ZibNameWindow dialog, int32_t id);
 ZIBNAME_API int32_t ZibNameDlgItemEnabled(ZibNameWindow dialog, int32_t id);
 

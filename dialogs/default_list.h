@@ -1,0 +1,19 @@
+// Which built-in schema list a layout offers: the second for layout 1, the
+// first for every other.
+#pragma once
+
+#include <cstdint>
+
+#include "dialogs/resources.h"
+#include "zibname/tags.h"
+
+namespace zibname {
+
+inline bool UsesSecondDefaultList(TagList list) { return PointerTagOr(list, NameDialogLayout, 0) == 1; }
+
+// The string id of the layout's first default schema.
+inline uint32_t FirstDefaultString(TagList list) {
+    return UsesSecondDefaultList(list) ? kStringSecondDefaults : kStringFirstDefaults;
+}
+
+} // namespace zibname

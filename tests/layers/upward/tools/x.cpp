@@ -1,0 +1,2 @@
+#include <zibname/zibname.h>
+#include "platform/a.h"
