@@ -52,7 +52,14 @@ void PrintNumber(BoundedWriter &out, const Conversion &conversion, int64_t value
     if (!(conversion.precisionGiven && conversion.precision == 0 && magnitude == 0)) {
         // Decimal gets its own loop: a constant divisor avoids a division
         // instruction per digit on the common path.
-        if (base == 10) {
+        if (base == 10 && magnitude <= UINT32_MAX) {
+            // Names' numbers are 32-bit: a 32-bit divisor is cheaper still.
+            auto narrow = static_cast<uint32_t>(magnitude);
+            do {
+                buffer[sizeof buffer - ++count] = static_cast<char>('0' + narrow % 10);
+                narrow /= 10;
+            } while (narrow != 0);
+        } else if (base == 10) {
             do {
                 buffer[sizeof buffer - ++count] = static_cast<char>('0' + magnitude % 10);
                 magnitude /= 10;

@@ -135,6 +135,11 @@ int32_t TagGetData(const Tag *tag, int32_t /*index*/, int32_t /*type*/, int32_t 
 
 int32_t TagSetData(Tag *tag, int32_t /*index*/, int32_t /*type*/, int32_t /*count*/, const char *text) {
     if (tag == nullptr || text == nullptr) return ZIBNAME_ETAGARG;
+    return TagSetText(tag, text);
+}
+
+int32_t TagSetText(Tag *tag, std::string_view text) {
+    if (tag == nullptr) return ZIBNAME_ETAGARG;
     if (faults.failSet != nullptr) {
         if (int32_t r = faults.failSet(tag->id); r != 0) return r;
     }

@@ -49,6 +49,8 @@ void TagListSetCache(TagList list, TagListCache *cache);
 // not fit fails with ZIBNAME_ETAGSIZE and leaves the buffer untouched.
 int32_t TagGetData(const Tag *tag, int32_t index, int32_t type, int32_t size, char *buffer);
 int32_t TagSetData(Tag *tag, int32_t index, int32_t type, int32_t count, const char *text);
+// TagSetData for a text whose length is known (it holds no NUL).
+int32_t TagSetText(Tag *tag, std::string_view text);
 // Reads the low 32 bits of the integer.
 int32_t TagGetLong(const Tag *tag, int32_t *value);
 // Stores the value sign-extended.

@@ -20,14 +20,15 @@ constexpr std::string_view kTempSuffixChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456
 // Matched exactly and in this order; other spellings are ordinary text.
 constexpr std::array<std::string_view, 4> kPlaceholders = {"<barcode>", "<BARCODE>", "<bc>", "<BC>"};
 
-// Results are opened by a Linux host, where only '/' separates. Both
-// buffers hold kNameSize bytes.
-void ToResultText(const char *name, char *out) {
-    const size_t length = strnlen(name, kMaxNameLength);
-    std::memcpy(out, name, length);
+// Results are opened by a Linux host, where only '/' separates. out holds
+// kNameSize bytes; the result views it.
+std::string_view ToResultText(std::string_view name, char *out) {
+    const size_t length = std::min(name.size(), static_cast<size_t>(kMaxNameLength));
+    std::memcpy(out, name.data(), length);
     out[length] = '\0';
     for (char *at = out; (at = static_cast<char *>(std::memchr(at, '\\', out + length - at))) != nullptr;)
         *at++ = '/';
+    return {out, length};
 }
 
 // Prefix, separator and pattern: the part of the format text that the file
@@ -78,15 +79,15 @@ void DeriveTempSuffix(std::string_view extension, std::span<char> out) {
     out[length] = '\0';
 }
 
-int32_t ValidateAndShorten(bool longNames, const NameProgram &program, std::span<char> name,
-                           Arguments &args) {
+int32_t ValidateAndShorten(bool longNames, const NameProgram &program, std::span<char> name, Arguments &args,
+                           size_t *length) {
     for (;;) {
         PlaceholderRecord record;
-        if (std::memchr(name.data(), '<', strnlen(name.data(), name.size())) != nullptr) {
+        if (std::memchr(name.data(), '<', *length) != nullptr) {
             for (std::string_view placeholder : kPlaceholders)
                 MaskBarcodePlaceholders(name.data(), record, placeholder);
         }
-        const bool valid = IsValidName(longNames, name.data());
+        const bool valid = IsValidName(longNames, std::string_view(name.data(), *length));
         for (int i = record.count; i-- > 0;) {
             name[record.entries[static_cast<size_t>(i)].first] = '<';
             name[record.entries[static_cast<size_t>(i)].last] = '>';
@@ -97,7 +98,7 @@ int32_t ValidateAndShorten(bool longNames, const NameProgram &program, std::span
         // Under the short rules the first text argument, normally the root,
         // gives way one character at a time.
         if (!args.ShortenFirstText()) return ZIBNAME_EINVALIDNAME;
-        if (int32_t r = program.Print(name, args); r != 0) return r;
+        if (int32_t r = program.Print(name, args, length); r != 0) return r;
     }
 }
 
@@ -127,14 +128,15 @@ int32_t FindVariables(TagList list, uint32_t id, std::string_view *variables) {
     return 0;
 }
 
-// Prints one name of the side and validates it: 0 or the first failure.
+// Prints one name of the side into name and validates it: 0 with its length
+// in *length, or the first failure.
 int32_t PrintName(TagList list, uint32_t patternId, uint32_t suffixId, bool longNames, Arguments &args,
-                  std::span<char> name) {
+                  std::span<char> name, size_t *length) {
     NameFormat spare;
     const NameFormat *format = nullptr;
     if (int32_t r = LoadNameFormat(list, patternId, suffixId, spare, &format); r != 0) return r;
-    if (int32_t r = format->program.Print(name, args); r != 0) return r;
-    return ValidateAndShorten(longNames, format->program, name, args);
+    if (int32_t r = format->program.Print(name, args, length); r != 0) return r;
+    return ValidateAndShorten(longNames, format->program, name, args, length);
 }
 
 int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t sheet) {
@@ -170,15 +172,16 @@ int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t shee
     const bool longNames = UsesLongNames(list);
 
     char name[kNameSize];
-    if (int32_t r = PrintName(list, patternId, NameSuffix, longNames, args, name); r != 0) return r;
+    size_t length = 0;
+    if (int32_t r = PrintName(list, patternId, NameSuffix, longNames, args, name, &length); r != 0) return r;
     char fileName[kNameSize];
-    ToResultText(name, fileName);
-    if (int32_t r = WriteTextTag(list, FileName, fileName); r != 0) return r;
+    const std::string_view file = ToResultText({name, length}, fileName);
+    if (int32_t r = WriteTextTag(list, FileName, file); r != 0) return r;
 
     // The suffix as the format text held it, against the extension printed.
     std::string_view suffix;
     TagTextView(TagListFind(list, NameSuffix), &suffix);
-    const std::string_view extension = ExtensionOf(name);
+    const std::string_view extension = ExtensionOf({name, length});
     if (extension != suffix) {
         char tempSuffix[kNameSize];
         DeriveTempSuffix(extension, tempSuffix);
@@ -189,12 +192,13 @@ int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t shee
     // with the arguments it was last printed with: a name that passed.
     std::string_view tempSuffix;
     if (TagTextView(TagListFind(list, NameTempSuffix), &tempSuffix) && tempSuffix == suffix) {
-        if (int32_t r = WriteTextTag(list, TempName, fileName); r != 0) return r;
+        if (int32_t r = WriteTextTag(list, TempName, file); r != 0) return r;
     } else {
-        if (int32_t r = PrintName(list, patternId, NameTempSuffix, longNames, args, name); r != 0) return r;
+        if (int32_t r = PrintName(list, patternId, NameTempSuffix, longNames, args, name, &length); r != 0)
+            return r;
         char tempName[kNameSize];
-        ToResultText(name, tempName);
-        if (int32_t r = WriteTextTag(list, TempName, tempName); r != 0) return r;
+        if (int32_t r = WriteTextTag(list, TempName, ToResultText({name, length}, tempName)); r != 0)
+            return r;
     }
 
     // FileName as just written: the directory is cut from that text.

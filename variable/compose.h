@@ -40,7 +40,9 @@ void DeriveTempSuffix(std::string_view extension, std::span<char> out);
 
 // Validates the printed name (261 bytes) and, under the short rules, shortens
 // the first text argument and prints program again until the name passes.
+// *length holds the name's length, and its new length after a shortening.
 // 0, or -4506 when it cannot pass.
-int32_t ValidateAndShorten(bool longNames, const NameProgram &program, std::span<char> name, Arguments &args);
+int32_t ValidateAndShorten(bool longNames, const NameProgram &program, std::span<char> name, Arguments &args,
+                           size_t *length);
 
 } // namespace zibname

@@ -69,7 +69,7 @@ void PutPairedPercents(BoundedWriter &out, std::string_view run) {
 
 } // namespace
 
-int32_t NameProgram::Print(std::span<char> out, const Arguments &args) const {
+int32_t NameProgram::Print(std::span<char> out, const Arguments &args, size_t *length) const {
     BoundedWriter writer(out);
     for (size_t i = 0; i < count_; ++i) {
         const NameStep &step = steps_[i];
@@ -87,7 +87,9 @@ int32_t NameProgram::Print(std::span<char> out, const Arguments &args) const {
         PrintConversion(writer, step.conversion, value);
         if (writer.overflow()) break;
     }
-    return writer.Finish() ? 0 : ZIBNAME_EINVALIDNAME;
+    const bool fits = writer.Finish();
+    if (length != nullptr) *length = fits ? writer.length() : 0;
+    return fits ? 0 : ZIBNAME_EINVALIDNAME;
 }
 
 int32_t FormatName(std::string_view format, std::span<char> out, const Arguments &args) {

@@ -29,9 +29,9 @@ public:
 
     // Prints into out (a name buffer of 261 bytes) taking, for each
     // conversion in order, the next text argument for %s and the next number
-    // for any other type. 0, or -4506 when the name would not fit out, which
-    // then holds the empty text.
-    int32_t Print(std::span<char> out, const Arguments &args) const;
+    // for any other type. 0 with the name's length in *length (optional), or
+    // -4506 when the name would not fit out, which then holds the empty text.
+    int32_t Print(std::span<char> out, const Arguments &args, size_t *length = nullptr) const;
 
 private:
     // Literal runs only ever sit between conversions, so eight conversions
