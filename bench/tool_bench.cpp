@@ -1,5 +1,7 @@
 // The zibname tool end to end, as a user runs it: plan and names over a
-// million sheet sides, and a dry-run store of 100,000 page images.
+// million sheet sides (names beside mawk printing the same lines), a dry-run
+// store of 100,000 page images and the memory it takes, and
+// a copying store of 10,000 small files beside cp and one sync.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,36 +20,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Finished {
-    int status;
-    double seconds;
-    double peakMegabytes;
-};
-
-// Runs program with args in cwd, its output to /dev/null.
-Finished RunProgram(const char *program, std::vector<std::string> args, const std::string &cwd) {
-    const auto start = std::chrono::steady_clock::now();
+// Runs a program (the tool unless the first argument is a path) with its
+// output thrown away; the peak memory of the run in kilobytes goes to
+// maxKilobytes.
+int RunQuietly(std::vector<std::string> args, const std::string &cwd, long *maxKilobytes = nullptr) {
+    std::string program = ZIBNAME_TOOL_BINARY;
+    if (!args.empty() && args.front().starts_with("/")) {
+        program = args.front();
+        args.erase(args.begin());
+    }
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(127);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
-        std::vector<char *> argv{const_cast<char *>(program)};
+        std::vector<char *> argv{program.data()};
         for (std::string &arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        execvp(program, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     int status = 0;
     struct rusage usage {};
     wait4(pid, &status, 0, &usage);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, took.count(), usage.ru_maxrss / 1024.0};
-}
-
-int RunQuietly(std::vector<std::string> args, const std::string &cwd) {
-    return RunProgram(ZIBNAME_TOOL_BINARY, std::move(args), cwd).status;
+    if (maxKilobytes != nullptr) *maxKilobytes = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void PlanMillionSides(benchmark::State &state) {
@@ -74,40 +72,106 @@ void NamesMillionSidesVsMawk(benchmark::State &state) {
         printf "%-12s  %-18s  %-18s  %s\n", s " back", f, f, "./0001"
     }
 })";
+    using Clock = std::chrono::steady_clock;
     const std::string cwd = fs::temp_directory_path().string();
-    double names = 0, mawk = 0, peak = 0;
+    Clock::duration names{}, mawk{};
+    long peak = 0;
     for (auto _ : state) {
-        const Finished n =
-            RunProgram(ZIBNAME_TOOL_BINARY,
-                       {"names", "-s", "####\\$$$$####", "-r", "SCAN", "--sheets", "1:500000"}, cwd);
-        const Finished m = RunProgram("mawk", {"-f", script.string()}, cwd);
-        if (n.status != 0 || m.status != 0) state.SkipWithError("names or mawk failed");
-        names += n.seconds;
-        mawk += m.seconds;
-        peak = std::max(peak, n.peakMegabytes);
+        long kilobytes = 0;
+        const auto start = Clock::now();
+        const int named = RunQuietly({"names", "-s", "####\\$$$$####", "-r", "SCAN", "--sheets", "1:500000"},
+                                     cwd, &kilobytes);
+        const auto middle = Clock::now();
+        const int printed = RunQuietly({"/usr/bin/mawk", "-f", script.string()}, cwd);
+        mawk += Clock::now() - middle;
+        names += middle - start;
+        peak = std::max(peak, kilobytes);
+        if (named != 0 || printed != 0) state.SkipWithError("names or mawk failed");
     }
     fs::remove(script);
-    state.counters["names_s"] = names / static_cast<double>(state.iterations());
-    state.counters["mawk_s"] = mawk / static_cast<double>(state.iterations());
-    state.counters["ratio"] = names / mawk;
-    state.counters["peak_MB"] = peak;
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["names_s"] = std::chrono::duration<double>(names).count() / runs;
+    state.counters["mawk_s"] = std::chrono::duration<double>(mawk).count() / runs;
+    state.counters["ratio"] = std::chrono::duration<double>(names) / std::chrono::duration<double>(mawk);
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
 }
 BENCHMARK(NamesMillionSidesVsMawk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// Also counts the memory each image takes beyond its two paths (source and
+// name): the goal is at most 150 bytes.
 void StoreDryRunHundredThousandPages(benchmark::State &state) {
+    constexpr int kPages = 100000;
     fs::path dir = fs::temp_directory_path() / ("zibname-bench-" + std::to_string(getpid()));
     fs::create_directories(dir / "pages");
-    for (int i = 1; i <= 100000; ++i)
-        std::ofstream(dir / "pages" / ("page" + std::to_string(i) + ".pgm"));
+    fs::create_directories(dir / "one");
+    double pathBytes = 0;
+    for (int i = 1; i <= kPages; ++i) {
+        std::string name = "page" + std::to_string(i) + ".pgm";
+        std::ofstream(dir / "pages" / name);
+        pathBytes += static_cast<double>(std::string("pages/").size() + name.size() +
+                                         std::string("scans/0001/SCAN000001.pgm").size());
+    }
+    std::ofstream(dir / "one" / "page1.pgm");
+    auto args = [](const char *folder) {
+        return std::vector<std::string>{"--json", "store", "--dry-run", "-s",    "####\\$$$$######",
+                                        "-r",     "SCAN",  "-p",        "scans", "--suffix",
+                                        ".pgm",   folder};
+    };
+    long base = 0, peak = 0;
+    RunQuietly(args("one"), dir.string(), &base);
     for (auto _ : state) {
-        int status = RunQuietly({"store", "--dry-run", "-s", "####\\$$$$######", "-r", "SCAN", "-p", "scans",
-                                 "--suffix", ".pgm", "pages"},
-                                dir.string());
+        int status = RunQuietly(args("pages"), dir.string(), &peak);
         if (status != 0) state.SkipWithError("store --dry-run failed");
     }
-    state.SetItemsProcessed(state.iterations() * 100000);
+    state.SetItemsProcessed(state.iterations() * kPages);
+    state.counters["bytes_per_image_beyond_paths"] =
+        (static_cast<double>(peak - base) * 1024 - pathBytes) / kPages;
     fs::remove_all(dir);
 }
 BENCHMARK(StoreDryRunHundredThousandPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// 10,000 files of 1 KB copied by store --copy, and by cp followed by one
+// sync: the goal is at most twice the latter.
+constexpr int kSmallFiles = 10000;
+
+fs::path SmallFiles() {
+    fs::path dir = fs::temp_directory_path() / ("zibname-copy-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir / "pages");
+    std::string bytes(1024, 'x');
+    for (int i = 1; i <= kSmallFiles; ++i)
+        std::ofstream(dir / "pages" / ("page" + std::to_string(i) + ".pgm")) << bytes;
+    return dir;
+}
+
+void StoreCopyTenThousandSmallFiles(benchmark::State &state) {
+    fs::path dir = SmallFiles();
+    for (auto _ : state) {
+        int status = RunQuietly(
+            {"store", "--copy", "-q", "-s", "$$$$######.pgm", "-r", "SCAN", "-p", "scans", "pages"},
+            dir.string());
+        if (status != 0) state.SkipWithError("store --copy failed");
+        state.PauseTiming();
+        fs::remove_all(dir / "scans");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSmallFiles);
+    fs::remove_all(dir);
+}
+BENCHMARK(StoreCopyTenThousandSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void CpTenThousandSmallFilesAndSync(benchmark::State &state) {
+    fs::path dir = SmallFiles();
+    for (auto _ : state) {
+        int status = RunQuietly({"/bin/cp", "-r", "pages", "scans"}, dir.string());
+        if (status == 0) status = RunQuietly({"/bin/sync"}, dir.string());
+        if (status != 0) state.SkipWithError("cp or sync failed");
+        state.PauseTiming();
+        fs::remove_all(dir / "scans");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSmallFiles);
+    fs::remove_all(dir);
+}
+BENCHMARK(CpTenThousandSmallFilesAndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

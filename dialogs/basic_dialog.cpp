@@ -4,9 +4,9 @@
 // in, and no control a user can see is dead.
 #include <cstring>
 
-#include "dialogs/controls.h"
+#include "dialogs/control_texts.h"
 #include "dialogs/preview.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "dialogs/schema_dialog.h"
 #include "dialogs/schema_list.h"
 #include "platform/c_boundary.h"
@@ -25,18 +25,6 @@ bool HasSchemaField(HWND dialog) { return HasControl(dialog, kIdSchemaEdit); }
 
 SchemaReading ListReading(HWND dialog) {
     return HasSchemaField(dialog) ? SchemaReading::kSchemaField : SchemaReading::kCombo;
-}
-
-void PresetSchema(HWND dialog, TagList list) {
-    char text[kSchemaSize];
-    if (ReadTextTag(list, NameSchema, text) == 0) {
-        SetSchemaTexts(dialog, text);
-        return;
-    }
-    SendItem(dialog, kIdSchemaList, CB_SETCURSEL, 0);
-    if (HasSchemaField(dialog) && ReadControlText(dialog, kIdSchemaList, text) >= 0) {
-        SetControlText(dialog, kIdSchemaEdit, text);
-    }
 }
 
 void PresetLongNames(HWND dialog, SchemaDlgState &state) {
@@ -60,7 +48,7 @@ BOOL OnInitDialog(HWND dialog, SchemaDlgParams &params) {
             ShowWindow(button, SW_HIDE);
         }
     }
-    PresetSchema(dialog, params.list);
+    PresetSchema(dialog, params.list, EmptySchema::kKept);
     SendItem(dialog, kIdSchemaList, CB_LIMITTEXT, kTypedSchemaLimit);
     if (HasSchemaField(dialog)) SendItem(dialog, kIdSchemaEdit, EM_LIMITTEXT, kTypedSchemaLimit);
     PresetLongNames(dialog, state);
@@ -110,13 +98,7 @@ void OnSchemaListChanged(HWND dialog, SchemaDlgState &state, WORD code) {
     RefreshPreview(dialog, state, text);
 }
 
-void OnSchemaEdited(HWND dialog, SchemaDlgState &state) {
-    char text[kSchemaSize];
-    if (ReadControlText(dialog, kIdSchemaEdit, text) >= 0) RefreshPreview(dialog, state, text);
-}
-
 INT_PTR OnCommand(HWND dialog, SchemaDlgState &state, WORD id, WORD code) {
-    SchemaDlgParams &params = *state.params;
     switch (id) {
     case kIdOk:
         return OnOk(dialog, state), TRUE;
@@ -127,26 +109,8 @@ INT_PTR OnCommand(HWND dialog, SchemaDlgState &state, WORD id, WORD code) {
             OnSchemaListChanged(dialog, state, code);
         }
         return FALSE;
-    case kIdSchemaEdit:
-        if (code == EN_CHANGE) OnSchemaEdited(dialog, state);
-        return FALSE;
-    case kIdAddSchema:
-        return AddSchema(dialog, params, ListReading(dialog)), TRUE;
-    case kIdDeleteSchema:
-        return DeleteSchema(dialog, ListReading(dialog)), TRUE;
-    case kIdDefaultList:
-        return ReplaceWithDefaultList(dialog, params), TRUE;
-    case kIdHelp:
-        return OpenHelp(dialog), TRUE;
-    case kIdLongNames:
-        return ApplyLongNames(dialog, state), TRUE;
-    case kIdValueList:
-        if (code == LBN_DBLCLK) InsertListValue(dialog, state);
-        return FALSE;
-    case kIdInsertValue:
-        return InsertPickedValue(dialog, state), FALSE;
     default:
-        return FALSE;
+        return OnSharedCommand(dialog, state, id, code, ListReading(dialog));
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "zibname/tags.h"
 
 namespace zibname {

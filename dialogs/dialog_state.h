@@ -47,9 +47,4 @@ void AttachDialogState(HWND dialog, SchemaDlgState *state);
 // field inside the combo box); null before AttachDialogState.
 SchemaDlgState *FindDialogState(HWND window);
 
-// The decimal reading of the state control's text: leading blanks and tabs
-// skipped, every "-" flips the sign, digits accumulate in wrapping 32-bit
-// arithmetic, anything else ends the walk. Null or empty gives 0.
-int32_t ParseDecimal(const char *text);
-
 } // namespace zibname

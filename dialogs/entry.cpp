@@ -1,11 +1,10 @@
 // ZibNameSchemaDlg: the parameter block and working record of one dialog, the
-// layout's template and procedure, the modal run. Also how the procedures
-// find the working record again from any window of the dialog.
+// layout's template and procedure, the modal run.
 #include <array>
 
 #include "dialogs/dialog_state.h"
 #include "dialogs/entry.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/c_boundary.h"
 #include "platform/memory.h"
 #include "platform/text_sizes.h"
@@ -54,39 +53,6 @@ int32_t RunSchemaDlg(TagList list, HWND owner, const char *root, const char *pro
 
 void SetSchemaDlgProcedures(const SchemaDlgProcedures *replacement) {
     procedures = replacement == nullptr ? kLibraryProcedures : *replacement;
-}
-
-void AttachDialogState(HWND dialog, SchemaDlgState *state) {
-    SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
-}
-
-SchemaDlgState *FindDialogState(HWND window) {
-    HWND dialog = window;
-    while (dialog != nullptr && (GetWindowLongPtrA(dialog, GWL_STYLE) & WS_CHILD) != 0)
-        dialog = GetParent(dialog);
-    if (dialog == nullptr) return nullptr;
-    return reinterpret_cast<SchemaDlgState *>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
-
-// Unsigned arithmetic wraps by definition; the conversion back to int32_t is
-// modular, so 2^31 and above read back as the same 32 bits.
-int32_t ParseDecimal(const char *text) {
-    if (text == nullptr) return 0;
-    const char *p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    uint32_t value = 0;
-    bool negative = false;
-    for (; *p != '\0'; ++p) {
-        if (*p == '-') {
-            negative = !negative;
-        } else if (*p >= '0' && *p <= '9') {
-            value = value * 10u + static_cast<uint32_t>(*p - '0');
-        } else {
-            break;
-        }
-    }
-    return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
 } // namespace zibname

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstring>
 
-#include "dialogs/controls.h"
+#include "dialogs/control_texts.h"
 #include "dialogs/preview.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "dialogs/schema_dialog.h"
 #include "dialogs/schema_list.h"
 #include "platform/c_boundary.h"
@@ -29,18 +29,6 @@ int32_t MeasureSampleList(HWND dialog) {
     return static_cast<int32_t>((client.bottom - client.top) / lineHeight);
 }
 
-void PresetSchema(HWND dialog, TagList list) {
-    char text[kSchemaSize];
-    if (ReadTextTag(list, NameSchema, text) == 0 && text[0] != '\0') {
-        SetSchemaTexts(dialog, text);
-        return;
-    }
-    SendItem(dialog, kIdSchemaList, CB_SETCURSEL, 0);
-    if (HasControl(dialog, kIdSchemaEdit) && ReadControlText(dialog, kIdSchemaList, text) >= 0) {
-        SetControlText(dialog, kIdSchemaEdit, text);
-    }
-}
-
 BOOL OnInitDialog(HWND dialog, SchemaDlgParams &params) {
     if (!BeginSchemaDialog(dialog, params)) return TRUE;
     SchemaDlgState &state = *params.state;
@@ -54,7 +42,7 @@ BOOL OnInitDialog(HWND dialog, SchemaDlgParams &params) {
     FillSchemaList(dialog, params);
     for (int32_t id : {kIdDefaultList, kIdAddSchema, kIdDeleteSchema})
         EnableWindow(GetDlgItem(dialog, id), TRUE);
-    PresetSchema(dialog, params.list);
+    PresetSchema(dialog, params.list, EmptySchema::kFirstEntry);
     CheckDlgButton(dialog, kIdLongNames, BST_CHECKED);
     ShowWindow(GetDlgItem(dialog, kIdLongNames), SW_HIDE);
     NotifyDialog(dialog, kIdSchemaList, CBN_EDITUPDATE);
@@ -97,11 +85,6 @@ void OnSchemaTyped(HWND dialog, SchemaDlgState &state) {
     if (ReadControlText(dialog, kIdSchemaList, text) >= 0) RefreshPreview(dialog, state, text);
 }
 
-void OnSchemaEdited(HWND dialog, SchemaDlgState &state) {
-    char text[kSchemaSize];
-    if (ReadControlText(dialog, kIdSchemaEdit, text) >= 0) RefreshPreview(dialog, state, text);
-}
-
 void OnScroll(HWND dialog, SchemaDlgState &state, WORD code) {
     int32_t &first = state.listFirst;
     int32_t &last = state.listLast;
@@ -137,7 +120,6 @@ void OnScroll(HWND dialog, SchemaDlgState &state, WORD code) {
 }
 
 INT_PTR OnCommand(HWND dialog, SchemaDlgState &state, WORD id, WORD code) {
-    SchemaDlgParams &params = *state.params;
     switch (id) {
     case kIdOk:
         return OnOk(dialog, state), TRUE;
@@ -147,26 +129,8 @@ INT_PTR OnCommand(HWND dialog, SchemaDlgState &state, WORD id, WORD code) {
         if (code == CBN_SELCHANGE) OnSchemaChosen(dialog, state);
         if (code == CBN_EDITUPDATE) OnSchemaTyped(dialog, state);
         return FALSE;
-    case kIdSchemaEdit:
-        if (code == EN_CHANGE) OnSchemaEdited(dialog, state);
-        return FALSE;
-    case kIdLongNames:
-        return ApplyLongNames(dialog, state), TRUE;
-    case kIdDeleteSchema:
-        return DeleteSchema(dialog, SchemaReading::kSchemaField), TRUE;
-    case kIdDefaultList:
-        return ReplaceWithDefaultList(dialog, params), TRUE;
-    case kIdAddSchema:
-        return AddSchema(dialog, params, SchemaReading::kSchemaField), TRUE;
-    case kIdHelp:
-        return OpenHelp(dialog), TRUE;
-    case kIdValueList:
-        if (code == LBN_DBLCLK) InsertListValue(dialog, state);
-        return FALSE;
-    case kIdInsertValue:
-        return InsertPickedValue(dialog, state), FALSE;
     default:
-        return FALSE;
+        return OnSharedCommand(dialog, state, id, code, SchemaReading::kSchemaField);
     }
 }
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
-#include "dialogs/controls.h"
+#include "dialogs/control_texts.h"
 #include "dialogs/default_list.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/ascii.h"
 #include "platform/bounded_writer.h"
 #include "platform/text_sizes.h"

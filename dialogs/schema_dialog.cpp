@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "dialogs/controls.h"
+#include "dialogs/control_texts.h"
 #include "dialogs/preview.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "dialogs/schema_list.h"
 #include "platform/text_sizes.h"
 #include "platform/window/localise_dialog.h"
@@ -43,7 +43,6 @@ void EndSchemaDialog(HWND dialog, SchemaDlgState &state, int32_t result) {
 }
 
 bool BeginSchemaDialog(HWND dialog, SchemaDlgParams &params) {
-    LocDialog(dialog);
     SchemaDlgState &state = *params.state;
     AttachDialogState(dialog, &state);
     state.profileAvailable = params.profileFile != nullptr && params.profileSection != nullptr ? 1 : 0;
@@ -90,6 +89,47 @@ void OpenHelp(HWND dialog) {
     char file[kNameSize];
     LocalisedText(kTextHelpFile, file);
     WinHelpA(dialog, file, HELP_CONTENTS, 0);
+}
+
+void PresetSchema(HWND dialog, TagList list, EmptySchema empty) {
+    char text[kSchemaSize];
+    if (ReadTextTag(list, NameSchema, text) == 0 && (text[0] != '\0' || empty == EmptySchema::kKept)) {
+        SetSchemaTexts(dialog, text);
+        return;
+    }
+    SendItem(dialog, kIdSchemaList, CB_SETCURSEL, 0);
+    if (HasControl(dialog, kIdSchemaEdit) && ReadControlText(dialog, kIdSchemaList, text) >= 0) {
+        SetControlText(dialog, kIdSchemaEdit, text);
+    }
+}
+
+INT_PTR OnSharedCommand(HWND dialog, SchemaDlgState &state, WORD id, WORD code, SchemaReading reading) {
+    SchemaDlgParams &params = *state.params;
+    switch (id) {
+    case kIdSchemaEdit:
+        if (code == EN_CHANGE) {
+            char text[kSchemaSize];
+            if (ReadControlText(dialog, kIdSchemaEdit, text) >= 0) RefreshPreview(dialog, state, text);
+        }
+        return FALSE;
+    case kIdAddSchema:
+        return AddSchema(dialog, params, reading), TRUE;
+    case kIdDeleteSchema:
+        return DeleteSchema(dialog, reading), TRUE;
+    case kIdDefaultList:
+        return ReplaceWithDefaultList(dialog, params), TRUE;
+    case kIdHelp:
+        return OpenHelp(dialog), TRUE;
+    case kIdLongNames:
+        return ApplyLongNames(dialog, state), TRUE;
+    case kIdValueList:
+        if (code == LBN_DBLCLK) InsertListValue(dialog, state);
+        return FALSE;
+    case kIdInsertValue:
+        return InsertPickedValue(dialog, state), FALSE;
+    default:
+        return FALSE;
+    }
 }
 
 void RefreshPreview(HWND dialog, SchemaDlgState &state, const char *text) {

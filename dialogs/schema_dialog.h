@@ -8,6 +8,7 @@
 #include <span>
 
 #include "dialogs/dialog_state.h"
+#include "dialogs/schema_list.h"
 #include "platform/window/window.h"
 
 namespace zibname {
@@ -30,6 +31,16 @@ void FillSchemaList(HWND dialog, const SchemaDlgParams &params);
 void AppendAboutItem(HWND dialog);
 void ShowAbout(HWND dialog);
 void OpenHelp(HWND dialog);
+
+// What an empty NameSchema means when the dialog opens: the schema to show
+// (basic), or none, so that the list's first entry is shown (extended).
+enum class EmptySchema { kKept, kFirstEntry };
+// The schema shown at first: NameSchema, else the list's first entry.
+void PresetSchema(HWND dialog, TagList list, EmptySchema empty);
+// The commands both procedures answer alike: the schema field's edits, the
+// list buttons, Help, the long-name box and the value list. reading says
+// where Add and Delete take the schema from.
+INT_PTR OnSharedCommand(HWND dialog, SchemaDlgState &state, WORD id, WORD code, SchemaReading reading);
 
 // Description and sample names for text, as typed.
 void RefreshPreview(HWND dialog, SchemaDlgState &state, const char *text);

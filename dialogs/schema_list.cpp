@@ -1,18 +1,20 @@
 #include "dialogs/schema_list.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "dialogs/controls.h"
+#include "dialogs/control_texts.h"
 #include "dialogs/default_list.h"
 #include "dialogs/preview.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/ascii.h"
 #include "platform/format.h"
 #include "platform/profile.h"
+#include "platform/profile_keys.h"
 #include "platform/text_sizes.h"
 #include "platform/window/window.h"
 #include "zibname/missing_key.h"
@@ -45,13 +47,39 @@ bool UsableKeyFormat(std::string_view format) {
     return at < format.size() && format[at] == 'd';
 }
 
+// The key format in use: the localised one when usable, else the English.
+void SchemaKeyFormat(std::span<char, 64> format) {
+    LocalisedText(kTextSchemaKey, format);
+    if (!UsableKeyFormat(format.data())) std::strcpy(format.data(), kTextSchemaKey);
+}
+
 // The key of entry index: "Schema00", ..., "Schema99", "Schema100", ...
 bool MakeSchemaKey(int32_t index, std::span<char, kKeySize> key) {
     char format[64];
-    LocalisedText(kTextSchemaKey, format);
-    if (!UsableKeyFormat(format)) std::strcpy(format, kTextSchemaKey);
+    SchemaKeyFormat(format);
     const FormatValue value = FormatValue::Of(index);
     return FormatText(key, format, std::span(&value, 1)) == FormatStatus::Ok;
+}
+
+// The number of a key the format makes ("Schema07" and "schema7" are 7), or
+// none for any other key. Numbers past what an entry index holds are none.
+std::optional<int64_t> SchemaKeyNumber(std::string_view key, std::string_view format) {
+    size_t percent = format.find('%');
+    size_t d = format.find('d', percent);
+    std::string_view prefix = format.substr(0, percent);
+    std::string_view suffix = format.substr(d + 1);
+    if (key.size() <= prefix.size() + suffix.size()) return std::nullopt;
+    if (!EqualFoldedAscii(key.substr(0, prefix.size()), prefix) ||
+        !EqualFoldedAscii(key.substr(key.size() - suffix.size()), suffix))
+        return std::nullopt;
+    std::string_view digits = key.substr(prefix.size(), key.size() - prefix.size() - suffix.size());
+    int64_t number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + (c - '0');
+        if (number > INT32_MAX) return std::nullopt;
+    }
+    return number;
 }
 
 // Where the user schema list is read from and written to.
@@ -61,7 +89,7 @@ struct SchemaStore {
     ZibNameSchemaReadCallbackFn reader = nullptr;
     ZibNameSchemaWriteCallbackFn writer = nullptr;
     intptr_t context = 0;
-    std::optional<std::string> profile; // the file's contents, read once
+    std::optional<ProfileContents> profile; // the file's contents, read once
 };
 
 SchemaStore OpenStore(const SchemaDlgParams &params) {
@@ -122,11 +150,46 @@ StoredEntry ReadSchemaKey(const SchemaStore &store, Source source, const char *k
     return {StoredEntry::Kind::kTooLong, {}};
 }
 
-// Walks the store's keys from Schema00 to the first missing one, handing each
-// text (or its refusal) to visit; answers the number of keys read.
+// The schema keys of the profile section, in number order (file order among
+// equal numbers, the first of a repeated key only).
+std::vector<std::string> ProfileSchemaKeys(const SchemaStore &store) {
+    char format[64];
+    SchemaKeyFormat(format);
+    std::vector<std::pair<int64_t, std::string_view>> found;
+    std::string_view contents = store.profile ? std::string_view(*store.profile) : std::string_view();
+    for (std::string_view key : ProfileSectionKeys(contents, store.section)) {
+        std::optional<int64_t> number = SchemaKeyNumber(key, format);
+        if (!number) continue;
+        bool repeated = std::any_of(found.begin(), found.end(),
+                                    [&](const auto &f) { return EqualFoldedAscii(f.second, key); });
+        if (!repeated) found.emplace_back(*number, key);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::string> keys;
+    keys.reserve(found.size());
+    for (const auto &f : found)
+        keys.emplace_back(f.second);
+    return keys;
+}
+
+// Hands each stored text (or its refusal) to visit; answers the number of
+// keys read. A host's store is walked from Schema00 to the first missing
+// key; a profile section gives every schema key it holds, empty ones
+// skipped, so that an entry behind a gap is shown, and saved again.
 template <class Visit> int32_t WalkStore(const SchemaStore &store, Source source, Visit &&visit) {
     char key[kKeySize];
     char text[kSchemaSize];
+    if (source == Source::kProfile && store.profile) {
+        int32_t read = 0;
+        for (const std::string &name : ProfileSchemaKeys(store)) {
+            StoredEntry entry = ReadSchemaKey(store, source, name.c_str(), text);
+            if (entry.kind == StoredEntry::Kind::kEnd) continue;
+            visit(entry, text);
+            ++read;
+        }
+        return read;
+    }
     int32_t index = 0;
     for (;; ++index) {
         if (!MakeSchemaKey(index, std::span<char, kKeySize>(key))) break;
@@ -171,14 +234,30 @@ std::vector<std::string> UnlistedEntries(const SchemaStore &store, bool simplexO
     return kept;
 }
 
-// The keys from index on up to Schema99 that still read back, up to the first
-// missing one.
+// The keys a save leaves behind: for a host's store those from index on up to
+// Schema99 that still read back, up to the first missing one; for a profile
+// every schema key of the section that the save does not write again (each
+// entry it read is written again under a lower or equal number).
 std::vector<std::string> StaleKeys(const SchemaStore &store, int32_t index) {
     std::vector<std::string> keys;
     std::optional<Source> source = SaveReadSource(store);
     if (!source) return keys;
     char key[kKeySize];
     char text[kSchemaSize];
+    if (*source == Source::kProfile && store.profile) {
+        std::vector<std::string> written;
+        for (int32_t i = 0; i < index; ++i)
+            if (MakeSchemaKey(i, std::span<char, kKeySize>(key))) written.emplace_back(key);
+        for (const std::string &name : ProfileSchemaKeys(store)) {
+            bool rewritten = std::any_of(written.begin(), written.end(),
+                                         [&](const std::string &w) { return EqualFoldedAscii(w, name); });
+            if (rewritten) continue;
+            // A text too long to read back whole is kept where it is.
+            StoredEntry entry = ReadSchemaKey(store, *source, name.c_str(), text);
+            if (entry.kind != StoredEntry::Kind::kTooLong || !entry.longText.empty()) keys.push_back(name);
+        }
+        return keys;
+    }
     for (; index < kSchemaKeyLimit; ++index) {
         if (!MakeSchemaKey(index, std::span<char, kKeySize>(key))) break;
         ReadKeyOnce(store, *source, key, text);
@@ -216,8 +295,8 @@ void WriteStore(const SchemaStore &store, const std::vector<std::string> &texts,
     if (store.file == nullptr) return;
     char probe[kSchemaSize];
     for (const std::string &k : stale) {
-        bool inProfile = GetProfileString(store.profile.value_or(""), store.section, k.c_str(),
-                                          kMissingKeyText.data(), probe) >= 0 &&
+        bool inProfile = GetProfileString(store.profile ? std::string_view(*store.profile) : "",
+                                          store.section, k.c_str(), kMissingKeyText.data(), probe) >= 0 &&
                          kMissingKeyText != probe;
         if (inProfile) batch.push_back({k.c_str(), nullptr});
     }
@@ -285,8 +364,7 @@ int32_t SaveSchemaList(ZibNameWindow dialog, const SchemaDlgParams &params) {
     }
     texts.insert(texts.end(), unlisted.begin(), unlisted.end());
     const int32_t total = static_cast<int32_t>(texts.size());
-    std::vector<std::string> stale;
-    if (total < kSchemaKeyLimit) stale = StaleKeys(store, total);
+    std::vector<std::string> stale = StaleKeys(store, total);
     WriteStore(store, texts, stale);
     return 0;
 }

@@ -3,7 +3,7 @@
 // shown as they stand; everything else passes through the localisation.
 #include <array>
 
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/window/resources.h"
 
 namespace zibname {

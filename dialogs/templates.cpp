@@ -2,7 +2,7 @@
 // tab and stacking order; positions and sizes are in dialog units.
 #include <array>
 
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/window/resources.h"
 
 namespace zibname {

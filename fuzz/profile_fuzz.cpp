@@ -16,8 +16,10 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/ascii.h"
 #include "platform/profile.h"
 #include "platform/text_sizes.h"
+#include "zibname/missing_key.h"
 #include "zibname/tags.h"
 
 namespace {
@@ -58,15 +60,6 @@ size_t Breaks(std::string_view s) {
     return n;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-}
-
 // Only the written key's line (or the new section) differs, and every other
 // probed entry reads as before.
 void CheckOneChange(const std::string &old, const std::string &now, const std::string &section,
@@ -95,7 +88,7 @@ void CheckOneChange(const std::string &old, const std::string &now, const std::s
     const std::string_view keyName = Trim(key.c_str());
     for (size_t i = 0; i < probes.size(); ++i) {
         const auto &[s, k] = probes[i];
-        if (SameName(s, section) && SameName(Trim(k), keyName)) continue;
+        if (zibname::EqualFoldedAscii(s, section) && zibname::EqualFoldedAscii(Trim(k), keyName)) continue;
         FUZZ_CHECK(Lookup(s.c_str(), k.c_str()) == before[i]);
     }
     if (!remove) {
@@ -135,7 +128,7 @@ void CheckSettingsRoundTrip(const std::string &section, const std::vector<std::s
                 ZibNameGetAsciiTag(saved, row.id, sizeof a, a);
                 ZibNameGetAsciiTag(loaded, row.id, sizeof b, b);
                 // The missing-key marker reads as a missing key, by design.
-                if (std::string_view(a) == "*not found*") continue;
+                if (kMissingKeyText == a) continue;
                 if (std::string_view(a) != std::string_view(b)) {
                     std::fprintf(stderr, "%s saved as \"%s\" loads as \"%s\"\n", std::string(row.key).c_str(),
                                  a, b);

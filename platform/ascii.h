@@ -15,11 +15,13 @@ constexpr char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<cha
 // Equal but for the case of ASCII letters.
 inline bool EqualFoldedAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    // Names that differ only in case are the rare case; equal bytes are
-    // settled by one block compare.
-    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    // Names mostly agree byte for byte: equal blocks are passed eight bytes
+    // at a time, and only bytes that differ are folded.
+    size_t i = 0;
+    while (i + 8 <= a.size() && std::memcmp(a.data() + i, b.data() + i, 8) == 0)
+        i += 8;
+    for (; i < a.size(); ++i) {
+        if (a[i] != b[i] && FoldAscii(a[i]) != FoldAscii(b[i])) return false;
     }
     return true;
 }

@@ -6,8 +6,8 @@
 
 namespace zibname {
 
-// Copies text into buffer[0, size), cut to size - 1 characters; answers the
-// characters copied.
+// Copies text into buffer[0, size), cut to at most size - 1 bytes between
+// two characters; answers the bytes copied.
 int32_t CopyCut(std::string_view text, char *buffer, int64_t size);
 
 } // namespace zibname

@@ -1,16 +1,27 @@
 // Localised texts from GNU gettext catalogues (compiled .mo files). The
 // catalogue of the chosen language is read once per thread and kept; its
-// texts are converted to single-byte Latin-1 as they are read.
+// texts are converted to the character set of the user's locale as they are
+// read (kept as they are when both are UTF-8).
 #include "platform/localise.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
+#include "platform/ascii.h"
 #include "platform/copy_cut.h"
+#include "platform/own_directory.h"
+#include "platform/text_chars.h"
 
 namespace zibname {
 namespace {
@@ -25,6 +36,7 @@ std::optional<std::string> languageChoice; // unset: the process's locale
 struct Catalogue {
     std::string dir;
     std::string language;
+    std::string charset; // the locale's, which the texts are converted to
     bool loaded = false;
     std::unordered_map<std::string, std::string> texts;
 };
@@ -48,37 +60,78 @@ std::optional<std::string_view> Entry(std::string_view data, uint32_t table, uin
     return data.substr(offset, length);
 }
 
-// Latin-1 from UTF-8; characters beyond Latin-1 and broken sequences become '?'.
-std::string ToLatin1(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        uint32_t cp = n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        bool ok = n > 1 && i + n <= utf8.size();
-        for (size_t k = 1; ok && k < n; ++k) {
-            auto cc = static_cast<unsigned char>(utf8[i + k]);
-            ok = (cc & 0xC0) == 0x80;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms would smuggle in control characters, NUL among them.
-        out.push_back(ok && cp >= 0x80 && cp <= 0xFF ? static_cast<char>(cp) : '?');
-        i += ok ? n : 1;
-    }
-    return out;
+// The catalogue's character set, named in its header; UTF-8 when unnamed.
+std::string Charset(std::string_view header) {
+    size_t at = header.find("charset=");
+    if (at == std::string_view::npos) return "UTF-8";
+    std::string_view rest = header.substr(at + 8);
+    std::string_view name = rest.substr(0, rest.find_first_of(" \t\n;"));
+    return name.empty() ? std::string("UTF-8") : std::string(name);
 }
 
-bool IsUtf8(std::string_view header) {
-    size_t at = header.find("charset=");
-    if (at == std::string_view::npos) return true;
-    std::string_view rest = header.substr(at + 8, 5);
-    return rest.size() == 5 && (rest == "UTF-8" || rest == "utf-8");
+bool SameCharset(std::string_view a, std::string_view b) {
+    auto fold = [](std::string_view s) {
+        std::string out;
+        for (char c : s)
+            if (c != '-' && c != '_')
+                out.push_back(FoldAscii(c));
+        return out;
+    };
+    return fold(a) == fold(b);
+}
+
+// The texts of the catalogue in the locale's character set. A character the
+// locale's set lacks becomes '?', so a text never loses its place or length
+// silently to nothing.
+class Converter {
+public:
+    Converter(const std::string &from, const std::string &to) {
+        if (!SameCharset(from, to)) cd_ = iconv_open((to + "//TRANSLIT").c_str(), from.c_str());
+    }
+    ~Converter() {
+        if (cd_ != kNone) iconv_close(cd_);
+    }
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+
+    std::string operator()(std::string_view text) const {
+        if (cd_ == kNone) return std::string(text);
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::string out;
+        char buffer[256];
+        auto *in = const_cast<char *>(text.data());
+        size_t inLeft = text.size();
+        while (inLeft > 0) {
+            char *at = buffer;
+            size_t outLeft = sizeof buffer;
+            size_t r = iconv(cd_, &in, &inLeft, &at, &outLeft);
+            out.append(buffer, static_cast<size_t>(at - buffer));
+            if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+                if (errno == EINVAL) break; // cut off at the end
+                out.push_back('?');
+                // Skip the character iconv could not take: its lead byte and
+                // what continues it.
+                ++in, --inLeft;
+                while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80)
+                    ++in, --inLeft;
+            }
+        }
+        char *at = buffer;
+        size_t outLeft = sizeof buffer;
+        iconv(cd_, nullptr, nullptr, &at, &outLeft);
+        out.append(buffer, static_cast<size_t>(at - buffer));
+        return out;
+    }
+
+private:
+    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+    iconv_t cd_ = kNone;
+};
+
+std::string LocaleCharset() {
+    if (LocaleIsUtf8()) return "UTF-8";
+    const char *set = nl_langinfo(CODESET);
+    return set == nullptr ? std::string("UTF-8") : std::string(set);
 }
 
 void Parse(std::string_view data, Catalogue &into) {
@@ -90,13 +143,13 @@ void Parse(std::string_view data, Catalogue &into) {
     uint32_t originals = Word(data, 12, swap);
     uint32_t translations = Word(data, 16, swap);
     if (count > data.size() / 8) return;
-    bool utf8 = true;
+    std::unique_ptr<Converter> convert;
     for (uint32_t i = 0; i < count; ++i) {
         auto id = Entry(data, originals, i, swap);
         auto text = Entry(data, translations, i, swap);
         if (!id || !text) return;
         if (id->empty()) {
-            utf8 = IsUtf8(*text);
+            convert = std::make_unique<Converter>(Charset(*text), into.charset);
             continue;
         }
         // Plural forms and contexts are not used: the first form only, and
@@ -105,8 +158,9 @@ void Parse(std::string_view data, Catalogue &into) {
         std::string_view singular = id->substr(0, id->find('\0'));
         std::string_view form = text->substr(0, text->find('\0'));
         if (form.empty()) continue;
-        std::string key = utf8 ? ToLatin1(singular) : std::string(singular);
-        into.texts[std::move(key)] = utf8 ? ToLatin1(form) : std::string(form);
+        if (convert == nullptr) convert = std::make_unique<Converter>("UTF-8", into.charset);
+        // The English texts the library looks up are ASCII: kept as they are.
+        into.texts[std::string(singular)] = (*convert)(form);
     }
 }
 
@@ -127,13 +181,26 @@ std::string CurrentLanguage() {
     return locale == nullptr ? std::string() : std::string(locale);
 }
 
+// The locale directory beside the library's own place, where an install
+// with any prefix puts it; else the one configured at build time.
+const std::string &InstalledCatalogueDir() {
+    static const std::string dir = [] {
+        std::string own = OwnDirectory();
+        std::string beside = own + ZIBNAME_LOCALEDIR_FROM_LIB;
+        struct stat st {};
+        if (!own.empty() && stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return beside;
+        return std::string(ZIBNAME_LOCALEDIR);
+    }();
+    return dir;
+}
+
 // "de_DE.UTF-8@euro" is looked for as de_DE, then de.
 void Load(Catalogue &c) {
     c.texts.clear();
     c.loaded = true;
     std::string name = c.language.substr(0, c.language.find_first_of(".@"));
     if (name.empty() || name == "C" || name == "POSIX") return;
-    std::string base = c.dir.empty() ? std::string(ZIBNAME_LOCALEDIR) : c.dir;
+    std::string base = c.dir.empty() ? InstalledCatalogueDir() : c.dir;
     for (const std::string &candidate : {name, name.substr(0, name.find('_'))}) {
         std::string path = base;
         path.append("/").append(candidate).append("/LC_MESSAGES/").append(kDomain).append(".mo");
@@ -147,8 +214,11 @@ void Load(Catalogue &c) {
 
 const Catalogue &Current() {
     std::string language = CurrentLanguage();
-    if (!cache.loaded || cache.language != language || cache.dir != catalogueDir) {
+    std::string charset = LocaleCharset();
+    if (!cache.loaded || cache.language != language || cache.dir != catalogueDir ||
+        cache.charset != charset) {
         cache.language = language;
+        cache.charset = charset;
         cache.dir = catalogueDir;
         Load(cache);
     }

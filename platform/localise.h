@@ -5,7 +5,7 @@
 //
 // The language is that of the process's LC_MESSAGES locale (as the host set
 // it with setlocale); nothing is read from the environment. Translations are
-// given back as single-byte (Latin-1) texts.
+// given back in the character set of the LC_CTYPE locale.
 #pragma once
 
 #include <cstdint>

@@ -7,21 +7,33 @@
 // names match without regard to ASCII case; the first match wins. Any other
 // line is kept and ignored.
 //
+// A leading UTF-8 byte-order mark is skipped, and kept by every write.
+//
 // Writing: every write replaces the whole file atomically (a temporary file in
 // the same directory, flushed and renamed over the old one) while holding an
 // exclusive flock on "<file>.lock" beside it. The lock file lives apart from
 // the data file because the rename gives the data file a new inode, which
 // would slip out from under a lock held on the old one. Bytes the write does
-// not touch stay as they were, line endings included.
+// not touch stay as they were, line endings included; so do the file's mode,
+// owner, group (where this user may give them), ACLs and other extended
+// attributes. A file with more than one hard link is rewritten in place,
+// under an flock on the file itself too, since each name has its own lock.
+//
+// Only regular files are read or written: a device, FIFO or directory reads
+// as missing and refuses every write, at once. A symbolic link is kept and
+// the file it names is the one written (made, when the link dangles).
 //
 // A file name without a directory is taken relative to the current directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zibname {
 
@@ -44,8 +56,21 @@ int32_t GetProfileString(std::string_view contents, const char *section, const c
 // them up in the whole contents gives, for the cost of one walk of the file.
 std::string_view ProfileSectionText(std::string_view contents, const char *section);
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> ReadProfileFile(const char *file);
+// A profile file's bytes, as read.
+class ProfileContents {
+public:
+    ProfileContents() = default;
+    ProfileContents(std::unique_ptr<char[]> bytes, size_t size) : bytes_(std::move(bytes)), size_(size) {}
+    explicit ProfileContents(std::string_view text);
+    operator std::string_view() const { return {bytes_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_ = 0;
+};
+
+// The whole file, or nothing when it cannot be read or is no regular file.
+std::optional<ProfileContents> ReadProfileFile(const char *file);
 
 // One key of a batch write; a null value deletes the key.
 struct ProfileEntry {
@@ -70,8 +95,9 @@ std::string QuoteProfileValue(std::string_view value);
 
 // Failure injection for tests: the hook is asked at each step of a
 // replacement and a true answer makes that step fail as the disk would (a
-// failing data step writes half the file first). Null removes it.
-enum class ProfileWriteStep { kData, kSync, kRename };
+// failing data step writes half the file first; kAcl is asked only when the
+// old file has an ACL to carry). Null removes it.
+enum class ProfileWriteStep { kData, kSync, kRename, kAcl };
 using ProfileFaultHook = bool (*)(ProfileWriteStep step);
 void SetProfileFaultHook(ProfileFaultHook hook);
 

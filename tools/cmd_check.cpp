@@ -5,7 +5,7 @@
 
 #include "tools/errors.h"
 #include "tools/naming.h"
-#include "tools/output.h"
+#include "tools/reporter.h"
 
 namespace zibname::tool {
 
@@ -16,7 +16,7 @@ struct CheckOptions {
     bool shortNames = false;
 };
 
-int RunCheck(CheckOptions o, const Globals &g) {
+int RunCheck(CheckOptions o) {
     if (o.names.empty())
         for (std::string line; std::getline(std::cin, line);)
             o.names.push_back(line);
@@ -25,28 +25,27 @@ int RunCheck(CheckOptions o, const Globals &g) {
     if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the name rules");
     bool allValid = true;
     Table table;
+    std::vector<Json> objects;
     for (const std::string &name : o.names) {
         bool valid = ZibNameValidateNameEx(context, name.c_str()) == 1;
         allValid = allValid && valid;
-        if (g.json)
-            PrintJson({{"name", name}, {"valid", valid}});
-        else
-            table.Add({valid ? "valid" : "invalid", name});
+        objects.push_back({{"name", name}, {"valid", valid}});
+        table.Add({valid ? "valid" : "invalid", name});
     }
-    table.Print();
+    Out().Results(objects, table);
     return allValid ? kExitOk : kExitInvalidName;
 }
 
 } // namespace
 
-void RegisterCheck(CLI::App &app, const Globals &globals, Runner &run) {
+void RegisterCheck(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<CheckOptions>();
     CLI::App *cmd = app.add_subcommand("check", "validate names or paths; exit status 0 when all pass");
     cmd->add_flag("--short-names", o->shortNames, "short (8.3) rules instead of long names");
     cmd->add_option("name", o->names, "names or paths; none: one a line on standard input");
     cmd->footer("Example: zibname check --short-names SCAN0001.TIF 'A?.TIF'\n"
                 "JSON: one object per name: name, valid.");
-    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunCheck(*o, globals); }; });
+    cmd->callback([o, &run] { run = [o] { return RunCheck(*o); }; });
 }
 
 } // namespace zibname::tool

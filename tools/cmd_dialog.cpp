@@ -1,10 +1,11 @@
 // dialog: the library's schema dialog on screen; prints the chosen schema.
-#include <cstdio>
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "tools/errors.h"
 #include "tools/naming.h"
-#include "tools/output.h"
+#include "tools/reporter.h"
 
 namespace zibname::tool {
 
@@ -17,9 +18,11 @@ struct DialogOptions {
     int32_t layout = 0;
 };
 
-int RunDialog(const DialogOptions &o, const Globals &g) {
+int RunDialog(const DialogOptions &o) {
     Context context;
-    if (o.profile) ZibNameLoad(context, o.profile->c_str(), o.section.c_str());
+    struct stat st;
+    if (o.profile && stat(o.profile->c_str(), &st) == 0)
+        ZibNameLoad(context, o.profile->c_str(), o.section.c_str());
     int32_t r = ZibNameSetLongTag(context, NameDialogLayout, o.layout);
     if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the dialog layout");
     r = ZibNameSchemaDlg(context, nullptr, o.root ? o.root->c_str() : nullptr,
@@ -28,16 +31,18 @@ int RunDialog(const DialogOptions &o, const Globals &g) {
     if (r == ZIBNAME_ECANCELLED) throw ToolError(kExitCancelled, "dialog: cancelled");
     if (r != ZIBNAME_OK) ThrowLibrary(r, "dialog");
     std::string schema = context.Text(NameSchema);
-    if (g.json)
-        PrintJson({{"schema", schema}});
-    else
-        std::printf("%s\n", schema.c_str());
+    // The box of layouts 2 and 3 (layout 1 always uses long names); absent
+    // or unreadable reads as off, as the dialog reads it.
+    int32_t longNames = 0;
+    if (ZibNameGetLongTag(context, NameLongNames, &longNames) != ZIBNAME_OK) longNames = 0;
+    Out().Result({{"schema", schema}, {"longNames", longNames != 0}},
+                 schema + (longNames != 0 ? "\nlong names: yes" : "\nlong names: no"));
     return kExitOk;
 }
 
 } // namespace
 
-void RegisterDialog(CLI::App &app, const Globals &globals, Runner &run) {
+void RegisterDialog(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<DialogOptions>();
     CLI::App *cmd = app.add_subcommand("dialog", "choose a schema in the schema dialog and print it");
     cmd->add_option("-r,--root", o->root, "root name for the sample names");
@@ -45,7 +50,7 @@ void RegisterDialog(CLI::App &app, const Globals &globals, Runner &run) {
     cmd->add_option("--section", o->section, "profile section")->capture_default_str();
     cmd->add_option("--layout", o->layout, "dialog layout, 0 to 3")->check(CLI::Range(0, 3));
     cmd->footer("Example: zibname dialog --profile job.ini --layout 1");
-    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunDialog(*o, globals); }; });
+    cmd->callback([o, &run] { run = [o] { return RunDialog(*o); }; });
 }
 
 } // namespace zibname::tool

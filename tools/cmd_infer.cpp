@@ -5,7 +5,7 @@
 #include "tools/errors.h"
 #include "tools/files.h"
 #include "tools/inference.h"
-#include "tools/output.h"
+#include "tools/reporter.h"
 
 namespace zibname::tool {
 
@@ -16,7 +16,7 @@ struct InferOptions {
     int32_t batch = 1;
 };
 
-int RunInfer(const InferOptions &o, const Globals &g) {
+int RunInfer(const InferOptions &o) {
     std::vector<std::string> names;
     std::optional<std::string> folder;
     if (o.source == "-") {
@@ -35,28 +35,25 @@ int RunInfer(const InferOptions &o, const Globals &g) {
     Side next{static_cast<int32_t>(inference.accepted) + 1, false};
     Names names1 = context.Compose(o.batch, std::nullopt, next);
     std::string schema = context.Text(NameSchema);
-    if (g.json) {
-        PrintJson({{"schema", schema},
-                   {"prefix", folder ? *folder : context.Text(NamePrefix)},
-                   {"root", context.Text(NameFileRoot)},
-                   {"suffix", context.Text(NameSuffix)},
-                   {"accepted", inference.accepted},
-                   {"refused", inference.refused},
-                   {"next", names1.file}});
-        return kExitOk;
-    }
+    Json object{{"schema", schema},
+                {"prefix", folder ? *folder : context.Text(NamePrefix)},
+                {"root", context.Text(NameFileRoot)},
+                {"suffix", context.Text(NameSuffix)},
+                {"accepted", inference.accepted},
+                {"refused", inference.refused},
+                {"next", names1.file}};
     Table table;
     table.Add({"schema", schema});
     table.Add({"samples", std::to_string(inference.accepted) + " in the series, " +
                               std::to_string(inference.refused.size()) + " refused"});
     table.Add({"next", names1.file});
-    table.Print();
+    Out().Results({object}, table);
     return kExitOk;
 }
 
 } // namespace
 
-void RegisterInfer(CLI::App &app, const Globals &globals, Runner &run) {
+void RegisterInfer(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<InferOptions>();
     CLI::App *cmd =
         app.add_subcommand("infer", "derive the schema from existing file names and print the next name");
@@ -64,7 +61,7 @@ void RegisterInfer(CLI::App &app, const Globals &globals, Runner &run) {
         ->capture_default_str();
     cmd->footer("Example: ls scans | zibname infer -\n"
                 "JSON: one object: schema, prefix, root, suffix, accepted, refused, next.");
-    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunInfer(*o, globals); }; });
+    cmd->callback([o, &run] { run = [o] { return RunInfer(*o); }; });
 }
 
 } // namespace zibname::tool

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/naming.h"
-#include "tools/output.h"
+#include "tools/reporter.h"
 
 namespace zibname::tool {
 
@@ -33,6 +33,9 @@ public:
             throw ToolError(kExitUsage, "names: give sheet sides (3, -3) or --sheets");
         next_ = range_ ? Side{range_->first, false} : Side{};
     }
+
+    // The range gives front sides only (the sides given one by one stay).
+    void FrontsOnly() { simplex_ = true; }
 
     // The width of the widest side label, known before any side is named.
     size_t LabelWidth() const {
@@ -107,7 +110,7 @@ private:
                 line_.append(std::max(widths_[i], row[i].size()) - row[i].size() + 2, ' ');
         }
         line_ += '\n';
-        std::fwrite(line_.data(), 1, line_.size(), stdout);
+        Out().Result(Json(), line_);
     }
 
     std::vector<Row> held_;
@@ -116,37 +119,36 @@ private:
     std::string line_;
 };
 
-int RunNames(const NamesOptions &o, const Globals &g) {
+int RunNames(const NamesOptions &o) {
     ChosenSides sides(o);
     Context context;
     context.Apply(o.naming);
+    // A single-sided schema has fronts only: --sheets gives no back sides.
+    if (context.SingleSided()) sides.FrontsOnly();
+    if (Out().Json()) {
+        for (Side side; sides.Next(side);)
+            Out().Result(SideJson(o.naming.batch, side, context.Compose(o.naming.batch, o.naming.root, side)),
+                         "");
+        return kExitOk;
+    }
+
     AlignedRows rows;
     rows.AtLeast(0, sides.LabelWidth());
-    if (!g.json) {
-        // Names grow with their numbers: the last sides, named aside on a list
-        // of their own (naming writes NameTempSuffix), give the widths ahead.
-        Context ahead;
-        ahead.Apply(o.naming);
-        for (Side side : sides.LastSides()) {
-            Names names;
-            if (ahead.TryCompose(o.naming.batch, o.naming.root, side, names) != ZIBNAME_OK) continue;
-            rows.AtLeast(1, names.file.size());
-            rows.AtLeast(2, names.temp.size());
-            rows.AtLeast(3, names.dir.size());
-        }
+    // Names grow with their numbers: the last sides, named aside on a list of
+    // their own (naming writes NameTempSuffix), give the widths ahead.
+    Context ahead;
+    ahead.Apply(o.naming);
+    for (Side side : sides.LastSides()) {
+        Names names;
+        if (ahead.TryCompose(o.naming.batch, o.naming.root, side, names) != ZIBNAME_OK) continue;
+        rows.AtLeast(1, names.file.size());
+        rows.AtLeast(2, names.temp.size());
+        rows.AtLeast(3, names.dir.size());
     }
-    if (!g.json) rows.Add({"SIDE", "FILE", "TEMP", "DIR"});
+    rows.Add({"SIDE", "FILE", "TEMP", "DIR"});
     for (Side side; sides.Next(side);) {
         Names names = context.Compose(o.naming.batch, o.naming.root, side);
-        if (g.json)
-            PrintJson({{"batch", o.naming.batch},
-                       {"sheet", side.sheet},
-                       {"side", side.back ? "back" : "front"},
-                       {"file", names.file},
-                       {"temp", names.temp},
-                       {"dir", names.dir}});
-        else
-            rows.Add({side.Label(), std::move(names.file), std::move(names.temp), std::move(names.dir)});
+        rows.Add({side.Label(), std::move(names.file), std::move(names.temp), std::move(names.dir)});
     }
     rows.Flush();
     return kExitOk;
@@ -154,17 +156,18 @@ int RunNames(const NamesOptions &o, const Globals &g) {
 
 } // namespace
 
-void RegisterNames(CLI::App &app, const Globals &globals, Runner &run) {
+void RegisterNames(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<NamesOptions>();
     CLI::App *cmd =
         app.add_subcommand("names", "print the file, temporary and directory names of sheet sides");
     AddNamingOptions(*cmd, o->naming);
     cmd->add_option("--sheets", o->sheets, "every side of these sheets, such as 1:4");
-    cmd->add_flag("--simplex", o->simplex, "with --sheets: front sides only");
+    cmd->add_flag("--simplex", o->simplex,
+                  "with --sheets: front sides only (always so for a single-sided schema)");
     cmd->add_option("side", o->sides, "signed sheet numbers: 3 is the front of sheet 3, -3 its back");
     cmd->footer("Example: zibname names -s '$$$$####.tif' -r SCAN 1 -1 2\n"
                 "JSON: one object per side: batch, sheet, side, file, temp, dir.");
-    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunNames(*o, globals); }; });
+    cmd->callback([o, &run] { run = [o] { return RunNames(*o); }; });
 }
 
 } // namespace zibname::tool

@@ -1,17 +1,16 @@
 // plan: checks a schema over ranges of batches and sheets without touching
-// the disk: invalid names, names too long for this system, collisions and
-// the directories a store would create.
-#include <limits.h>
-
+// the disk: invalid names, names that leave the target folder, collisions
+// and the directories a store would create.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 
+#include "tools/containment.h"
 #include "tools/errors.h"
 #include "tools/files.h"
 #include "tools/naming.h"
-#include "tools/output.h"
+#include "tools/reporter.h"
 
 namespace zibname::tool {
 
@@ -79,20 +78,9 @@ struct Finding {
 
 struct PlanResult {
     uint64_t sides = 0;
-    Finding invalid, tooLong, collision;
+    Finding invalid, outside, collision;
     std::set<std::string> directories;
 };
-
-bool ComponentTooLong(const std::string &name) {
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        if (end - start > NAME_MAX) return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 void Note(Finding &finding, const Where &where, const std::string &name, const std::string &words) {
     if (finding.count++ == 0) {
@@ -127,12 +115,14 @@ void Record(Context &context, const std::optional<std::string> &root, const Pend
 // Composes a side and notes what is wrong with its name; a valid name is
 // queued for the collision check.
 void CheckSide(Context &context, const std::optional<std::string> &root, const Where &where, SeenNames &seen,
-               PlanResult &result, std::string &lastDir, std::vector<PendingSide> &pending) {
+               PlanResult &result, std::string &lastDir, const Containment &target,
+               std::vector<PendingSide> &pending) {
     Names names;
     int32_t r = context.TryCompose(where.batch, root, where.side, names);
-    if (r != ZIBNAME_OK) return Note(result.invalid, where, names.file, ErrorWords(r));
-    if (ComponentTooLong(names.file))
-        Note(result.tooLong, where, names.file, "a part is longer than 255 bytes");
+    // Only the name itself can be invalid; any other refusal is the schema's.
+    if (r == ZIBNAME_EINVALIDNAME) return Note(result.invalid, where, names.file, ErrorWords(r));
+    if (r != ZIBNAME_OK) ThrowLibrary(r, "plan: cannot name " + where.Text());
+    if (!target.Inside(names.file)) Note(result.outside, where, names.file, "");
     if (names.dir != lastDir) {
         result.directories.insert(names.dir);
         lastDir = names.dir;
@@ -151,8 +141,10 @@ PlanResult Plan(const PlanOptions &o) {
     Range batches = o.batches ? ParseRange(*o.batches, "--batches") : Range{o.naming.batch, o.naming.batch};
     Context context;
     context.Apply(o.naming);
+    Containment target(TargetFolder(context));
     PlanResult result;
-    uint64_t perBatch = sheets.Count() * (o.simplex ? 1 : 2);
+    const bool simplex = o.simplex || context.SingleSided();
+    uint64_t perBatch = sheets.Count() * (simplex ? 1 : 2);
     uint64_t total = perBatch * batches.Count();
     SeenNames seen(total);
     Progress progress("plan", total);
@@ -161,10 +153,10 @@ PlanResult Plan(const PlanOptions &o) {
     pending.reserve(kPendingSides);
     for (int64_t batch = batches.first; batch <= batches.last; ++batch) {
         for (int64_t sheet = sheets.first; sheet <= sheets.last; ++sheet) {
-            for (int back = 0; back <= (o.simplex ? 0 : 1); ++back) {
+            for (int back = 0; back <= (simplex ? 0 : 1); ++back) {
                 if (Interrupted()) throw ToolError(kExitInterrupted, "plan: interrupted");
                 Where where{static_cast<int32_t>(batch), {static_cast<int32_t>(sheet), back == 1}};
-                CheckSide(context, o.naming.root, where, seen, result, lastDir, pending);
+                CheckSide(context, o.naming.root, where, seen, result, lastDir, target, pending);
                 progress.Update(++result.sides);
             }
         }
@@ -186,15 +178,15 @@ Json FindingJson(const Finding &f, bool pair) {
     return json;
 }
 
-void PrintText(const PlanResult &r) {
+Table TextTable(const PlanResult &r) {
     Table table;
     table.Add({"sides", std::to_string(r.sides)});
     if (r.invalid.count > 0)
         table.Add({"invalid", std::to_string(r.invalid.count) + ", the first " + r.invalid.first.Text() +
                                   ": " + r.invalid.words});
-    if (r.tooLong.count > 0)
-        table.Add({"too long", std::to_string(r.tooLong.count) + ", the first " + r.tooLong.first.Text() +
-                                   ": " + r.tooLong.name});
+    if (r.outside.count > 0)
+        table.Add({"outside", std::to_string(r.outside.count) + ", the first " + r.outside.first.Text() +
+                                  ": " + r.outside.name + " leaves the target folder"});
     if (r.collision.count > 0)
         table.Add({"collisions", std::to_string(r.collision.count) + ", the first " +
                                      r.collision.other.Text() + " and " + r.collision.first.Text() +
@@ -207,44 +199,41 @@ void PrintText(const PlanResult &r) {
         }
         table.Add({shown == 1 ? "directories" : "", dir + (IsDirectory(dir) ? " (exists)" : " (new)")});
     }
-    bool clean = r.invalid.count + r.tooLong.count + r.collision.count == 0;
+    bool clean = r.invalid.count + r.outside.count + r.collision.count == 0;
     table.Add({"result", clean ? "every name is valid and unique" : "problems found"});
-    table.Print();
+    return table;
 }
 
-int RunPlan(const PlanOptions &o, const Globals &g) {
+int RunPlan(const PlanOptions &o) {
     CatchInterrupts();
     PlanResult r = Plan(o);
-    if (g.json) {
-        Json dirs = Json::array();
-        for (const std::string &dir : r.directories)
-            dirs.push_back({{"dir", dir}, {"exists", IsDirectory(dir)}});
-        PrintJson({{"sides", r.sides},
-                   {"invalid", FindingJson(r.invalid, false)},
-                   {"tooLong", FindingJson(r.tooLong, false)},
-                   {"collisions", FindingJson(r.collision, true)},
-                   {"directories", dirs}});
-    } else {
-        PrintText(r);
-    }
-    return r.invalid.count + r.tooLong.count + r.collision.count == 0 ? kExitOk : kExitInvalidName;
+    Json dirs = Json::array();
+    for (const std::string &dir : r.directories)
+        dirs.push_back({{"dir", dir}, {"exists", IsDirectory(dir)}});
+    Out().Results({{{"sides", r.sides},
+                    {"invalid", FindingJson(r.invalid, false)},
+                    {"outside", FindingJson(r.outside, false)},
+                    {"collisions", FindingJson(r.collision, true)},
+                    {"directories", dirs}}},
+                  TextTable(r));
+    return r.invalid.count + r.outside.count + r.collision.count == 0 ? kExitOk : kExitInvalidName;
 }
 
 } // namespace
 
-void RegisterPlan(CLI::App &app, const Globals &globals, Runner &run) {
+void RegisterPlan(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<PlanOptions>();
     CLI::App *cmd =
         app.add_subcommand("plan", "check a schema over batches and sheets without touching the disk");
     AddNamingOptions(*cmd, o->naming);
     cmd->add_option("--sheets", o->sheets, "sheets to check, such as 1:500000")->required();
     cmd->add_option("--batches", o->batches, "batches to check, such as 1:3 (default: --batch)");
-    cmd->add_flag("--simplex", o->simplex, "front sides only");
+    cmd->add_flag("--simplex", o->simplex, "front sides only (always so for a single-sided schema)");
     cmd->footer("Example: zibname plan -s '$$$$##' -r SCAN2026 --short-names --sheets 1:1100\n"
-                "Exit status 1 when a name is invalid, too long or taken twice.\n"
-                "JSON: one object: sides, invalid, tooLong, collisions (the first with both sides),\n"
+                "Exit status 1 when a name is invalid, leaves the target folder or is taken twice.\n"
+                "JSON: one object: sides, invalid, outside, collisions (the first with both sides),\n"
                 "directories (each with exists).");
-    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunPlan(*o, globals); }; });
+    cmd->callback([o, &run] { run = [o] { return RunPlan(*o); }; });
 }
 
 } // namespace zibname::tool

@@ -1,16 +1,24 @@
 // store: moves or copies page images to the names the library composes for
 // their sheet sides, never replacing a file, journalling every step.
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <unordered_map>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "tools/containment.h"
+#include "tools/durability.h"
 #include "tools/errors.h"
 #include "tools/files.h"
 #include "tools/inference.h"
 #include "tools/journal.h"
 #include "tools/naming.h"
-#include "tools/output.h"
+#include "tools/reporter.h"
+#include "tools/sources.h"
+#include "tools/usage.h"
 
 namespace zibname::tool {
 
@@ -18,6 +26,7 @@ namespace {
 
 struct StoreOptions {
     NamingOptions naming;
+    SourceOptions sources;
     std::vector<std::string> images;
     int32_t firstSheet = 1;
     bool simplex = false;
@@ -29,70 +38,166 @@ struct StoreOptions {
 
 struct Page {
     std::string source;
+    std::string file;
     Side side;
-    Names names;
 };
 
-std::vector<std::string> Sources(const std::vector<std::string> &arguments) {
-    std::vector<std::string> sources;
-    for (const std::string &argument : arguments) {
-        if (IsDirectory(argument)) {
-            for (const std::string &name : ListFolder(argument))
-                sources.push_back(argument + "/" + name);
-        } else if (Exists(argument)) {
-            sources.push_back(argument);
-        } else {
-            throw ToolError(kExitUsage, "store: no page image \"" + argument + "\"");
-        }
+// The pages of a run. Each keeps only its two paths, in two blocks of text,
+// and its side: the other names are composed again when they are needed, so
+// that a plan of a million pages stays small.
+class Plan {
+public:
+    explicit Plan(PathList sources) : sources_(std::move(sources)) {
+        files_.Reserve(sources_.size());
+        sides_.reserve(sources_.size());
     }
-    if (sources.empty()) throw ToolError(kExitUsage, "store: no page images to store");
-    return sources;
+    size_t size() const { return sides_.size(); }
+    size_t Images() const { return sources_.size(); }
+    std::string_view Source(size_t i) const { return sources_[i]; }
+    std::string_view File(size_t i) const { return files_[i]; }
+    Page At(size_t i) const { return {sources_.At(i), files_.At(i), sides_[i]}; }
+    void Add(std::string_view file, Side side) {
+        files_.Add(file);
+        sides_.push_back(side);
+    }
+
+private:
+    PathList sources_, files_;
+    std::vector<Side> sides_;
+};
+
+// The naming job of a run, as settled before the first page.
+struct Job {
+    Context context;
+    int32_t batch = 1;
+    std::optional<std::string> root;
+    bool duplex = true;
+    bool keepExtension = false; // neither schema nor --suffix gives one
+    std::string folder;         // the target folder, "" the current one
+    std::string lastSuffix;
+
+    Names Compose(std::string_view source, Side side) {
+        if (keepExtension) {
+            std::string suffix = ExtensionOf(source);
+            if (suffix != lastSuffix) context.SetText(NameSuffix, suffix, "suffix");
+            lastSuffix = suffix;
+        }
+        return context.Compose(batch, root, side);
+    }
+};
+
+bool HasExtension(const std::string &name) { return !ExtensionOf(name).empty(); }
+
+std::string FolderWords(const std::string &folder) { return folder.empty() ? "the current folder" : folder; }
+
+// " (NAME breaks it)": the name where the series of the target stops.
+std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing) {
+    std::string name = inference.refused.empty() ? FirstBreak(existing) : inference.refused.front();
+    return name.empty() ? "" : " (" + name + " breaks it)";
+}
+
+// --continue without a schema: the names already in the target give it.
+Side InferFromTarget(Job &job, const StoreOptions &o) {
+    std::string folder = o.naming.prefix.value_or("");
+    std::vector<std::string> existing = ListFolder(folder.empty() ? "." : folder);
+    if (existing.empty())
+        throw ToolError(kExitUsage, "store --continue: no names in " + FolderWords(folder) +
+                                        " to carry on; give the schema with -s");
+    Inference inference = InferSchema(job.context, existing, folder);
+    if (!inference.derived)
+        throw ToolError(kExitNaming, "store --continue: the " + std::to_string(existing.size()) +
+                                         " files in " + FolderWords(folder) +
+                                         " are not one evenly numbered series" +
+                                         BreakWords(inference, existing) +
+                                         "; give the schema with -s and the start with --first-sheet");
+    if (o.naming.suffix) job.context.SetText(NameSuffix, *o.naming.suffix, "suffix");
+    Out().Note("inferred the schema " + inference.schema + " from the " + std::to_string(inference.accepted) +
+               " names in " + FolderWords(folder));
+    return {static_cast<int32_t>(inference.accepted) + 1, false};
 }
 
 // The side after which the names already in the target directory continue:
 // the schema inferred from them gives the next name, and the first side of
 // this schema that gets that name is where the run starts.
-Side ContinueFrom(Context &context, const StoreOptions &o, Side start, const Globals &g) {
-    bool duplex = !o.simplex;
-    std::string dir = context.Compose(o.naming.batch, o.naming.root, start).dir;
+Side ContinueFrom(Job &job, std::string_view firstSource, Side start) {
+    std::string dir = job.Compose(firstSource, start).dir;
     std::vector<std::string> existing = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
     if (existing.empty()) return start;
     Context inferred;
     Inference inference = InferSchema(inferred, existing, dir);
     if (!inference.derived)
         throw ToolError(kExitNaming, "store --continue: the " + std::to_string(existing.size()) +
-                                         " files in " + dir + " are not one evenly numbered series");
+                                         " files in " + dir + " are not one evenly numbered series" +
+                                         BreakWords(inference, existing) +
+                                         "; give --first-sheet instead of --continue to say where to start");
     std::string next =
-        inferred.Compose(o.naming.batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
+        inferred.Compose(job.batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
     Side side = start;
-    for (size_t tries = 0; tries <= 2 * inference.accepted + 2; ++tries, side = NextSide(side, duplex))
-        if (context.Compose(o.naming.batch, o.naming.root, side).file == next) {
-            if (!g.json)
-                std::printf("continuing the %zu names in %s at sheet %s\n", inference.accepted, dir.c_str(),
-                            side.Label().c_str());
+    for (size_t tries = 0; tries <= 2 * inference.accepted + 2; ++tries, side = NextSide(side, job.duplex))
+        if (job.Compose(firstSource, side).file == next) {
+            Out().Note("continuing the " + std::to_string(inference.accepted) + " names in " + dir +
+                       " at sheet " + side.Label());
             return side;
         }
     throw ToolError(kExitNaming, "store --continue: the files in " + dir + " go on with " + next +
                                      ", a name this schema does not give from sheet " +
-                                     std::to_string(start.sheet) + " on");
+                                     std::to_string(start.sheet) +
+                                     " on; give --first-sheet instead of --continue to say where to start");
 }
 
-std::vector<Page> PlanPages(Context &context, const StoreOptions &o, const std::vector<std::string> &sources,
-                            Side side) {
-    std::vector<Page> pages;
-    std::unordered_map<std::string, size_t> taken;
-    Progress progress("names", sources.size());
-    for (const std::string &source : sources) {
-        Page page{source, side, context.Compose(o.naming.batch, o.naming.root, side)};
-        auto [at, fresh] = taken.emplace(page.names.file, pages.size());
-        if (!fresh)
-            throw ToolError(kExitInvalidName, "store: " + pages[at->second].source + " and " + source +
-                                                  " would both be named " + page.names.file);
-        pages.push_back(std::move(page));
-        progress.Update(pages.size());
-        side = NextSide(side, !o.simplex);
+// Names seen so far, by a hash of the name and the page holding it, in one
+// flat table.
+class SeenNames {
+public:
+    explicit SeenNames(size_t expected) {
+        size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        slots_.assign(capacity, {0, 0});
     }
-    return pages;
+    // The page that already has this name, or -1 after recording it.
+    int64_t Insert(std::string_view name, size_t page, const Plan &plan) {
+        uint64_t hash = std::hash<std::string_view>{}(name) | 1;
+        size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (slots_[i].first == 0) {
+                slots_[i] = {hash, page};
+                return -1;
+            }
+            if (slots_[i].first == hash && plan.File(slots_[i].second) == name)
+                return static_cast<int64_t>(slots_[i].second);
+        }
+    }
+
+private:
+    std::vector<std::pair<uint64_t, size_t>> slots_;
+};
+
+// Every name of the run, composed and checked before anything moves.
+Plan PlanPages(Job &job, PathList sources, Side side) {
+    Plan plan(std::move(sources));
+    size_t count = plan.Images();
+    SeenNames seen(count);
+    Containment target(job.folder);
+    Progress progress("names", count);
+    for (size_t i = 0; i < count; ++i) {
+        std::string file = job.Compose(plan.Source(i), side).file;
+        if (file.empty() || file.back() == '/')
+            throw ToolError(kExitInvalidName, "store: sheet " + side.Label() + " gets no file name (\"" +
+                                                  file + "\"); nothing was moved");
+        if (!target.Inside(file))
+            throw ToolError(kExitInvalidName, "store: the name of sheet " + side.Label() + ", " + file +
+                                                  ", leaves the target folder " + FolderWords(job.folder) +
+                                                  "; nothing was moved");
+        if (int64_t earlier = seen.Insert(file, i, plan); earlier >= 0)
+            throw ToolError(kExitInvalidName,
+                            "store: " + std::string(plan.Source(static_cast<size_t>(earlier))) + " and " +
+                                std::string(plan.Source(i)) + " would both be named " + file);
+        plan.Add(file, side);
+        progress.Update(i + 1);
+        side = NextSide(side, job.duplex);
+    }
+    return plan;
 }
 
 // Where a copy is written before it takes its name: the temporary name,
@@ -102,28 +207,25 @@ std::string CopyTemp(const Names &names) {
 }
 
 // A taken name stops the run before anything moves.
-void RefuseTaken(const std::vector<Page> &pages, bool copy) {
-    for (const Page &page : pages) {
-        if (Exists(page.names.file))
-            throw ToolError(kExitFile, "store: name taken: " + page.names.file +
-                                           " exists; it would be the name of " + page.source);
-        if (copy && Exists(CopyTemp(page.names)))
-            throw ToolError(kExitFile, "store: temporary name taken: " + CopyTemp(page.names) + " exists");
+void RefuseTaken(Job &job, const Plan &plan, bool copy) {
+    for (size_t i = 0; i < plan.size(); ++i) {
+        Page page = plan.At(i);
+        if (Exists(page.file))
+            throw ToolError(kExitFile, "store: name taken: " + page.file +
+                                           " exists; it would be the name of " + page.source +
+                                           " (to carry on after the names there, use --continue)");
+        if (copy) {
+            std::string temp = CopyTemp(job.Compose(page.source, page.side));
+            if (Exists(temp)) throw ToolError(kExitFile, "store: temporary name taken: " + temp + " exists");
+        }
     }
 }
 
-void PrintPage(const Page &page, int32_t batch, bool dryRun, const Globals &g) {
-    if (g.json)
-        PrintJson({{"source", page.source},
-                   {"batch", batch},
-                   {"sheet", page.side.sheet},
-                   {"side", page.side.back ? "back" : "front"},
-                   {"file", page.names.file},
-                   {"temp", page.names.temp},
-                   {"dir", page.names.dir},
-                   {"done", !dryRun}});
-    else if (!dryRun)
-        std::printf("%s -> %s\n", page.source.c_str(), page.names.file.c_str());
+Json PageJson(int32_t batch, const Page &page, const Names &names, bool done) {
+    Json json{{"source", page.source}};
+    json.update(SideJson(batch, page.side, names));
+    json["done"] = done;
+    return json;
 }
 
 // Creates the directory through the library, journalling first every level
@@ -154,100 +256,149 @@ std::string HowFar(size_t done, size_t total, const std::string &journal) {
 }
 
 // Stores one page; throws ToolError when it cannot.
-void StorePage(Context &context, JournalWriter &journal, const Page &page, bool copy, std::string &lastDir) {
+void StorePage(Job &job, JournalWriter &journal, const Page &page, const Names &names, bool copy,
+               std::string &lastDir) {
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
-    if (page.names.dir != lastDir) MakeDirectory(context, journal, page.names.dir);
-    lastDir = page.names.dir;
-    journal.Record(copy ? "copy" : "move", page.source, page.names.file);
+    if (names.dir != lastDir) MakeDirectory(job.context, journal, names.dir);
+    lastDir = names.dir;
+    journal.Record(copy ? "copy" : "move", page.source, page.file);
     FileFailure failure;
-    bool ok = copy ? CopyNoReplace(page.source, page.names.file, CopyTemp(page.names), failure)
-                   : MoveNoReplace(page.source, page.names.file, failure);
+    bool ok = copy ? CopyNoReplace(page.source, page.file, CopyTemp(names), failure, /*sync=*/false)
+                   : MoveNoReplace(page.source, page.file, failure);
     if (ok) return;
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
-    throw ToolError(kExitFile, std::string("store: ") + (failure.error == EEXIST ? "name taken: " : "") +
-                                   failure.Words() + " (for " + page.source + ")");
+    std::string words = std::strerror(failure.error);
+    if (failure.error == EEXIST)
+        throw ToolError(kExitFile, "store: name taken: " + page.file + " appeared during the run");
+    // The path that failed, when it is neither of the two named already.
+    std::string at =
+        failure.path == page.source || failure.path == page.file ? "" : " (at " + failure.path + ")";
+    throw ToolError(kExitFile, std::string("store: cannot ") + (copy ? "copy " : "move ") + page.source +
+                                   " to " + page.file + ": " + words + at);
 }
 
-int Execute(Context &context, const StoreOptions &o, const std::vector<Page> &pages, const Globals &g) {
-    std::string journalPath = JournalPath(o.journal, o.naming.prefix);
-    // The journal lives in the target directory, which must exist first;
-    // its new levels are journalled right after.
-    std::vector<std::string> newLevels =
-        o.naming.prefix ? MissingLevels(*o.naming.prefix) : std::vector<std::string>{};
-    if (o.naming.prefix) std::filesystem::create_directories(*o.naming.prefix);
+// The target folder exists before the journal, which lives in it; its new
+// levels are journalled right after.
+std::vector<std::string> PrepareFolder(const std::string &folder) {
+    if (folder.empty()) return {};
+    struct stat st;
+    if (stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        throw ToolError(kExitFile, "store: the target folder " + folder + " is a file, not a folder");
+    std::vector<std::string> levels = MissingLevels(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        throw ToolError(kExitFile,
+                        "store: cannot create the target folder " + folder + ": " + error.message());
+    return levels;
+}
+
+int Execute(Job &job, const StoreOptions &o, const Plan &plan) {
+    std::string journalPath =
+        JournalPath(o.journal, job.folder.empty() ? std::nullopt : std::optional(job.folder));
+    std::vector<std::string> newLevels = PrepareFolder(job.folder);
     JournalWriter journal(journalPath);
     journal.Begin();
     for (auto it = newLevels.rbegin(); it != newLevels.rend(); ++it)
         journal.Record("mkdir", *it);
+    Durability durability(journal);
     CatchInterrupts();
-    Progress progress(o.copy ? "copy" : "move", pages.size());
+    Progress progress(o.copy ? "copy" : "move", plan.size());
     std::string lastDir;
-    for (size_t i = 0; i < pages.size(); ++i) {
+    for (size_t i = 0; i < plan.size(); ++i) {
+        Page page = plan.At(i);
+        Names names = job.Compose(page.source, page.side);
         try {
-            StorePage(context, journal, pages[i], o.copy, lastDir);
+            StorePage(job, journal, page, names, o.copy, lastDir);
+            durability.Stored(names.dir, o.copy);
         } catch (const ToolError &e) {
-            throw ToolError(e.status, std::string(e.what()) + "; " + HowFar(i, pages.size(), journalPath));
+            durability.Sync();
+            throw ToolError(e.status, std::string(e.what()) + "; " + HowFar(i, plan.size(), journalPath));
         }
-        PrintPage(pages[i], o.naming.batch, false, g);
+        Out().Item(PageJson(job.batch, page, names, true), page.source + " -> " + page.file);
         progress.Update(i + 1);
     }
-    if (!g.json)
-        std::printf("stored %zu pages (%s), sheet %s to sheet %s; journal %s\n", pages.size(),
-                    o.copy ? "copied" : "moved", pages.front().side.Label().c_str(),
-                    pages.back().side.Label().c_str(), journalPath.c_str());
+    durability.Sync();
+    Out().Summary("stored " + std::to_string(plan.size()) + (plan.size() == 1 ? " page (" : " pages (") +
+                  (o.copy ? "copied" : "moved") + "), sheet " + plan.At(0).side.Label() + " to sheet " +
+                  plan.At(plan.size() - 1).side.Label() + "; journal " + journalPath);
     return kExitOk;
 }
 
-void PrintDryRun(const StoreOptions &o, const std::vector<Page> &pages, const Globals &g) {
-    if (g.json) {
-        for (const Page &page : pages)
-            PrintPage(page, o.naming.batch, true, g);
-        return;
+// The plan, a line per page, written as it goes: no table of a million rows.
+void PrintDryRun(Job &job, const Plan &plan) {
+    size_t width = std::string_view("SOURCE").size();
+    for (size_t i = 0; i < plan.size(); ++i)
+        width = std::max(width, plan.Source(i).size());
+    auto row = [&](std::string_view source, std::string side, std::string_view file) {
+        std::string line(source);
+        line.append(width - source.size() + 2, ' ');
+        side.resize(std::max<size_t>(side.size(), 12), ' ');
+        return line + side + std::string(file);
+    };
+    Out().Heading(row("SOURCE", "SIDE", "FILE"));
+    for (size_t i = 0; i < plan.size(); ++i) {
+        Page page = plan.At(i);
+        Out().Result(PageJson(job.batch, page, job.Compose(page.source, page.side), false),
+                     row(page.source, page.side.Label(), page.file));
     }
-    Table table;
-    table.Add({"SOURCE", "SIDE", "FILE"});
-    for (const Page &page : pages)
-        table.Add({page.source, page.side.Label(), page.names.file});
-    table.Print();
 }
 
-int RunStore(const StoreOptions &o, const Globals &g) {
-    std::vector<std::string> sources = Sources(o.images);
-    Context context;
-    context.Apply(o.naming);
+int RunStore(const StoreOptions &o) {
+    PathList sources = GatherSources(o.images, o.sources);
+    Job job;
+    job.batch = o.naming.batch;
+    job.root = o.naming.root;
     Side start{o.firstSheet, false};
-    if (o.continueNumbering) start = ContinueFrom(context, o, start, g);
-    std::vector<Page> pages = PlanPages(context, o, sources, start);
-    RefuseTaken(pages, o.copy);
+    bool inferred = o.continueNumbering && !o.naming.schema && !o.naming.profile;
+    if (inferred)
+        start = InferFromTarget(job, o);
+    else
+        job.context.Apply(o.naming);
+    job.folder = TargetFolder(job.context);
+    // A single-sided schema names fronts only: every image is the next sheet.
+    // An inferred series numbers every image.
+    job.duplex = !o.simplex && !inferred && !job.context.SingleSided();
+    job.keepExtension = !o.naming.suffix && job.context.Text(NameSuffix).empty() &&
+                        !HasExtension(job.context.Compose(job.batch, job.root, start).file);
+    if (o.continueNumbering && !inferred) start = ContinueFrom(job, sources[0], start);
+    Plan plan = PlanPages(job, std::move(sources), start);
+    RefuseTaken(job, plan, o.copy);
     if (o.dryRun) {
-        PrintDryRun(o, pages, g);
+        PrintDryRun(job, plan);
         return kExitOk;
     }
-    return Execute(context, o, pages, g);
+    return Execute(job, o, plan);
 }
 
 } // namespace
 
-void RegisterStore(CLI::App &app, const Globals &globals, Runner &run) {
+void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<StoreOptions>();
     CLI::App *cmd = app.add_subcommand("store", "store page images under the names of their sheet sides");
     AddNamingOptions(*cmd, o->naming);
-    cmd->add_option("images", o->images, "page images in order, or folders of them (natural order)")
-        ->required();
-    cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first image")
-        ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+    cmd->add_option("images", o->images, "page images in order, or folders of them");
+    AddSourceOptions(*cmd, o->sources);
+    CLI::Option *first = cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first image")
+                             ->capture_default_str()
+                             ->check(AtLeast(1, "a sheet number"));
     cmd->add_flag("--simplex", o->simplex, "single-sided: every image is the front of the next sheet");
     cmd->add_flag("--copy", o->copy, "copy the images instead of moving them");
     cmd->add_flag("-n,--dry-run", o->dryRun, "print the plan; touch nothing");
     cmd->add_flag("--continue", o->continueNumbering,
-                  "carry on the numbering of the names already in the target");
+                  "carry on the numbering of the names already in the target; without -s, infer the schema")
+        ->excludes(first);
     cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
-    cmd->footer("Images alternate front and back sides unless --simplex. A taken name stops the run\n"
-                "before anything is moved; 'zibname undo' puts the files of the last run back.\n"
+    cmd->footer("Images alternate front and back sides unless --simplex or the schema is single-sided.\n"
+                "Every name is composed and checked before anything moves: a taken name, a name\n"
+                "taken twice or a name outside the target folder stops the run. Without an\n"
+                "extension from the schema or --suffix, each file keeps its own. A folder's files\n"
+                "must share one extension unless --include chooses them. Every 1000 pages and at\n"
+                "the end, the journal, the new names and the copies are synced to disk.\n"
+                "'zibname undo' puts the files of the last run back.\n"
                 "Example: zibname store -s '####\\$$$$####' -r SCAN -p scans --suffix .tif pages/\n"
                 "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done.");
-    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunStore(*o, globals); }; });
+    cmd->callback([o, &run] { run = [o] { return RunStore(*o); }; });
 }
 
 } // namespace zibname::tool

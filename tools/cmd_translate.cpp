@@ -3,13 +3,12 @@
 
 #include "tools/errors.h"
 #include "tools/naming.h"
-#include "tools/output.h"
 
 namespace zibname::tool {
 
 namespace {
 
-int RunTranslate(const std::string &schema, const Globals &g) {
+int RunTranslate(const std::string &schema) {
     Context context;
     int32_t r = ZibNameTranslateSchema(context, schema.c_str());
     if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot translate the schema \"" + schema + "\"");
@@ -18,20 +17,19 @@ int RunTranslate(const std::string &schema, const Globals &g) {
                                   {"NamePatternBack", NamePatternBack},
                                   {"NameVariableBack", NameVariableBack},
                                   {"NameSuffix", NameSuffix}};
-    PrintTags(context, kTags, {{"schema", schema}}, g);
+    PrintTags(context, kTags, {{"schema", schema}});
     return kExitOk;
 }
 
 } // namespace
 
-void RegisterTranslate(CLI::App &app, const Globals &globals, Runner &run) {
+void RegisterTranslate(CLI::App &app, const Globals &, Runner &run) {
     auto schema = std::make_shared<std::string>();
     CLI::App *cmd = app.add_subcommand("translate", "print the tags a schema translates to");
     cmd->add_option("schema", *schema, "pattern or schema-language text")->required();
     cmd->footer("Example: zibname translate '$$$$####.###'\n"
                 "JSON: one object: schema and the five tags by name.");
-    cmd->callback(
-        [schema, &globals, &run] { run = [schema, &globals] { return RunTranslate(*schema, globals); }; });
+    cmd->callback([schema, &run] { run = [schema] { return RunTranslate(*schema); }; });
 }
 
 } // namespace zibname::tool

@@ -2,13 +2,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "tools/files.h"
 #include "tools/journal.h"
 #include "tools/naming.h"
-#include "tools/output.h"
+#include "tools/reporter.h"
 
 namespace zibname::tool {
 
@@ -44,9 +44,28 @@ bool Revert(const JournalEntry &e, std::string &why) {
     return true;
 }
 
-int RunUndo(const UndoOptions &o, const Globals &g) {
+// A journalled path as store printed it: relative to the current folder.
+std::string Shown(const std::string &path) {
+    std::error_code error;
+    std::filesystem::path relative =
+        std::filesystem::path(path).lexically_relative(std::filesystem::current_path(error));
+    return error || relative.empty() ? path : relative.string();
+}
+
+LastRun ReadJournal(const UndoOptions &o, const std::string &path) {
+    if (!o.journal && !o.prefix && !Exists(path))
+        throw ToolError(kExitFile, "undo: no journal in the current folder (" + path +
+                                       "); give -p with the target folder of the store run");
+    try {
+        return ReadLastRun(path);
+    } catch (const std::exception &) {
+        throw ToolError(kExitFile, "undo: the journal " + path + " is damaged; nothing was put back");
+    }
+}
+
+int RunUndo(const UndoOptions &o) {
     std::string path = JournalPath(o.journal, o.prefix);
-    LastRun run = ReadLastRun(path);
+    LastRun run = ReadJournal(o, path);
     if (!run.found) throw ToolError(kExitFile, "undo: no store run in the journal " + path);
     JournalWriter journal(path);
     size_t files = 0;
@@ -58,11 +77,9 @@ int RunUndo(const UndoOptions &o, const Globals &g) {
         journal.Undone(it->line);
         if (it->operation == "mkdir") continue;
         ++files;
-        if (g.json)
-            PrintJson({{"operation", it->operation}, {"file", it->second}, {"restored", it->first}});
-        else
-            std::printf("%s %s\n", it->operation == "move" ? "moved back" : "removed copy",
-                        it->second.c_str());
+        Out().Item({{"operation", it->operation}, {"file", it->second}, {"restored", it->first}},
+                   it->operation == "move" ? Shown(it->second) + " -> " + Shown(it->first)
+                                           : "removed copy " + Shown(it->second));
     }
     // Every entry of the run is reverted: the run leaves the journal.
     if (truncate(path.c_str(), run.offset) != 0)
@@ -73,20 +90,21 @@ int RunUndo(const UndoOptions &o, const Globals &g) {
         for (auto it = run.entries.rbegin(); it != run.entries.rend(); ++it)
             if (it->operation == "mkdir") rmdir(it->first.c_str());
     }
-    if (!g.json) std::printf("undone: %zu files\n", files);
+    Out().Summary("undone: " + std::to_string(files) + " files");
     return kExitOk;
 }
 
 } // namespace
 
-void RegisterUndo(CLI::App &app, const Globals &globals, Runner &run) {
+void RegisterUndo(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<UndoOptions>();
     CLI::App *cmd = app.add_subcommand("undo", "put back the files of the last store run");
     cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
     cmd->add_option("-p,--prefix", o->prefix, "the target directory of the run");
-    cmd->footer("Example: zibname undo -p scans\n"
+    cmd->footer("Prints STORED -> ORIGINAL for every file moved back, as store printed them.\n"
+                "Example: zibname undo -p scans\n"
                 "JSON: one object per file: operation, file, restored.");
-    cmd->callback([o, &globals, &run] { run = [o, &globals] { return RunUndo(*o, globals); }; });
+    cmd->callback([o, &run] { run = [o] { return RunUndo(*o); }; });
 }
 
 } // namespace zibname::tool

@@ -9,30 +9,45 @@ namespace zibname::tool {
 
 namespace {
 
-ErrorInfo Row(int32_t code, const char *symbol) { return {code, symbol, ZibNameErrorText(code)}; }
+ErrorInfo Row(int32_t code, const char *symbol, int exit) {
+    return {code, symbol, ZibNameErrorText(code), exit};
+}
 
-// The words are the library's own; the tool adds the symbol and the number.
+// The words are the library's own; the tool adds the symbol, the number and
+// the exit status that kind of failure earns.
 const std::array<ErrorInfo, 16> &Errors() {
     static const std::array<ErrorInfo, 16> errors{
-        Row(ZIBNAME_EFAIL, "ZIBNAME_EFAIL"),
-        Row(ZIBNAME_ESYNTAX, "ZIBNAME_ESYNTAX"),
-        Row(ZIBNAME_EPREFIX, "ZIBNAME_EPREFIX"),
-        Row(ZIBNAME_EDIVZERO, "ZIBNAME_EDIVZERO"),
-        Row(ZIBNAME_ENOMEM, "ZIBNAME_ENOMEM"),
-        Row(ZIBNAME_ENOTAG, "ZIBNAME_ENOTAG"),
-        Row(ZIBNAME_EMAKEDIR, "ZIBNAME_EMAKEDIR"),
-        Row(ZIBNAME_EINVALIDNAME, "ZIBNAME_EINVALIDNAME"),
-        Row(ZIBNAME_ECANCELLED, "ZIBNAME_ECANCELLED"),
-        Row(ZIBNAME_EPROFILEWRITE, "ZIBNAME_EPROFILEWRITE"),
-        Row(ZIBNAME_EPROFILELOAD, "ZIBNAME_EPROFILELOAD"),
-        Row(ZIBNAME_ETAGSIZE, "ZIBNAME_ETAGSIZE"),
-        Row(ZIBNAME_ETAGTYPE, "ZIBNAME_ETAGTYPE"),
-        Row(ZIBNAME_ETAGARG, "ZIBNAME_ETAGARG"),
-        Row(ZIBNAME_EDLGSIZE, "ZIBNAME_EDLGSIZE"),
-        Row(ZIBNAME_EDLGARG, "ZIBNAME_EDLGARG"),
+        Row(ZIBNAME_EFAIL, "ZIBNAME_EFAIL", kExitNaming),
+        Row(ZIBNAME_ESYNTAX, "ZIBNAME_ESYNTAX", kExitNaming),
+        Row(ZIBNAME_EPREFIX, "ZIBNAME_EPREFIX", kExitNaming),
+        Row(ZIBNAME_EDIVZERO, "ZIBNAME_EDIVZERO", kExitNaming),
+        Row(ZIBNAME_ENOMEM, "ZIBNAME_ENOMEM", kExitNaming),
+        Row(ZIBNAME_ENOTAG, "ZIBNAME_ENOTAG", kExitNaming),
+        Row(ZIBNAME_EMAKEDIR, "ZIBNAME_EMAKEDIR", kExitFile),
+        Row(ZIBNAME_EINVALIDNAME, "ZIBNAME_EINVALIDNAME", kExitInvalidName),
+        Row(ZIBNAME_ECANCELLED, "ZIBNAME_ECANCELLED", kExitCancelled),
+        Row(ZIBNAME_EPROFILEWRITE, "ZIBNAME_EPROFILEWRITE", kExitFile),
+        Row(ZIBNAME_EPROFILELOAD, "ZIBNAME_EPROFILELOAD", kExitFile),
+        Row(ZIBNAME_ETAGSIZE, "ZIBNAME_ETAGSIZE", kExitNaming),
+        Row(ZIBNAME_ETAGTYPE, "ZIBNAME_ETAGTYPE", kExitNaming),
+        Row(ZIBNAME_ETAGARG, "ZIBNAME_ETAGARG", kExitNaming),
+        Row(ZIBNAME_EDLGSIZE, "ZIBNAME_EDLGSIZE", kExitNaming),
+        Row(ZIBNAME_EDLGARG, "ZIBNAME_EDLGARG", kExitNaming),
     };
     return errors;
 }
+
+constexpr std::array kExits{
+    ExitInfo{kExitOk, "done"},
+    ExitInfo{kExitInvalidName, "a name is invalid, collides or leaves the target folder"},
+    ExitInfo{kExitUsage, "usage error"},
+    ExitInfo{kExitNaming, "the library refused a schema or setting, or derived none"},
+    ExitInfo{kExitFile, "a file operation failed or a name was taken"},
+    ExitInfo{kExitInterrupted, "interrupted, every file at its old or its new name"},
+    ExitInfo{kExitNoScreen, "no screen for the dialog"},
+    ExitInfo{kExitCancelled, "dialog cancelled"},
+    ExitInfo{kExitUnexpected, "an unexpected error inside the tool"},
+};
 
 } // namespace
 
@@ -45,18 +60,18 @@ std::string ErrorWords(int32_t code) {
 }
 
 int ExitForCode(int32_t code) {
-    switch (code) {
-    case ZIBNAME_EINVALIDNAME:
-        return kExitInvalidName;
-    case ZIBNAME_EMAKEDIR:
-    case ZIBNAME_EPROFILEWRITE:
-    case ZIBNAME_EPROFILELOAD:
-        return kExitFile;
-    case ZIBNAME_ECANCELLED:
-        return kExitCancelled;
-    default:
-        return kExitNaming;
-    }
+    for (const ErrorInfo &e : Errors())
+        if (e.code == code) return e.exit;
+    return kExitNaming;
+}
+
+std::span<const ExitInfo> ExitTable() { return kExits; }
+
+std::string ExitStatusHelp() {
+    std::string text = "Exit status:\n";
+    for (const ExitInfo &e : kExits)
+        text += "  " + std::to_string(e.status) + "  " + e.words + "\n";
+    return text;
 }
 
 void ThrowLibrary(int32_t code, const std::string &what) {

@@ -1,5 +1,6 @@
-// Every result code of the library in words, in one table that the tool and
-// its tests share.
+// Every result code of the library in words, with the exit status its kind
+// of failure earns, and the exit statuses themselves: one table each, which
+// the tool, its help and its tests share.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@ struct ErrorInfo {
     int32_t code;
     const char *symbol; // the constant of zibname/zibname.h
     const char *words;  // what a user reads
+    int exit;           // the tool's exit status for it
 };
 
 std::span<const ErrorInfo> ErrorTable();
@@ -21,5 +23,15 @@ std::string ErrorWords(int32_t code);
 
 // The exit status for a failure with this library code.
 int ExitForCode(int32_t code);
+
+struct ExitInfo {
+    int status;
+    const char *words;
+};
+
+std::span<const ExitInfo> ExitTable();
+
+// "Exit status: 0 done; 1 ...", wrapped for the help text.
+std::string ExitStatusHelp();
 
 } // namespace zibname::tool

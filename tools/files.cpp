@@ -6,25 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "tools/fail_hook.h"
+#include "tools/signals.h"
 
 namespace zibname::tool {
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
-long gFailAt = 0;
-long gOperations = 0;
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// True when this operation is the one a test asked to fail.
-bool InjectedFailure() { return gFailAt > 0 && ++gOperations == gFailAt; }
 
 bool Fail(FileFailure &failure, int error, const std::string &path) {
     failure.error = error;
@@ -36,7 +28,7 @@ bool WriteAll(int fd, const char *data, size_t size) {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR && !gInterrupted) continue;
+            if (errno == EINTR && !Interrupted()) continue;
             return false;
         }
         data += n;
@@ -49,7 +41,7 @@ bool WriteAll(int fd, const char *data, size_t size) {
 bool CopyBytes(int in, int out, bool injected) {
     char buffer[1 << 16];
     for (;;) {
-        if (gInterrupted) {
+        if (Interrupted()) {
             errno = EINTR;
             return false;
         }
@@ -131,22 +123,7 @@ bool IsDirectory(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void CatchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = [](int) { gInterrupted = 1; };
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: a blocked read or write returns
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
-
-bool Interrupted() { return gInterrupted != 0; }
-
 std::string FileFailure::Words() const { return std::string(std::strerror(error)) + ": " + path; }
-
-void ReadFailureInjection() {
-    if (const char *text = std::getenv("ZIBNAME_TOOL_FAIL_AT")) gFailAt = std::strtol(text, nullptr, 10);
-}
 
 bool MoveNoReplace(const std::string &source, const std::string &target, FileFailure &failure) {
     if (InjectedFailure()) return Fail(failure, ENOSPC, target);
@@ -168,7 +145,7 @@ bool MoveNoReplace(const std::string &source, const std::string &target, FileFai
 }
 
 bool CopyNoReplace(const std::string &source, const std::string &target, const std::string &temp,
-                   FileFailure &failure) {
+                   FileFailure &failure, bool sync) {
     bool injected = InjectedFailure();
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return Fail(failure, errno, source);
@@ -180,7 +157,7 @@ bool CopyNoReplace(const std::string &source, const std::string &target, const s
         close(in);
         return Fail(failure, error, temp);
     }
-    bool ok = CopyBytes(in, out, injected) && fsync(out) == 0;
+    bool ok = CopyBytes(in, out, injected) && (!sync || fsync(out) == 0);
     int error = errno;
     close(in);
     if (close(out) != 0 && ok) {

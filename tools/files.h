@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/signals.h"
+
 namespace zibname::tool {
 
 // Digit runs compare by their value, so page2 sorts before page10.
@@ -17,10 +19,6 @@ std::vector<std::string> ListFolder(const std::string &folder);
 
 bool Exists(const std::string &path); // also a dangling symbolic link
 bool IsDirectory(const std::string &path);
-
-// SIGINT, SIGTERM and SIGHUP only set a flag that long loops test.
-void CatchInterrupts();
-bool Interrupted();
 
 // A failed operation: errno's words and the path concerned.
 struct FileFailure {
@@ -34,12 +32,9 @@ struct FileFailure {
 bool MoveNoReplace(const std::string &source, const std::string &target, FileFailure &failure);
 
 // Copies source to temp (created exclusively), then links it to target and
-// removes temp. On failure nothing new is left behind.
+// removes temp. On failure nothing new is left behind. Without sync the
+// caller flushes the copy to disk itself, with others of its batch.
 bool CopyNoReplace(const std::string &source, const std::string &target, const std::string &temp,
-                   FileFailure &failure);
-
-// For tests: ZIBNAME_TOOL_FAIL_AT=N makes the N-th move or copy of this
-// process fail as on a full disk, a copy after writing part of the file.
-void ReadFailureInjection();
+                   FileFailure &failure, bool sync = true);
 
 } // namespace zibname::tool

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "tools/output.h"
+#include "tools/reporter.h"
 
 namespace zibname::tool {
 
@@ -29,6 +29,33 @@ Inference InferSchema(Context &context, const std::vector<std::string> &names,
     std::string prefix = folder ? *folder : context.Text(NamePrefix);
     context.SetText(NamePrefix, EscapePrefix(prefix), "directory");
     return result;
+}
+
+namespace {
+
+bool IsSeries(const std::vector<std::string> &names, size_t count) {
+    SampleCollection samples = nullptr;
+    XXXNew(&samples);
+    std::unique_ptr<ZibNameSampleCollection, int32_t (*)(SampleCollection)> owner(samples, XXXFree);
+    for (size_t i = 0; i < count; ++i)
+        if (XXXAdd(samples, names[i].c_str()) != 0) return false;
+    Context context;
+    std::vector<char> out(names.front().size() + 41, '\0');
+    return XXXScheme(samples, out.data(), 0, context) == 0;
+}
+
+} // namespace
+
+std::string FirstBreak(const std::vector<std::string> &names) {
+    if (names.size() < 2 || IsSeries(names, names.size())) return "";
+    // A series stays one when names are taken away from its end: find the
+    // longest leading run that is one.
+    size_t good = 1, bad = names.size();
+    while (bad - good > 1) {
+        size_t middle = good + (bad - good) / 2;
+        (IsSeries(names, middle) ? good : bad) = middle;
+    }
+    return names[good];
 }
 
 } // namespace zibname::tool

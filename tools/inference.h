@@ -22,4 +22,8 @@ struct Inference {
 Inference InferSchema(Context &context, const std::vector<std::string> &names,
                       const std::optional<std::string> &folder);
 
+// The first name after which the names, in their order, stop being one
+// numbered series; "" when they all are.
+std::string FirstBreak(const std::vector<std::string> &names);
+
 } // namespace zibname::tool

@@ -63,6 +63,12 @@ JournalWriter::~JournalWriter() {
     }
 }
 
+void JournalWriter::Sync() {
+    if (fdatasync(fd_) != 0)
+        throw ToolError(kExitFile,
+                        "cannot sync the journal: " + std::string(std::strerror(errno)) + ": " + path_);
+}
+
 void JournalWriter::Begin() {
     char stamp[32];
     std::time_t now = std::time(nullptr);

@@ -33,6 +33,8 @@ public:
     void Begin();
     void Record(const char *operation, const std::string &first, const std::string &second = "");
     void Undone(size_t line) { Append("undone " + std::to_string(line)); }
+    // Waits until every entry so far is on disk.
+    void Sync();
 
 private:
     void Append(const std::string &line);

@@ -1,9 +1,12 @@
 #include "tools/naming.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 
 #include "tools/errors.h"
-#include "tools/output.h"
+#include "tools/reporter.h"
+#include "tools/usage.h"
 
 namespace zibname::tool {
 
@@ -19,18 +22,46 @@ void RefuseBackslash(std::string_view text, const char *what) {
                                         "\" holds a backslash, which names cannot keep here");
 }
 
+// The root name r as an argument of a variable list: a bare r between
+// commas, not one inside a quoted text.
+bool UsesRoot(std::string_view variables) {
+    bool quoted = false;
+    std::string_view item;
+    size_t start = 0;
+    for (size_t i = 0; i <= variables.size(); ++i) {
+        if (i < variables.size() && variables[i] == '"') quoted = !quoted;
+        if (i < variables.size() && (quoted || variables[i] != ',')) continue;
+        item = variables.substr(start, i - start);
+        while (!item.empty() && item.front() == ' ')
+            item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ')
+            item.remove_suffix(1);
+        if (item == "r" || item == "R") return true;
+        start = i + 1;
+    }
+    return false;
+}
+
 } // namespace
 
-void AddNamingOptions(CLI::App &command, NamingOptions &o) {
+void AddNamingOptions(CLI::App &command, NamingOptions &o, NamingUse use) {
     command.add_option("-s,--schema", o.schema, "naming schema: pattern (\"$$$$####\") or schema language");
     command.add_option("-r,--root", o.root, "root name, the $ of the pattern (taken literally)");
     command.add_option("-p,--prefix", o.prefix, "target directory in front of every name (taken literally)");
     command.add_option("--suffix", o.suffix, "extension of every name, such as .tif");
-    command.add_option("-b,--batch", o.batch, "batch number, the b of the schema")->capture_default_str();
-    command.add_flag("--short-names", o.shortNames, "short (8.3) name rules instead of long names");
+    if (use == NamingUse::kCompose) {
+        command.add_option("-b,--batch", o.batch, "batch number, the b of the schema")
+            ->capture_default_str()
+            ->check(AtLeast(0, "a batch number"));
+        command.add_flag("--short-names", o.shortNames, "short (8.3) name rules instead of long names");
+        command.add_option("--var", o.vars, "NAME=VALUE: the value of @(NAME) in the schema (repeatable)")
+            ->allow_extra_args(false);
+    }
     command.add_option("--profile", o.profile, "load the set-up from this profile file first");
     command.add_option("--section", o.section, "profile section")->capture_default_str();
 }
+
+std::string TargetFolder(const Context &context) { return UnescapePrefix(context.Text(NamePrefix)); }
 
 Side NextSide(Side side, bool duplex) {
     if (duplex && !side.back) return {side.sheet, true};
@@ -70,6 +101,15 @@ std::string EscapePrefix(std::string_view directory) {
     return out;
 }
 
+std::string UnescapePrefix(std::string_view format) {
+    std::string out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') ++i;
+        out += format[i];
+    }
+    return out;
+}
+
 Context::Context() {
     int32_t r = ZibNameInit(&list_);
     if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot set up a naming context");
@@ -88,11 +128,15 @@ std::string Context::Text(uint32_t id) const {
     return buffer;
 }
 
-void Context::Apply(const NamingOptions &o) {
-    if (o.profile) {
-        int32_t r = ZibNameLoad(list_, o.profile->c_str(), o.section.c_str());
-        if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot load [" + o.section + "] from " + *o.profile);
-    }
+void Context::Load(const std::string &file, const std::string &section) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) throw ToolError(kExitFile, "no profile file \"" + file + "\"");
+    int32_t r = ZibNameLoad(list_, file.c_str(), section.c_str());
+    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot load [" + section + "] from " + file);
+}
+
+void Context::Apply(const NamingOptions &o, NamingUse use) {
+    if (o.profile) Load(*o.profile, o.section);
     if (o.prefix) {
         RefuseBackslash(*o.prefix, "the directory");
         std::string escaped = EscapePrefix(*o.prefix);
@@ -119,7 +163,33 @@ void Context::Apply(const NamingOptions &o) {
         throw ToolError(kExitUsage, "no schema: give --schema or --profile");
     }
     if (o.suffix) SetText(NameSuffix, *o.suffix, "suffix");
+    if (use == NamingUse::kKeep) return;
+    RefuseUnknownValues(o);
+    if (Text(NameFileRoot).empty() && (UsesRoot(Text(NameVariableFront)) || UsesRoot(Text(NameVariableBack))))
+        throw ToolError(kExitUsage, "the schema uses the root name ($ or r) but none is given: add -r ROOT");
 }
+
+void Context::RefuseUnknownValues(const NamingOptions &o) {
+    values_ = std::make_unique<HostValues>(o.vars);
+    for (uint32_t id : {NameVariableFront, NameVariableBack}) {
+        std::string variables = Text(id);
+        for (const std::string &name : HostValues::References(variables)) {
+            std::string replaced;
+            if (!values_->Replace("@(" + name + ")", replaced))
+                throw ToolError(kExitUsage, "the schema uses the value @(" + name +
+                                                ") but none is given: add --var " + name + "=VALUE");
+        }
+        std::string replaced;
+        if (values_->Replace(variables, replaced) && replaced.size() >= 1024)
+            throw ToolError(kExitUsage, "the --var values make the variable list longer than 1023 bytes");
+    }
+    if (values_->Empty()) return;
+    int32_t r = ZibNameSetPointerTag(list_, NameVariableCallback, HostValues::Callback());
+    if (r == ZIBNAME_OK) r = ZibNameSetPointerTag(list_, NameVariableContext, values_->Context());
+    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot hand the --var values to the library");
+}
+
+bool Context::SingleSided() const { return Text(NamePatternBack).empty(); }
 
 int32_t Context::TryCompose(int32_t batch, const std::optional<std::string> &root, Side side, Names &names) {
     int32_t r = ZibNameMakeNameEx(list_, batch, root ? root->c_str() : nullptr, side.Signed());
@@ -143,16 +213,21 @@ Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Si
     return names;
 }
 
-void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object, const Globals &globals) {
+void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object) {
     Table table;
     for (const NamedTag &tag : tags) {
-        object[tag.name] = context.Text(tag.id);
-        table.Add({tag.name, context.Text(tag.id)});
+        std::string text = context.Text(tag.id);
+        // The directory as the user gave it, not as the library's format text.
+        if (tag.id == NamePrefix) text = UnescapePrefix(text);
+        object[tag.name] = text;
+        table.Add({tag.name, text});
     }
-    if (globals.json)
-        PrintJson(object);
-    else
-        table.Print();
+    Out().Results({object}, table);
+}
+
+Json SideJson(int32_t batch, Side side, const Names &names) {
+    return {{"batch", batch},     {"sheet", side.sheet}, {"side", side.back ? "back" : "front"},
+            {"file", names.file}, {"temp", names.temp},  {"dir", names.dir}};
 }
 
 } // namespace zibname::tool

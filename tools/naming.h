@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "tools/host_values.h"
 #include "tools/tool.h"
 
 namespace zibname::tool {
@@ -22,10 +24,20 @@ struct NamingOptions {
     std::string section = "zibname";
     int32_t batch = 1;
     bool shortNames = false;
+    std::vector<std::string> vars; // NAME=VALUE
 };
 
-// Adds -s, -r, -p, --suffix, -b, --short-names, --profile and --section.
-void AddNamingOptions(CLI::App &command, NamingOptions &options);
+// What a command does with the set-up: compose names from it, or only keep
+// it in a profile, where the batch and the name rules have no place.
+enum class NamingUse { kCompose, kKeep };
+
+// Adds -s, -r, -p, --suffix, --profile, --section and, to compose, -b,
+// --short-names and --var.
+void AddNamingOptions(CLI::App &command, NamingOptions &options, NamingUse use = NamingUse::kCompose);
+
+// The folder the names go to: the prefix as the user gave it, or the
+// profile's; "" for the current folder.
+std::string TargetFolder(const class Context &context);
 
 // One sheet side: a sheet number and which side of it.
 struct Side {
@@ -59,6 +71,7 @@ struct Names {
 // The format text that prints a literal directory: the library prints
 // NamePrefix as format text, so every '%' is doubled.
 std::string EscapePrefix(std::string_view directory);
+std::string UnescapePrefix(std::string_view format);
 
 // A tag list from ZibNameInit, released by ZibNameDone.
 class Context {
@@ -70,8 +83,15 @@ public:
     operator TagList() const { return list_; }
 
     // Loads the profile, then applies the prefix, the rules, the schema and
-    // the suffix of the options, in that order.
-    void Apply(const NamingOptions &options);
+    // the suffix of the options, in that order. To compose, it also refuses
+    // a schema that names what nobody gave: the root, or an @(NAME) value.
+    void Apply(const NamingOptions &options, NamingUse use = NamingUse::kCompose);
+
+    // Loads a profile section, telling a missing file from a missing section.
+    void Load(const std::string &file, const std::string &section);
+
+    // A schema without a back side: every image is a front.
+    bool SingleSided() const;
 
     void SetText(uint32_t id, const std::string &text, const char *what);
     std::string Text(uint32_t id) const; // "" when absent
@@ -81,7 +101,9 @@ public:
     Names Compose(int32_t batch, const std::optional<std::string> &root, Side side);
 
 private:
+    void RefuseUnknownValues(const NamingOptions &options);
     TagList list_ = nullptr;
+    std::unique_ptr<HostValues> values_;
 };
 
 // A text tag and its name, as the tool prints it.
@@ -92,6 +114,9 @@ struct NamedTag {
 
 // The tags' texts: a two-column table, or with --json the object given with
 // one member per tag added.
-void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object, const Globals &globals);
+void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object);
+
+// The JSON of one named side, the same for every command.
+Json SideJson(int32_t batch, Side side, const Names &names);
 
 } // namespace zibname::tool

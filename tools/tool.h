@@ -16,7 +16,8 @@
 
 namespace zibname::tool {
 
-// Exit statuses, one per kind of outcome; the man page lists them.
+// Exit statuses, one per kind of outcome; tools/errors.cpp words them for
+// the help and the man page lists them.
 enum Exit : int {
     kExitOk = 0,
     kExitInvalidName = 1, // a name failed validation, collided, or cannot be composed
@@ -26,6 +27,7 @@ enum Exit : int {
     kExitInterrupted = 5, // stopped by a signal; every file is at its old or new name
     kExitNoScreen = 6,    // the dialog cannot be shown here
     kExitCancelled = 7,   // the user cancelled the dialog
+    kExitUnexpected = 8,  // an exception the tool did not foresee
 };
 
 // Ends a command: main prints the message on one line of standard error and
@@ -42,6 +44,7 @@ struct ToolError : std::runtime_error {
 // Options every command sees.
 struct Globals {
     bool json = false;
+    bool quiet = false;
 };
 
 // One command: it adds its subcommand to the app and, when chosen, sets run.
@@ -52,16 +55,13 @@ void RegisterNames(CLI::App &, const Globals &, Runner &);
 void RegisterTranslate(CLI::App &, const Globals &, Runner &);
 void RegisterCheck(CLI::App &, const Globals &, Runner &);
 void RegisterInfer(CLI::App &, const Globals &, Runner &);
-void RegisterProfile(CLI::App &, const Globals &, Runner &);
+void RegisterSave(CLI::App &, const Globals &, Runner &);
+void RegisterLoad(CLI::App &, const Globals &, Runner &);
 void RegisterPlan(CLI::App &, const Globals &, Runner &);
 void RegisterStore(CLI::App &, const Globals &, Runner &);
 void RegisterUndo(CLI::App &, const Globals &, Runner &);
 void RegisterDialog(CLI::App &, const Globals &, Runner &);
 
 using Json = nlohmann::ordered_json;
-
-// One JSON document on one line of standard output. Bytes that are not UTF-8
-// come out as U+FFFD; the text output keeps them.
-void PrintJson(const Json &object);
 
 } // namespace zibname::tool

@@ -1,10 +1,13 @@
 // zibname: names page images as a document-imaging host would, through the
 // library's C interface.
+#include <clocale>
 #include <cstdio>
-#include <iostream>
 
-#include "tools/files.h"
+#include "tools/errors.h"
+#include "tools/fail_hook.h"
+#include "tools/reporter.h"
 #include "tools/tool.h"
+#include "tools/usage.h"
 
 namespace zibname::tool {
 
@@ -20,40 +23,26 @@ Examples:
   zibname names -s '$$$$####.tif' -r SCAN --sheets 1:2
   zibname translate '####\$$$$####'
   zibname store -s '####\$$$$####' -r SCAN -p scans --suffix .tif pages/
-  zibname store --continue -s '####\$$$$####' -r SCAN -p scans --suffix .tif more/
+  zibname store --continue -p scans more/
   zibname plan -s '$$$$##' -r SCAN --sheets 1:500000 --batches 1:2
   zibname check --short-names SCAN0001.TIF LONGNAME001.TIF
   zibname infer scans/0001
   zibname undo -p scans
-
-Exit status: 0 done; 1 a name is invalid or collides; 2 usage error; 3 the
-library refused a schema or setting; 4 a file operation failed or a name was
-taken; 5 interrupted; 6 no screen for the dialog; 7 dialog cancelled.)";
-
-// The first word that is no option, when it names no command.
-std::string UnknownCommand(CLI::App &app, int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
-        if (word.empty() || word[0] == '-') continue;
-        for (const CLI::App *command : app.get_subcommands([](CLI::App *) { return true; }))
-            if (command->get_name() == word) return "";
-        return word;
-    }
-    return "";
-}
+)";
 
 int Run(int argc, char **argv) {
     CLI::App app{"Composes file names for page images and stores the images under them.", "zibname"};
     app.set_version_flag("--version", "zibname " ZIBNAME_TOOL_VERSION);
     Globals globals;
     app.add_flag("--json", globals.json, "print results as JSON, one object per line");
+    app.add_flag("-q,--quiet", globals.quiet, "print only errors and the summary, no line per file");
     app.fallthrough();
     app.require_subcommand(1, 1);
-    app.footer(kExamples);
+    app.footer(std::string(kExamples) + "\n" + ExitStatusHelp());
 
     Runner run;
     for (Register add : {RegisterStore, RegisterPlan, RegisterNames, RegisterTranslate, RegisterCheck,
-                         RegisterInfer, RegisterProfile, RegisterUndo, RegisterDialog})
+                         RegisterInfer, RegisterSave, RegisterLoad, RegisterUndo, RegisterDialog})
         add(app, globals, run);
     try {
         app.parse(argc, argv);
@@ -64,20 +53,28 @@ int Run(int argc, char **argv) {
     } catch (const CLI::CallForVersion &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        if (std::string command = UnknownCommand(app, argc, argv); !command.empty())
-            std::fprintf(stderr, "zibname: no command \"%s\" (see zibname --help)\n", command.c_str());
-        else
-            std::fprintf(stderr, "zibname: %s (see zibname --help)\n", e.what());
+        MakeReporter(false, false)->Error(UsageMessage(app, e, argc, argv));
         return kExitUsage;
     }
     ReadFailureInjection();
+    std::unique_ptr<Reporter> out = MakeReporter(globals.json, globals.quiet);
+    SetOut(out.get());
+    int status = kExitOk;
     try {
-        return run();
+        status = run();
     } catch (const ToolError &e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "zibname: %s\n", e.what());
-        return e.status;
+        out->Error(e.what());
+        status = e.status;
+    } catch (const std::bad_alloc &) {
+        out->Error("out of memory");
+        status = kExitUnexpected;
+    } catch (const std::exception &e) {
+        out->Error(std::string("unexpected error: ") + e.what());
+        status = kExitUnexpected;
     }
+    out.reset();
+    SetOut(nullptr);
+    return status;
 }
 
 } // namespace
@@ -85,10 +82,14 @@ int Run(int argc, char **argv) {
 } // namespace zibname::tool
 
 int main(int argc, char **argv) {
+    // The user's language for the dialog's texts, as every C program that
+    // honours the locale does; numbers are written in the one form scripts read.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
     try {
         return zibname::tool::Run(argc, argv);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "zibname: %s\n", e.what());
-        return zibname::tool::kExitFile;
+        std::fprintf(stderr, "zibname: unexpected error: %s\n", e.what());
+        return zibname::tool::kExitUnexpected;
     }
 }

@@ -26,23 +26,25 @@ bool CutLastPathComponent(char *text) {
     if (length <= 1) return false;
     const size_t root = SkipPathRoot(std::string_view(text, length));
 
-    // Index 0 is never a cut point and a separator at index 1 is passed over,
-    // so "/a" and "a/b" have no parent here. A ':' after the last separator
-    // leaves no parent either.
-    const char *end = text + length;
-    size_t i = 0;
+    // Two leading separators open a server name, which is no cut point; a
+    // lone leading separator is the root, so "/a" has the parent "/".
+    const bool server = IsPathSeparator(text[0]) && IsPathSeparator(text[1]);
+    // The last separator or ':' decides; the C library finds each of the
+    // three marks from the one found before.
+    size_t last = length;
     for (char mark : {kPathSeparators[0], kPathSeparators[1], ':'}) {
-        const void *found = memrchr(text + i + 1, mark, static_cast<size_t>(end - text) - i - 1);
-        if (found != nullptr) i = static_cast<size_t>(static_cast<const char *>(found) - text);
+        const size_t from = last == length ? 0 : last + 1;
+        if (const void *found = memrchr(text + from, mark, length - from); found != nullptr)
+            last = static_cast<size_t>(static_cast<const char *>(found) - text);
     }
-    if (i < 2 || text[i] == ':') return false;
+    if (last == length || text[last] == ':' || (server && last < 2)) return false;
     // A separator behind a colon (a drive root), inside the root prefix or
-    // right after it stays with the parent, which so remains a root and
-    // never becomes a drive-relative "C:"; any other separator goes.
-    if (text[i - 1] == ':' || i <= root)
-        text[i + 1] = '\0';
+    // right after it stays with the parent, which so remains a root and never
+    // becomes a drive-relative "C:"; any other separator goes.
+    if (last == 0 || text[last - 1] == ':' || last <= root)
+        text[last + 1] = '\0';
     else
-        text[i] = '\0';
+        text[last] = '\0';
     return true;
 }
 

@@ -58,7 +58,9 @@ int32_t MakeDir(TagList list) {
     int previous = -1;
     for (;;) {
         int level = 0;
-        while (DirCreate(path, 0) != 0 && !IsRoot(path)) {
+        while (DirCreate(path, 0) != 0) {
+            // Every level below a root failed as well: nothing left to try.
+            if (IsRoot(path)) return ZIBNAME_EMAKEDIR;
             size_t before = std::strlen(path);
             if (!CutLastPathComponent(path)) return ZIBNAME_EMAKEDIR;
             // A drive or scheme prefix cuts to itself: nothing above it to try.

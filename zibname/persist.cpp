@@ -59,7 +59,7 @@ int32_t Load(TagList list, const char *file, const char *section) {
     if (file == nullptr || section == nullptr) return ZIBNAME_EPROFILELOAD;
     // One version of the file serves every key, even while another process
     // replaces it.
-    std::optional<std::string> contents = ReadProfileFile(file);
+    std::optional<ProfileContents> contents = ReadProfileFile(file);
     std::string_view text = contents ? ProfileSectionText(*contents, section) : std::string_view();
 
     struct Value {

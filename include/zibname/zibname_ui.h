@@ -5,10 +5,10 @@
  * it, or a test, installs a driver: the library calls the driver when a modal
  * dialog opens and when a message box asks, and the driver acts as a person
  * would with the ZibNameUser... calls, each of which sends the messages, in
- * the order, that the original platform sends for that action.
+ * the order, that a person's keys and clicks send for that action.
  *
  * Message numbers, notification codes, styles and button answers carry the
- * values of the original platform under names with a ZIBNAME_ prefix.
+ * values hosts already use for them, under names with a ZIBNAME_ prefix.
  *
  * This header compiles as C (C99 or later) and as C++.
  */

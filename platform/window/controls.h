@@ -39,6 +39,8 @@ struct EditState {
     size_t selStart = 0; // selStart <= selEnd <= text size
     size_t selEnd = 0;
     size_t limit = 0x7FFFFFFE;
+    // The bytes typed so far of a character that takes several.
+    std::string pending;
 };
 
 struct ComboState {
@@ -139,7 +141,11 @@ void ComboChoose(HWND combo, int32_t index);
 // parent hears LBN_SELCHANGE (and LBN_DBLCLK).
 void ListBoxChoose(HWND list, int32_t index, bool doubleClick);
 
-// The dialog's first visible, enabled tab stop, or null.
+// The control lies under an earlier sibling that hides it (for a combo box:
+// its edit field does); it then takes no focus, no typing and no Tab.
+bool Covered(HWND window);
+
+// The dialog's first visible, enabled tab stop that nothing covers, or null.
 HWND FirstTabStop(HWND dialog);
 // Puts the focus there; an edit field gets its text selected.
 void FocusFirstTabStop(HWND dialog);

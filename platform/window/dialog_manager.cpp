@@ -12,7 +12,8 @@
 namespace zibname {
 namespace {
 
-// Dialog units to pixels, rounded as the original did.
+// Dialog units to pixels, rounded half away from zero, so that templates
+// keep the pixel places hosts measured them at.
 int32_t DuX(int32_t x) { return (x * kBaseX + (x >= 0 ? 2 : -2)) / 4; }
 int32_t DuY(int32_t y) { return (y * kBaseY + (y >= 0 ? 4 : -4)) / 8; }
 
@@ -113,7 +114,8 @@ HWND FirstTabStop(HWND dialog) {
     Window *w = Live(dialog);
     if (w == nullptr) return nullptr;
     for (Window *child : w->children)
-        if ((child->style & WS_TABSTOP) != 0 && IsWindowVisible(child) && IsWindowEnabled(child))
+        if ((child->style & WS_TABSTOP) != 0 && IsWindowVisible(child) && IsWindowEnabled(child) &&
+            !Covered(child))
             return child;
     return nullptr;
 }
@@ -190,7 +192,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 }
 
 // The box takes the focus while it is open and gives it back when it closes,
-// as a modal box on the original does. Its owner is disabled meanwhile: a
+// as hosts expect of a modal box. Its owner is disabled meanwhile: a
 // click or an Escape that reached the dialog under an open question (Cancel,
 // say) would let the question's handler go on in a dialog that has ended.
 int32_t MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {

@@ -3,6 +3,7 @@
 // decides which of them reach the dialog.
 #include <algorithm>
 
+#include "platform/text_chars.h"
 #include "platform/window/controls.h"
 
 namespace zibname {
@@ -48,19 +49,35 @@ LRESULT OnGetSel(Window *w, WPARAM wParam, LPARAM lParam) {
 }
 
 // A typed character; control characters other than backspace are ignored.
+// A character of several bytes arrives one WM_CHAR per byte and goes in
+// whole once its last byte is there.
 void OnChar(Window *w, WPARAM wParam) {
     auto c = static_cast<unsigned char>(wParam & 0xFF);
+    std::string &pending = w->edit.pending;
     if (c == VK_BACK) {
+        pending.clear();
         if (w->edit.selStart == w->edit.selEnd) {
             if (w->edit.selStart == 0) return;
-            --w->edit.selStart;
+            w->edit.selStart = PreviousChar(w->text, w->edit.selStart);
         }
         EditReplaceSelection(w, {}, true);
         return;
     }
-    if (c < 0x20 || c == 0x7F) return;
-    char ch = static_cast<char>(c);
-    EditReplaceSelection(w, std::string_view(&ch, 1), true);
+    if (c < 0x20 || c == 0x7F) {
+        pending.clear();
+        return;
+    }
+    pending.push_back(static_cast<char>(c));
+    CharState state = TypedChar(pending);
+    if (state == CharState::kInvalid && pending.size() > 1) {
+        // An unfinished character is dropped; this byte may start the next.
+        pending.assign(1, static_cast<char>(c));
+        state = TypedChar(pending);
+    }
+    if (state == CharState::kIncomplete) return;
+    std::string typed = std::move(pending);
+    pending.clear();
+    if (state == CharState::kComplete) EditReplaceSelection(w, typed, true);
 }
 
 void OnKeyDown(Window *w, WPARAM key) {
@@ -70,7 +87,7 @@ void OnKeyDown(Window *w, WPARAM key) {
     case VK_DELETE:
         if (w->edit.selStart == w->edit.selEnd) {
             if (w->edit.selEnd >= n) return;
-            ++w->edit.selEnd;
+            w->edit.selEnd += CharLength(w->text, w->edit.selEnd);
         }
         EditReplaceSelection(w, {}, true);
         return;
@@ -81,11 +98,11 @@ void OnKeyDown(Window *w, WPARAM key) {
         SetSelection(w, static_cast<intptr_t>(n), static_cast<intptr_t>(n));
         return;
     case VK_LEFT:
-        caret = w->edit.selStart == w->edit.selEnd && caret > 0 ? caret - 1 : w->edit.selStart;
+        caret = w->edit.selStart == w->edit.selEnd ? PreviousChar(w->text, caret) : w->edit.selStart;
         SetSelection(w, static_cast<intptr_t>(caret), static_cast<intptr_t>(caret));
         return;
     case VK_RIGHT:
-        caret = w->edit.selStart == w->edit.selEnd && caret < n ? caret + 1 : w->edit.selEnd;
+        caret = w->edit.selStart == w->edit.selEnd ? caret + CharLength(w->text, caret) : w->edit.selEnd;
         SetSelection(w, static_cast<intptr_t>(caret), static_cast<intptr_t>(caret));
         return;
     default:

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/own_directory.h"
 #include "platform/window/screen_host.h"
 
 namespace zibname {
@@ -30,18 +31,8 @@ const ScreenHost host{
     .userScroll = ZibNameUserScroll,
     .userMenu = ZibNameUserMenu,
     .userEscape = ZibNameUserEscape,
+    .covered = Covered,
 };
-
-// The directory of the object this code lives in (the library, or a program
-// linked with it statically), with its final slash; empty when unknown.
-std::string OwnDirectory() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&LoadScreenBackend), &info) == 0 || info.dli_fname == nullptr)
-        return {};
-    std::string path(info.dli_fname);
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 ScreenEntry FindEntry() {
     // Looked for once: a module that is not there now will not appear while

@@ -12,7 +12,7 @@
 
 namespace zibname {
 
-inline constexpr uint32_t kScreenHostVersion = 1;
+inline constexpr uint32_t kScreenHostVersion = 2;
 
 struct ScreenHost {
     uint32_t version;
@@ -36,6 +36,9 @@ struct ScreenHost {
     int32_t (*userScroll)(ZibNameWindow dialog, int32_t id, int32_t code, int32_t position);
     int32_t (*userMenu)(ZibNameWindow dialog, uint32_t command);
     int32_t (*userEscape)(ZibNameWindow dialog);
+
+    // The control lies under another that hides it.
+    bool (*covered)(HWND window);
 };
 
 // The module's one entry: the backend, or null when no display can be

@@ -9,7 +9,8 @@
 namespace zibname {
 namespace {
 
-// Windows belong to the thread that made them, as on the original platform.
+// Windows belong to the thread that made them: a host that runs dialogs on
+// two threads sees each thread's own windows only.
 thread_local std::unordered_set<Window *> live;
 thread_local Window *focus = nullptr;
 
@@ -231,8 +232,8 @@ BOOL IsWindowVisible(HWND window) {
 
 BOOL UpdateWindow(HWND window) { return Live(window) != nullptr ? TRUE : FALSE; }
 
-// As on the original: WM_KILLFOCUS (with the new window) to the old one, then
-// WM_SETFOCUS (with the old window) to the new one.
+// WM_KILLFOCUS (with the new window) to the old one, then WM_SETFOCUS (with
+// the old window) to the new one: hosts' subclassed fields rely on that order.
 HWND SetFocus(HWND window) {
     Window *old = Live(focus);
     Window *w = Live(window);

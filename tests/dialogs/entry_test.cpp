@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/decimal.h"
 #include "dialogs/dialog_state.h"
 #include "dialogs/entry.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/memory.h"
 #include "platform/tag_list.h"
 #include "tests/support/list.h"

@@ -14,10 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/localise.h"
 #include "platform/window/localise_dialog.h"
 #include "platform/window/resources.h"
+#include "tests/support/locale.h"
 #include <zibname/zibname_ui.h>
 
 namespace zibname {
@@ -343,8 +344,9 @@ TEST_F(LocaliseTest, GermanDialogAndMessages) {
     EXPECT_EQ(caption, "Dateinamen-Schema");
     EXPECT_EQ(controls, (std::vector<std::string>{"Abbrechen", "Beschreibung:", "XYZ000\\SCAN0001.TIF"}));
 
-    // Single-byte texts: the catalogue's UTF-8 arrives as Latin-1.
-    EXPECT_EQ(Loaded(kStringTranslationError), "\xDC"
+    // The catalogue's UTF-8 arrives as it is: the C locale's texts count as
+    // UTF-8.
+    EXPECT_EQ(Loaded(kStringTranslationError), "\xC3\x9C"
                                                "bersetzungsfehler");
     EXPECT_EQ(Loaded(kStringAskDefaultList),
               "Das Laden der Standardliste ersetzt alle benutzerdefinierten Schemata. Fortfahren?");
@@ -357,9 +359,28 @@ TEST_F(LocaliseTest, GermanDialogAndMessages) {
     EXPECT_EQ(size, 8);
     std::array<char, 256> question{};
     EXPECT_GT(LocText(kTextSimplexQuestion, question), 0);
-    EXPECT_EQ(std::string_view(question.data()).substr(0, 52),
-              "Diese Anwendung unterst\xFCtzt nur einseitige Stapel.\n\n");
-    // Cut to the buffer, as the callers' fixed buffers need.
+    EXPECT_EQ(std::string_view(question.data()).substr(0, 53),
+              "Diese Anwendung unterst\xC3\xBCtzt nur einseitige Stapel.\n\n");
+    // Cut to the buffer, as the callers' fixed buffers need, and never inside
+    // a character.
+    char small[6];
+    EXPECT_EQ(LocLoadString(LibraryModule(), kStringIllegalPath, small, sizeof small), 5);
+    EXPECT_STREQ(small, "ung\xC3\xBC");
+    EXPECT_EQ(LocLoadString(LibraryModule(), kStringIllegalPath, small, 5), 3);
+    EXPECT_STREQ(small, "ung");
+}
+
+// Under a locale whose character set is not UTF-8, the texts arrive in that
+// set; what it lacks becomes a stand-in, never a dropped text.
+TEST_F(LocaliseTest, GermanInTheLocalesCharacterSet) {
+    if (!test::MakeLocale("de_DE.ISO-8859-1", "de_DE", "ISO-8859-1")) GTEST_SKIP() << "no localedef";
+    test::LocaleScope scope("de_DE.ISO-8859-1");
+    ASSERT_TRUE(scope.ok());
+    LocSetLanguage("de_DE");
+    EXPECT_EQ(Loaded(kStringTranslationError), "\xDC"
+                                               "bersetzungsfehler");
+    Open();
+    EXPECT_EQ(controls[0], "Abbrechen");
     char small[6];
     EXPECT_EQ(LocLoadString(LibraryModule(), kStringIllegalPath, small, sizeof small), 5);
     EXPECT_STREQ(small, "ung\xFCl");

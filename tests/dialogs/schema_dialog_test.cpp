@@ -9,12 +9,13 @@
 #include <cstring>
 
 #include "dialogs/dialog_state.h"
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include "platform/localise.h"
 #include "platform/memory.h"
 #include "platform/tag_list.h"
 #include "platform/window/resources.h"
 #include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/concat.h"
 #include "zibname/tags.h"
 
 namespace zibname::test {
@@ -112,7 +113,7 @@ TEST_F(SchemaDialogTest, CancelPutsEveryNamingTagBack) {
     for (int32_t layout : {0, 1, 2}) {
         SCOPED_TRACE(layout);
         for (const NameKey &row : NameKeyTable)
-            list.Set(row.id, "v" + std::to_string(row.id));
+            list.Set(row.id, Concat("v", row.id));
         list.Set(NameSchema, "$$$$####");
         EXPECT_EQ(Open(layout,
                        [&](ZibNameWindow d) {
@@ -123,8 +124,7 @@ TEST_F(SchemaDialogTest, CancelPutsEveryNamingTagBack) {
                        }),
                   ZIBNAME_ECANCELLED);
         for (const NameKey &row : NameKeyTable) {
-            EXPECT_EQ(list.Get(row.id), row.id == NameSchema ? "$$$$####" : "v" + std::to_string(row.id))
-                << row.key;
+            EXPECT_EQ(list.Get(row.id), row.id == NameSchema ? "$$$$####" : Concat("v", row.id)) << row.key;
         }
     }
 }
@@ -157,7 +157,7 @@ TEST_F(SchemaDialogTest, CancelFromAHostCallbackLeavesTheTagsPutBack) {
         SCOPED_TRACE(row.name);
         test::List fresh;
         for (const NameKey &key : NameKeyTable)
-            fresh.Set(key.id, "v" + std::to_string(key.id));
+            fresh.Set(key.id, Concat("v", key.id));
         fresh.Set(NameSchema, "$$$$####");
         fresh.SetLong(NameDialogLayout, row.layout);
         ZibNameSetPointerTag(fresh, row.tag, row.callback);
@@ -170,8 +170,7 @@ TEST_F(SchemaDialogTest, CancelFromAHostCallbackLeavesTheTagsPutBack) {
         EXPECT_EQ(ZibNameSchemaDlg(fresh, nullptr, kRoot, nullptr, nullptr, 0), ZIBNAME_ECANCELLED);
         EXPECT_TRUE(driver.scripts.empty());
         for (const NameKey &key : NameKeyTable) {
-            EXPECT_EQ(fresh.Get(key.id), key.id == NameSchema ? "$$$$####" : "v" + std::to_string(key.id))
-                << key.key;
+            EXPECT_EQ(fresh.Get(key.id), key.id == NameSchema ? "$$$$####" : Concat("v", key.id)) << key.key;
         }
     }
 }
@@ -595,6 +594,40 @@ TEST_F(SchemaDialogTest, WholeSession) {
     ASSERT_EQ(ZibNameMakeNameEx(list, 3, "ROOT", 12), 0);
     EXPECT_NE(list.Get(FileName).find("SMITH"), std::string::npos) << list.Get(FileName);
     EXPECT_NE(list.Get(FileName).find("0012"), std::string::npos) << list.Get(FileName);
+}
+
+} // namespace
+} // namespace zibname::test
+
+namespace zibname::test {
+namespace {
+
+// Layouts 2 and 3 stack the schema field over the edit part of 110: nobody
+// can type there or put the focus there, the first Tab stop is the field, and
+// the drop-down list still picks an entry that the field then shows.
+TEST_F(SchemaDialogTest, TheCoveredEditOfTheSchemaListTakesNothing) {
+    for (int32_t layout : {2, 3}) {
+        SCOPED_TRACE(layout);
+        EXPECT_EQ(Open(layout,
+                       [](ZibNameWindow d) {
+                           EXPECT_EQ(GetFocus(), GetDlgItem(d, 111));
+                           Type(d, 111, "ABC####;");
+                           EXPECT_EQ(ZibNameUserType(d, 110, "ZZ"), ZIBNAME_ENOCONTROL);
+                           EXPECT_EQ(ZibNameUserFocus(d, 110), ZIBNAME_ENOCONTROL);
+                           EXPECT_EQ(GetFocus(), GetDlgItem(d, 111));
+                           Choose(d, 1);
+                           char chosen[1024];
+                           ZibNameDlgGetItemText(d, 110, chosen, sizeof chosen);
+                           char shown[1024];
+                           ZibNameDlgGetItemText(d, 111, shown, sizeof shown);
+                           EXPECT_STREQ(shown, chosen);
+                           EXPECT_EQ(GetFocus(), GetDlgItem(d, 111));
+                           Type(d, 111, "ABC####;");
+                           Click(d, 1);
+                       }),
+                  0);
+        EXPECT_EQ(list.Get(NameSchema), "ABC####;");
+    }
 }
 
 } // namespace

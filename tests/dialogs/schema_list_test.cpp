@@ -27,19 +27,35 @@ TEST(SimplexTest, WantsASemicolonWithOnlyBlanksAfterTheLastOne) {
 
 using SchemaListTest = SchemaDialogTest;
 
-TEST_F(SchemaListTest, StoreEndsAtTheFirstMissingKeyAndOkRewritesItInListOrder) {
-    StoreProfile("Schema00=$$$$####;\nSchema01=$$$$####\nSchema03=x\n");
+// A profile's list is every schema key of its section, in number order: an
+// empty Schema00, a gap or a key written without its leading zero hides no
+// entry, and OK writes them all back from Schema00 on, so none is lost.
+TEST_F(SchemaListTest, ProfileStoreReadsEveryKeyAndOkRewritesItInListOrder) {
+    StoreProfile("Schema00=\nSchema03=x\nSchema01=$$$$####;\nschema12=$$$$####\nOther=1\n");
     list.Set(NameSchema, "$$$$####");
     EXPECT_EQ(Open(0,
                    [](ZibNameWindow d) {
-                       EXPECT_EQ(Entries(d, 110), Strings({"$$$$####", "$$$$####;"}));
+                       EXPECT_EQ(Entries(d, 110), Strings({"$$$$####", "$$$$####;", "x"}));
                        Click(d, 1);
                    }),
               0);
     EXPECT_EQ(Stored("Schema00"), "$$$$####");
     EXPECT_EQ(Stored("Schema01"), "$$$$####;");
-    EXPECT_EQ(Stored("Schema02"), "<absent>");
-    EXPECT_EQ(Stored("Schema03"), "x");
+    EXPECT_EQ(Stored("Schema02"), "x");
+    EXPECT_EQ(Stored("Schema03"), "<absent>");
+    EXPECT_EQ(Stored("Schema12"), "<absent>");
+    EXPECT_EQ(Stored("Other"), "1");
+}
+
+// Layout 1 keeps the number order of the keys (its list is not sorted).
+TEST_F(SchemaListTest, ProfileKeysComeInNumberOrder) {
+    StoreProfile("Schema10=c\nSchema2=b\nSchema00=\nSchema01=a\n");
+    EXPECT_EQ(Open(1,
+                   [](ZibNameWindow d) {
+                       EXPECT_EQ(Entries(d, 110), Strings({"a", "b", "c"}));
+                       ZibNameUserEscape(d);
+                   }),
+              ZIBNAME_ECANCELLED);
 }
 
 TEST_F(SchemaListTest, SingleSidedFilterDecidesWhatReachesTheList) {

@@ -134,9 +134,11 @@ bool ScreenPoint(GtkWidget *widget, double fx, double fy, int &x, int &y) {
     return true;
 }
 
+// The pointer first goes to the corner: --sync waits for it to move, and
+// would wait out its timeout when it stands on the point already.
 bool ClickAt(int x, int y, int clicks = 1) {
-    return Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat",
-                std::to_string(clicks), "--delay", "60", "1"});
+    return Xdo({"mousemove", "0", "0", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click",
+                "--repeat", std::to_string(clicks), "--delay", "60", "1"});
 }
 
 bool ClickWidget(GtkWidget *widget, double fx = 0.5, double fy = 0.5, int clicks = 1) {
@@ -281,10 +283,8 @@ void Type(Script &s, int32_t id, const std::string &field, const std::string &te
 
 // Opens the combo's list with its button and clicks entry index.
 void Choose(Script &s, int32_t index) {
-    s.Do("open the schema list", [] {
-        GtkWidget *button = Descendant(Control("110"), [](GtkWidget *w) { return GTK_IS_TOGGLE_BUTTON(w); });
-        return ClickWidget(button);
-    });
+    // The arrow at the right end: in layouts 2 and 3 the rest lies under 111.
+    s.Do("open the schema list", [] { return ClickWidget(Control("110"), 0.97); });
     s.Do("click entry " + std::to_string(index), [index] {
         for (GtkWidget *top : VisibleToplevels()) {
             GtkWidget *menu = Descendant(top, [](GtkWidget *w) { return GTK_IS_MENU(w); });
@@ -594,6 +594,62 @@ TEST_F(ScreenDialogTest, PastingIsAUserEdit) {
     });
     Escape(s);
     EXPECT_EQ(Open(3, s), ZIBNAME_ECANCELLED);
+}
+
+// The user's own characters: typed ones and pasted ones (an emoji, CJK)
+// reach the model as UTF-8, are shown so, and OK keeps them.
+TEST_F(ScreenDialogTest, TypedAndPastedTextIsTheUsersText) {
+    const std::string typed = "Gr\xC3\xBC\xC3\x9F"
+                              "e_####";
+    const std::string pasted = "\xE6\x97\xA5\xF0\x9F\x98\x80\xE2\x82\xAC$$.TIF";
+    // A German keyboard has the keys; a key the map lacks reaches GTK as no
+    // key at all.
+    if (!RunProgram({"setxkbmap", "de"}, true)) GTEST_SKIP() << "no setxkbmap";
+    struct UsKeyboard {
+        ~UsKeyboard() { RunProgram({"setxkbmap", "us"}, true); }
+    } restore;
+    Script s;
+    WaitShown(s);
+    Type(s, 110, "110-entry", typed);
+    s.Wait("shown as typed", [&] { return gtk_entry_get_text(GTK_ENTRY(Control("110-entry"))) == typed; });
+    s.Wait("the samples carry it", [&] {
+        return ItemText(117).find("Gr\xC3\xBC\xC3\x9F"
+                                  "e_0001") != std::string::npos;
+    });
+    s.Do("click into 110", [] { return ClickWidget(Control("110-entry"), 0.3); });
+    s.Then("copy",
+           [&] { gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), pasted.c_str(), -1); });
+    s.Then("select all and paste", [] { Xdo({"key", "--delay", "30", "ctrl+a", "ctrl+v"}); });
+    s.Wait("the model has the paste", [&] { return ItemText(110) == pasted; });
+    Click(s, 1);
+    EXPECT_EQ(Open(0, s), 0);
+    EXPECT_EQ(list.Get(NameSchema), pasted);
+}
+
+// Layouts 2 and 3: the edit part of 110 lies under 111. Tab from 111 never
+// lands there, so typing after it does not replace the schema.
+TEST_F(ScreenDialogTest, TheCoveredEditTakesNoFocusAndNoTyping) {
+    for (int32_t layout : {2, 3}) {
+        SCOPED_TRACE(layout);
+        Script s;
+        WaitShown(s);
+        s.Then("nothing of 110 can take the focus", [] {
+            EXPECT_EQ(Descendant(Control("110"), [](GtkWidget *w) { return GTK_IS_ENTRY(w); }), nullptr);
+        });
+        Type(s, 111, "111", "ABC####;");
+        s.Then("Tab, then type", [] { Xdo({"key", "--delay", "30", "Tab", "Z", "Z"}); });
+        auto ticks = std::make_shared<int>(0);
+        s.Wait("the keys have arrived", [ticks] { return ++*ticks > 12 && !gtk_events_pending(); });
+        s.Then("the focus left 111 for the next control", [] {
+            GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(ToplevelNamed("zibname-dialog")));
+            EXPECT_NE(focus, nullptr);
+            EXPECT_NE(focus, Control("111"));
+            EXPECT_FALSE(focus != nullptr && gtk_widget_is_ancestor(focus, Control("110")));
+        });
+        Click(s, 1);
+        EXPECT_EQ(Open(layout, s), 0);
+        EXPECT_EQ(list.Get(NameSchema), "ABC####;");
+    }
 }
 
 int32_t PickCustomer(ZibNameWindow, char *buffer, intptr_t) {

@@ -8,10 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/concat.h"
 #include "tests/support/list.h"
 
 namespace zibname {
 namespace {
+
+using test::Concat;
 
 // One job's worth of calls; the texts it answers, in order.
 std::vector<std::string> Job(int seed) {
@@ -34,8 +37,7 @@ std::vector<std::string> Job(int seed) {
     SampleCollection samples = nullptr;
     if (XXXNew(&samples) == 0) {
         for (int i = 0; i < 30; ++i) {
-            const std::string name =
-                "d" + std::to_string(seed) + "\\img" + std::to_string(100 + i * (seed + 1)) + ".tif";
+            const std::string name = Concat("d", seed, "\\img", 100 + i * (seed + 1), ".tif");
             results.push_back(std::to_string(XXXAdd(samples, name.c_str())));
         }
         char out[128];

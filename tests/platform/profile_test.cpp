@@ -14,11 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/concat.h"
 #include "tests/support/temp_dir.h"
 
 namespace zibname {
 namespace {
 
+using test::Concat;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -199,6 +201,26 @@ TEST(ProfileWrite, NewFilesAndTheFilesOwnLineBreaks) {
     EXPECT_FALSE(std::filesystem::exists(dir / "none.ini"));
 }
 
+// Editors on other systems put a UTF-8 byte-order mark in front of the first
+// section: it is read past and written back.
+TEST(ProfileWrite, ByteOrderMarkIsSkippedAndKept) {
+    TempDir dir;
+    const std::string file = dir / "p.ini";
+    const std::string bom = "\xEF\xBB\xBF";
+    WriteFile(file, bom + "[Naming]\r\nNamePrefix=C:\\A\r\n");
+    EXPECT_EQ(Get(file, "naming", "NamePrefix").text, "C:\\A");
+    EXPECT_TRUE(WriteProfileString("Naming", "NamePrefix", "C:\\B", file.c_str()));
+    EXPECT_TRUE(WriteProfileString("Naming", "NameSuffix", ".tif", file.c_str()));
+    EXPECT_EQ(ReadFile(file), bom + "[Naming]\r\nNamePrefix=C:\\B\r\nNameSuffix=.tif\r\n");
+    EXPECT_TRUE(WriteProfileString("naming", nullptr, nullptr, file.c_str()));
+    EXPECT_EQ(ReadFile(file), bom);
+    EXPECT_TRUE(WriteProfileString("s", "k", "v", file.c_str()));
+    EXPECT_EQ(ReadFile(file), bom + "[s]\nk=v\n");
+    // Only a mark at the very start is one.
+    WriteFile(file, "[a]\n" + bom + "[s]\nk=v\n");
+    EXPECT_EQ(Get(file, "s", "k").text, "dflt");
+}
+
 TEST(ProfileWrite, RefusesTextsThatWouldNotReadBackAsWritten) {
     TempDir dir;
     const std::string file = dir / "p.ini";
@@ -355,7 +377,7 @@ TEST(ProfileWrite, ConcurrentWritersLoseNoKeys) {
         if (child == 0) {
             bool ok = true;
             for (int k = 0; k < kKeys; ++k) {
-                std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
+                std::string key = Concat("w", w, "k", k);
                 ok = WriteProfileString(w % 2 ? "s" : "t", key.c_str(), key.c_str(), file.c_str()) && ok;
             }
             _exit(ok ? 0 : 1);
@@ -369,7 +391,7 @@ TEST(ProfileWrite, ConcurrentWritersLoseNoKeys) {
     }
     for (int w = 0; w < kWriters; ++w) {
         for (int k = 0; k < kKeys; ++k) {
-            std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
+            std::string key = Concat("w", w, "k", k);
             EXPECT_EQ(Get(file, w % 2 ? "s" : "t", key.c_str()).text, key);
         }
     }

@@ -38,6 +38,10 @@ TEST(AsciiFolding, FoldsOnlyTheAsciiLetters) {
         // '[' sits between 'Z' and 'a': the folded letter orders after it.
         {"A", "[", false, 1},
         {"\xFF", "a", false, 1},
+        // Past a first block of eight equal bytes.
+        {"scans\\page0013.TIF", "scans\\PAGE0013.tif", true, 0},
+        {"abcdefghijklmnoX", "abcdefghijklmnoY", false, -1},
+        {"ABCDEFGH\xC4", "abcdefgh\xE4", false, -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " | " + std::string(c.b));

@@ -311,6 +311,56 @@ TEST_F(WindowTest, EditSelection) {
     });
 }
 
+// Texts are UTF-8 bytes (the C locale counts as UTF-8): a character of
+// several bytes goes in whole or not at all, the limit counts bytes, and the
+// caret keys, backspace and delete move by whole characters.
+TEST_F(WindowTest, TypingCharactersOfSeveralBytes) {
+    Run([](HWND d) {
+        const std::string typed = "G\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80"; // G, u-umlaut, euro, emoji
+        EXPECT_EQ(ZibNameUserType(d, kEdit, typed.c_str()), 0);
+        EXPECT_EQ(Text(d, kEdit), typed);
+        struct Row {
+            WPARAM key;
+            std::string after;
+            DWORD caret;
+        } rows[] = {
+            {VK_LEFT, typed, 6},                         // before the emoji
+            {VK_LEFT, typed, 3},                         // before the euro
+            {VK_DELETE, "G\xC3\xBC\xF0\x9F\x98\x80", 3}, // the euro goes whole
+            {VK_RIGHT, "G\xC3\xBC\xF0\x9F\x98\x80", 7},  // past the emoji
+            {VK_BACK, "G\xC3\xBC", 3},                   // the emoji goes whole
+        };
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.key);
+            SendDlgItemMessageA(d, kEdit, row.key == VK_BACK ? WM_CHAR : WM_KEYDOWN, row.key, 0);
+            EXPECT_EQ(Text(d, kEdit), row.after);
+            DWORD s = 0, e = 0;
+            SendDlgItemMessageA(d, kEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&s),
+                                reinterpret_cast<LPARAM>(&e));
+            EXPECT_EQ(e, row.caret);
+        }
+        // Four bytes of room: "G" and the u-umlaut take three, the euro would
+        // need a fifth and sixth byte and is refused whole.
+        Send(d, kEdit, EM_LIMITTEXT, 4);
+        ZibNameUserSelect(d, kEdit, 3, 3);
+        for (char c : std::string("\xE2\x82\xAC"))
+            SendDlgItemMessageA(d, kEdit, WM_CHAR, static_cast<unsigned char>(c), 0);
+        EXPECT_EQ(Text(d, kEdit), "G\xC3\xBC");
+        SendDlgItemMessageA(d, kEdit, WM_CHAR, 'x', 0);
+        EXPECT_EQ(Text(d, kEdit), "G\xC3\xBCx");
+        // A lead byte whose character never completes is dropped.
+        Send(d, kEdit, EM_LIMITTEXT, 100);
+        SendDlgItemMessageA(d, kEdit, WM_CHAR, 0xC3, 0);
+        SendDlgItemMessageA(d, kEdit, WM_CHAR, 'y', 0);
+        EXPECT_EQ(Text(d, kEdit), "G\xC3\xBCxy");
+        // A buffer too small for the whole text is cut between characters.
+        char small[3];
+        EXPECT_EQ(GetDlgItemTextA(d, kEdit, small, sizeof small), 1);
+        EXPECT_STREQ(small, "G");
+        EndDialog(d, 0);
+    });
+}
+
 // The subclass sees the keys of typing and selecting, with the selection
 // already moved when the key comes up.
 WNDPROC previousProc = nullptr;

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "tests/support/concat.h"
 
 namespace zibname {
 namespace {
+
+using test::Concat;
 
 // A collection from XXXNew, released at the end of the scope.
 class Samples {
@@ -155,7 +158,7 @@ TEST(SampleCollection, ListGrowsByDoublingAndReadsAscending) {
     ASSERT_EQ(samples.Add("s5.tif"), 0);
     ASSERT_EQ(samples.Add("s3.tif"), 0);
     for (int n : {9, 1, 7, 2, 11, 4, 8})
-        ASSERT_EQ(samples.Add("s" + std::to_string(n) + ".tif"), 0);
+        ASSERT_EQ(samples.Add(Concat("s", n, ".tif")), 0);
     EXPECT_EQ(samples->numberCapacity, 10);
     ASSERT_EQ(samples.Add("s10.tif"), 0);
     ASSERT_EQ(samples.Add("s6.tif"), 0);
@@ -176,7 +179,7 @@ TEST(SampleCollection, InterleavedReadsMatchAFullSort) {
         for (int i = 0; i < tail; ++i) {
             int32_t n = pick(random);
             expected.push_back(n);
-            ASSERT_EQ(samples.Add("x" + std::to_string(n)), 0);
+            ASSERT_EQ(samples.Add(Concat("x", n)), 0);
         }
         std::sort(expected.begin(), expected.end());
         ASSERT_EQ(samples.Numbers(), expected) << "round " << round;
@@ -227,7 +230,7 @@ TEST_F(SamplesNoMemory, AddRefusesAndTheCollectionStaysAsItWas) {
     ASSERT_EQ(samples.Add("s11.tif"), 0);
 
     for (int n = 12; n <= 19; ++n)
-        ASSERT_EQ(samples.Add("s" + std::to_string(n) + ".tif"), 0);
+        ASSERT_EQ(samples.Add(Concat("s", n, ".tif")), 0);
     FailAt(0); // the list is full: growing it fails
     EXPECT_EQ(samples.Add("s.tif"), -1);
     EXPECT_EQ(samples->numberCount, 10);

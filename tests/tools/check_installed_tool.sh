@@ -10,4 +10,9 @@ test -f "$prefix/share/man/man1/zibname.1"
 "$tool" --version | grep -q '^zibname [0-9]'
 out=$(cd "$prefix" && "$tool" names -s '$$$$####.tif;' -r SCAN -p scans 2)
 echo "$out" | grep -q 'scans/SCAN0002.tif'
+
+# The failure-injection hook of the tests' build is not in the installed tool.
+mkdir "$prefix/pages" && echo 1 > "$prefix/pages/p1.pgm"
+(cd "$prefix" && ZIBNAME_TOOL_FAIL_AT=1 "$tool" store -q -s '$$$$##' -r S -p stored pages) | grep -q '^stored 1 page'
+test -f "$prefix/stored/S01.pgm"
 echo "installed tool ran: $out"

@@ -176,7 +176,7 @@ TEST_F(ToolTest, TakenNameStopsTheRunBeforeAnythingMoves) {
     ToolRun run = Tool(StoreArgs({"pages"}));
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.err, "zibname: store: name taken: scans/0001/SCAN0003.pgm exists; it would be the name of "
-                       "pages/page3.pgm\n");
+                       "pages/page3.pgm (to carry on after the names there, use --continue)\n");
     EXPECT_EQ(Read("scans/0001/SCAN0003.pgm"), "older");
     EXPECT_EQ(Files().size(), 5u);
     EXPECT_TRUE(Has("pages/page1.pgm"));
@@ -211,11 +211,14 @@ TEST_F(ToolTest, FailedOperationLosesNothing) {
     for (std::string mode : {"--move", "--copy"}) {
         SCOPED_TRACE(mode);
         Pages("pages", 5);
-        std::vector<std::string> args = StoreArgs({"pages"});
+        std::vector<std::string> args = StoreArgs({"pages/"});
         if (mode == "--copy") args.push_back("--copy");
         ToolRun run = Tool(args, {{"ZIBNAME_TOOL_FAIL_AT", "3"}});
         EXPECT_EQ(run.status, 4);
-        EXPECT_THAT(run.err, HasSubstr("No space left on device"));
+        // The operation, both its paths and the reason, no doubled slash.
+        EXPECT_THAT(run.err,
+                    HasSubstr("cannot " + mode.substr(2) +
+                              " pages/page3.pgm to scans/0001/SCAN0003.pgm: No space left on device"));
         EXPECT_THAT(run.err, HasSubstr("2 of 5 pages stored"));
         EXPECT_EQ(Read("scans/0001/SCAN0002.pgm"), "page 2");
         EXPECT_FALSE(Has("scans/0001/SCAN0003.pgm"));
@@ -302,7 +305,7 @@ TEST_F(ToolTest, SaveAndLoadKeepTheSetUp) {
     ASSERT_EQ(run.status, 0) << run.err;
     Json settings = JsonLines(run.out).at(0);
     EXPECT_EQ(settings["NameSchema"], "$$$$####.tif");
-    EXPECT_EQ(settings["NamePrefix"], "a%%b");
+    EXPECT_EQ(settings["NamePrefix"], "a%b"); // as given, not as the library's format text
     run = Tool({"names", "--profile", "job.ini", "--section", "scanner", "--json", "2"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(JsonLines(run.out).at(0)["file"], "a%b/SCAN0003.tif");
@@ -321,7 +324,9 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
         std::string input = "";
     } rows[] = {
         {{"frobnicate"}, 2, "zibname: no command \"frobnicate\" (see zibname --help)"},
-        {{"names", "-s", "$$$$", "--batch", "x", "1"}, 2, "zibname: Could not convert: --batch = x"},
+        {{"names", "-s", "$$$$", "--batch", "x", "1"},
+         2,
+         "zibname: names: --batch: takes a batch number, not x"},
         {{"names", "1"}, 2, "zibname: no schema: give --schema or --profile"},
         {{"names", "-s", "$$$$", "0"}, 2, "zibname: \"0\" is no sheet side (3 front, -3 back)"},
         {{"plan", "-s", "$$$$", "--sheets", "9:1"}, 2, "zibname: --sheets \"9:1\" is no range such as 1:500"},
@@ -334,22 +339,57 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
          3,
          "zibname: cannot name batch 1 sheet 1 front: " + ErrorWords(ZIBNAME_EDIVZERO)},
         {{"names", "-s", "%q,p", "1"}, 3, ErrorWords(ZIBNAME_ESYNTAX)},
-        {{"names", "-s", "$$$$", "-p", std::string(260, 'd'), "1"}, 3, ErrorWords(ZIBNAME_EPREFIX)},
+        {{"names", "-s", "$$$$", "-r", "R", "-p", std::string(260, 'd'), "1"},
+         3,
+         ErrorWords(ZIBNAME_EPREFIX)},
         {{"infer", "-"},
          3,
          "zibname: infer: the 3 names do not form one evenly numbered series; no schema derived",
          "img5.tif\nimg7.tif\nimg8.tif\n"},
-        {{"load", "nowhere.ini"},
+        {{"load", "nowhere.ini"}, 4, "zibname: no profile file \"nowhere.ini\""},
+        {{"load", "names.txt"},
          4,
-         "zibname: cannot load [zibname] from nowhere.ini: " + ErrorWords(ZIBNAME_EPROFILELOAD)},
+         "zibname: cannot load [zibname] from names.txt: " + ErrorWords(ZIBNAME_EPROFILELOAD)},
         {{"save", "no/such/dir/job.ini", "-s", "$$$$"},
          4,
          "zibname: cannot save [zibname] to no/such/dir/job.ini: " + ErrorWords(ZIBNAME_EPROFILEWRITE)},
         {{"undo", "--journal", "none"}, 4, "zibname: undo: no store run in the journal none"},
         {{"dialog"}, 6, "zibname: dialog: no screen to show the schema dialog on"},
+        // A schema the library refuses earns 3 from every command.
+        {{"plan", "-s", "%q,p", "--sheets", "1:2"}, 3, ErrorWords(ZIBNAME_ESYNTAX)},
+        {{"store", "-s", "%q,p", "pages"}, 3, ErrorWords(ZIBNAME_ESYNTAX)},
+        // What nobody gave is refused rather than composed as nothing.
+        {{"names", "-s", "$$$$##", "1"},
+         2,
+         "zibname: the schema uses the root name ($ or r) but none is given"},
+        {{"names", "-s", "%s%04d,@(Operator),p", "1"},
+         2,
+         "zibname: the schema uses the value @(Operator) but none is given: add --var Operator=VALUE"},
+        {{"names", "-s", "$$##", "-r", "S", "-b", "-1", "1"},
+         2,
+         "zibname: names: --batch: takes a batch number of 0 or more, not -1"},
+        {{"names", "-s", "$$##", "--var", "novalue", "1"}, 2, "zibname: --var \"novalue\" is no NAME=VALUE"},
+        // Sentences instead of the parser's or the library's raw words.
+        {{"--bogus"}, 2, "zibname: no option --bogus (see zibname --help)"},
+        {{}, 2, "zibname: give a command (see zibname --help)"},
+        {{"check", "--bogus"}, 2, "zibname: check: no option --bogus"},
+        {{"store", "-s", "$$##", "-r", "S", "--first-sheet", "0", "pages"},
+         2,
+         "zibname: store: --first-sheet: takes a sheet number of 1 or more, not 0"},
+        {{"store", "-s", "$$##", "-r", "S", "--continue", "--first-sheet", "2", "pages"},
+         2,
+         "--first-sheet excludes --continue"},
+        {{"store", "-s", "$$##", "-r", "S", "-p", "names.txt", "pages"},
+         4,
+         "zibname: store: the target folder names.txt is a file, not a folder"},
+        {{"store", "-r", "S", "--profile", "none.ini", "pages"}, 4, "zibname: no profile file \"none.ini\""},
+        // The profile keeps no batch number and no name rules.
+        {{"save", "job.ini", "-s", "$$##", "-b", "7"}, 2, "zibname: save: no option -b"},
+        {{"save", "job.ini", "-s", "$$##", "--short-names"}, 2, "zibname: save: no option --short-names"},
+        {{"undo"}, 4, "zibname: undo: no journal in the current folder (./.zibname-journal); give -p"},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.args.front() + " -> " + row.message);
+        SCOPED_TRACE((row.args.empty() ? "" : row.args.front()) + " -> " + row.message);
         ToolRun run = Tool(row.args, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, row.input);
         EXPECT_EQ(run.status, row.status) << run.err;
         EXPECT_THAT(run.err, HasSubstr(row.message));
@@ -386,6 +426,212 @@ TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
     EXPECT_EQ(words.size(), std::size(codes));
     EXPECT_EQ(tool::ErrorTable().size(), std::size(codes));
     EXPECT_EQ(tool::ErrorWords(-9999), "unknown result code -9999");
+
+    // The exit statuses of the help are those of the table.
+    std::string help = Tool({"--help"}).out;
+    for (const tool::ExitInfo &exit : tool::ExitTable()) {
+        SCOPED_TRACE(exit.words);
+        EXPECT_THAT(help, HasSubstr("  " + std::to_string(exit.status) + "  " + exit.words + "\n"));
+    }
+    for (const tool::ErrorInfo &error : tool::ErrorTable())
+        EXPECT_EQ(tool::ExitForCode(error.code), error.exit);
+}
+
+// A profile's prefix is the run's target: its journal lies there, where
+// undo -p looks for it.
+TEST_F(ToolTest, ProfileRunJournalsInItsTarget) {
+    Pages("pages", 2);
+    ASSERT_EQ(Tool({"save", "job.ini", "-s", "$$$$##", "-r", "S", "-p", "scans"}).status, 0);
+    ToolRun run = Tool({"store", "--profile", "job.ini", "pages"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has("scans/.zibname-journal"));
+    EXPECT_FALSE(Has(".zibname-journal"));
+    run = Tool({"undo", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "scans/S02.pgm -> pages/page2.pgm\nscans/S01.pgm -> pages/page1.pgm\nundone: 2 files\n");
+}
+
+// A single-sided schema has no back side to name: every image is a front.
+TEST_F(ToolTest, SingleSidedSchemaNumbersEveryImage) {
+    Pages("pages", 3);
+    ToolRun run = Tool({"store", "-s", "S##;", "-p", "o", "pages"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), (std::set<std::string>{"o/S01.pgm", "o/S02.pgm", "o/S03.pgm"}));
+    run = Tool({"--json", "plan", "-s", "S##;", "--sheets", "1:5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLines(run.out).at(0)["sides"], 5);
+    run = Tool({"--json", "names", "-s", "S##;", "--sheets", "1:2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLines(run.out).size(), 2u);
+}
+
+// Check and plan share the library's one idea of a name that is too long.
+TEST_F(ToolTest, CheckAndPlanAgreeOnLongNames) {
+    for (size_t length : {250u, 258u}) {
+        SCOPED_TRACE(length);
+        std::string name(length, 'a');
+        int checked = Tool({"check", "./" + name}).status;
+        EXPECT_EQ(Tool({"plan", "-s", name + ";", "--sheets", "1"}).status, checked);
+    }
+}
+
+// Names that climb out of the target with ".." are refused before anything
+// moves, and plan finds them; a prefix the user names is honoured.
+TEST_F(ToolTest, NamesStayInsideTheTarget) {
+    Pages("pages", 2);
+    struct Row {
+        std::string schema, suffix;
+    } rows[] = {{"..\\..\\$$##", ""}, {"$$##\\..\\..\\x", ""}, {"$$##", "/../../x"}, {"../$$##", ""}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.schema + row.suffix);
+        std::vector<std::string> args{"store", "-s", row.schema, "-r", "S", "-p", "deep/scans", "pages"};
+        if (!row.suffix.empty()) args.insert(args.end(), {"--suffix", row.suffix});
+        ToolRun run = Tool(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr("leaves the target folder deep/scans; nothing was moved"));
+        EXPECT_THAT(run.err, HasSubstr("sheet 1 front"));
+        EXPECT_EQ(Files().size(), 2u);
+
+        args = {"--json", "plan", "-s", row.schema, "-r", "S", "-p", "deep/scans", "--sheets", "1:3"};
+        if (!row.suffix.empty()) args.insert(args.end(), {"--suffix", row.suffix});
+        run = Tool(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(JsonLines(run.out).at(0)["outside"]["count"], 6);
+    }
+    // Without a prefix the current folder is the target.
+    EXPECT_EQ(Tool({"store", "-s", "../$$##", "-r", "S", "pages"}).status, 1);
+    ToolRun run = Tool({"store", "-s", "$$##", "-r", "S", "-p",
+                        "../" + fs::path(dir_).filename().string() + "/up", "pages"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has("up/S01.pgm"));
+}
+
+// What store takes from a folder, in which order, and the extension kept.
+TEST_F(ToolTest, SourcesAreChosenAndOrdered) {
+    Pages("pages", 3);
+    Write("pages/notes.txt", "notes");
+    ToolRun run = Tool({"store", "-n", "-s", "$$##", "-r", "S", "pages"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err,
+                HasSubstr("pages/notes.txt is not a .pgm file like pages/page1.pgm; choose the pages "
+                          "with --include '*.pgm'"));
+    EXPECT_EQ(Files().size(), 4u);
+
+    // Without an extension from the schema or --suffix, a file keeps its own.
+    run = Tool({"--json", "store", "-s", "$$##", "-r", "S", "-p", "o", "--include", "*.pgm", "--sort", "name",
+                "pages"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), (std::set<std::string>{"pages/notes.txt", "o/S01.pgm", "o/S02.pgm", "o/S03.pgm"}));
+    ASSERT_EQ(Tool({"undo", "-p", "o"}).status, 0);
+
+    // Byte order and modification time instead of the natural order.
+    Pages("many", 10);
+    for (int i = 1; i <= 10; ++i) {
+        auto when = fs::file_time_type::clock::now() - std::chrono::hours(i);
+        fs::last_write_time(Path("many/page" + std::to_string(i) + ".pgm"), when);
+    }
+    struct Row {
+        const char *sort, *first, *second;
+    } rows[] = {{"natural", "many/page1.pgm", "many/page2.pgm"},
+                {"name", "many/page1.pgm", "many/page10.pgm"},
+                {"mtime", "many/page10.pgm", "many/page9.pgm"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.sort);
+        run = Tool({"--json", "store", "-n", "-s", "$$##", "-r", "S", "--sort", row.sort, "many"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<Json> pages = JsonLines(run.out);
+        EXPECT_EQ(pages.at(0)["source"], row.first);
+        EXPECT_EQ(pages.at(1)["source"], row.second);
+    }
+
+    // A list of images, one a line or NUL-separated, from a file or stdin.
+    Write("odd name.pgm", "odd");
+    Write("list", "many/page3.pgm\nodd name.pgm\n");
+    run = Tool({"--json", "store", "-n", "-s", "$$##.pgm", "-r", "S", "--files-from", "list"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLines(run.out).at(1)["source"], "odd name.pgm");
+    run = Tool({"--json", "store", "-n", "-s", "$$##.pgm", "-r", "S", "--files-from", "-", "-0"}, {},
+               std::string("odd name.pgm\0many/page3.pgm\0", 30));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLines(run.out).at(1)["source"], "many/page3.pgm");
+    run = Tool({"store", "-n", "-s", "$$##.pgm", "-r", "S", "--files-from", "-"}, {}, "gone.pgm\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("no page image \"gone.pgm\" (from --files-from)"));
+}
+
+// --continue infers the schema when none is given, and says where a series
+// breaks; a taken name suggests it.
+TEST_F(ToolTest, ContinueInfersAndExplains) {
+    Pages("pages", 3);
+    ASSERT_EQ(Tool({"store", "-s", "$$$$####.pgm", "-r", "SCAN", "-p", "scans", "pages"}).status, 0);
+    Pages("more", 2);
+    ToolRun run = Tool({"store", "--continue", "-p", "scans", "more"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("inferred the schema "));
+    EXPECT_THAT(run.out, HasSubstr("from the 3 names in scans"));
+    EXPECT_EQ(Read("scans/SCAN0005.pgm"), "page 2");
+
+    Write("scans/SCAN0009.pgm", "stray");
+    Pages("third", 1);
+    run = Tool({"store", "--continue", "-s", "$$$$####.pgm", "-r", "SCAN", "-p", "scans", "third"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_THAT(run.err, HasSubstr("are not one evenly numbered series (SCAN0009.pgm breaks it); give "
+                                   "--first-sheet instead of --continue"));
+    EXPECT_TRUE(Has("third/page1.pgm"));
+}
+
+// --var values reach the schema through the library's variable callback.
+TEST_F(ToolTest, VarValuesFillTheSchema) {
+    ToolRun run = Tool({"--json", "names", "-s", "%s\\%04d-%03d,@(Operator),@(Box),p", "--var",
+                        "Operator=ann", "--var", "Box=17", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLines(run.out).at(0)["file"], "./ann/0017-002");
+}
+
+// --quiet leaves out the line per file, not the summary nor the errors.
+TEST_F(ToolTest, QuietPrintsOnlyTheSummary) {
+    Pages("pages", 3);
+    ToolRun run = Tool(StoreArgs({"-q", "pages"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, ::testing::StartsWith("stored 3 pages (moved)"));
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+    run = Tool({"-q", "undo", "-p", "scans"});
+    EXPECT_EQ(run.out, "undone: 3 files\n");
+}
+
+// Interrupted, the JSON output still holds one whole object for every
+// stored page, and nothing more.
+TEST_F(ToolTest, InterruptedJsonHasALineForEveryStoredPage) {
+    Pages("pages", 2);
+    ASSERT_EQ(mkfifo(Path("pages/page3.pgm").c_str(), 0600), 0);
+    int pid = StartTool({{"--json", "store", "--copy", "-s", kDuplex, "-r", "SCAN", "-p", "scans",
+                          "pages/page1.pgm", "pages/page2.pgm", "pages/page3.pgm"},
+                         dir_,
+                         {},
+                         ""});
+    for (int i = 0; i < 500 && !Has("scans/0001/SCAN0002.pgm"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, SIGINT);
+    ToolRun run = WaitTool(pid, dir_);
+    EXPECT_EQ(run.status, 5);
+    std::vector<Json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["file"], "scans/0001/SCAN0002.pgm");
+    EXPECT_EQ(lines[1]["done"], true);
+}
+
+// A damaged journal is named as such, and nothing is put back.
+TEST_F(ToolTest, DamagedJournalIsReported) {
+    Pages("pages", 1);
+    ASSERT_EQ(Tool(StoreArgs({"pages"})).status, 0);
+    Write("scans/.zibname-journal", Read("scans/.zibname-journal") + "undone x\n");
+    ToolRun run = Tool({"undo", "-p", "scans"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err,
+              "zibname: undo: the journal scans/.zibname-journal is damaged; nothing was put back\n");
+    EXPECT_TRUE(Has("scans/0001/SCAN0001.pgm"));
 }
 
 } // namespace

@@ -67,6 +67,10 @@ TEST(MakeNameEx, ComposesTheThreeNames) {
     dotSuffix.frontVariables = "r,p";
     Job emptyPrefix;
     emptyPrefix.prefix = "";
+    Job oneLetter;
+    oneLetter.prefix = "x";
+    Job rootPrefix;
+    rootPrefix.prefix = "/";
     Job driveRoot;
     driveRoot.prefix = "C:\\";
     Job directories;
@@ -95,6 +99,8 @@ TEST(MakeNameEx, ComposesTheThreeNames) {
          nullptr,
          {"C:/IMG/SCAN.007", "C:/IMG/SCAN.IIP", "C:/IMG", ".IIP"}},
         {"empty prefix", emptyPrefix, 5, 1, nullptr, {"./SCAN0001.tif", "./SCAN0001", ".", ""}},
+        {"one-letter folder", oneLetter, 5, 1, nullptr, {"x/SCAN0001.tif", "x/SCAN0001", "x", ""}},
+        {"the root folder", rootPrefix, 5, 1, nullptr, {"/SCAN0001.tif", "/SCAN0001", "/", ""}},
         {"drive root", driveRoot, 5, 1, nullptr, {"C:/SCAN0001.tif", "C:/SCAN0001", "C:/", ""}},
         {"caller's root", {}, 5, 2, "BOX", {"C:/IMG/BOX0002.tif", "C:/IMG/BOX0002", "C:/IMG", ""}},
         {"back side", {}, 5, -3, nullptr, {"C:/IMG/SCAN0006.tif", "C:/IMG/SCAN0006", "C:/IMG", ""}},

@@ -97,6 +97,28 @@ TEST(MakeDir, RelativeNamesResolveAgainstTheCurrentDirectory) {
               3);
 }
 
+// The directory a composed name lies in is the one made, down to a folder
+// whose name is one letter long.
+TEST(MakeDir, CreatesTheDirectoryOfAComposedName) {
+    for (const char *prefix : {"x", "1", "xy", "x/y"}) {
+        SCOPED_TRACE(prefix);
+        TempDir dir;
+        test::InDirectory here(dir.path());
+        List list;
+        list.Set(NamePrefix, prefix);
+        list.Set(NameFileRoot, "S");
+        list.Set(NamePatternFront, "%s%04d");
+        list.Set(NameVariableFront, "r,p");
+        list.Set(NamePatternBack, "%s%04d");
+        list.Set(NameVariableBack, "r,p");
+        list.SetLong(NameLongNames, 1);
+        ASSERT_EQ(ZibNameMakeNameEx(list, 1, nullptr, 1), 0);
+        EXPECT_EQ(list.Get(DirName), prefix);
+        EXPECT_EQ(ZibNameMakeDir(list), 0);
+        EXPECT_TRUE(std::filesystem::is_directory(dir / prefix));
+    }
+}
+
 TEST(MakeDir, ChainsThatCannotBeMadeFail) {
     TempDir dir;
     test::InDirectory here(dir.path());
@@ -130,16 +152,17 @@ TEST(MakeDir, ChainsThatCannotBeMadeFail) {
         1); // only the file: nothing was made for the share or the scheme
 }
 
-TEST(MakeDir, AWalkThatCreatesNothingEndsBelowTheRoot) {
+TEST(MakeDir, AWalkThatCreatesNothingEndsAtTheRoot) {
     TempDir dir;
     List list;
     list.Set(DirName, dir / "a");
     DirCreateRecorder recorder(/*failAll=*/true);
     EXPECT_EQ(ZibNameMakeDir(list), ZIBNAME_EMAKEDIR);
-    // "/tmp" has no cut point: the single pass ends there.
+    // A single pass, up to "/" and no further.
     Calls expected{dir / "a"};
     for (std::filesystem::path p = dir.path(); p != p.root_path(); p = p.parent_path())
         expected.push_back(p);
+    expected.push_back("/");
     EXPECT_EQ(recorder.calls, expected);
 }
 

@@ -68,122 +68,154 @@ GtkWidget *MakeLabel(Window *w, const Place &place, int lineHeight) {
     return label;
 }
 
+void MakePushButton(Window *w, const DialogView &view, Control &c) {
+    c.widget = gtk_button_new_with_label(Utf8Text(w).c_str());
+    Connect(c.widget, "clicked", Handler<OnButtonClicked>(), w);
+    if ((w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+        gtk_widget_set_can_default(c.widget, TRUE);
+        gtk_window_set_default(GTK_WINDOW(view.window), c.widget);
+    }
+}
+
+void MakeCheckBox(Window *w, Control &c) {
+    c.widget = gtk_check_button_new_with_label(Utf8Text(w).c_str());
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.widget), w->check == BST_CHECKED);
+    Connect(c.widget, "toggled", Handler<OnCheckToggled>(), w);
+}
+
+void MakeGroupBox(Window *w, Control &c) {
+    std::string text = Utf8Text(w);
+    c.widget = gtk_frame_new(text.empty() ? nullptr : text.c_str());
+}
+
+void MakeFrame(Control &c) {
+    c.widget = gtk_frame_new(nullptr);
+    gtk_frame_set_shadow_type(GTK_FRAME(c.widget), GTK_SHADOW_IN);
+}
+
+void MakeEdit(Window *w, Control &c) {
+    c.widget = c.entry = gtk_entry_new();
+    gtk_entry_set_has_frame(GTK_ENTRY(c.entry), HasStyle(w, WS_BORDER));
+    WireEntry(c.entry, w);
+}
+
+void MakeComboBox(HWND dialog, Window *w, const DialogView &view, Place &place, Control &c) {
+    // Where another control hides the edit field, only the drop-down list
+    // is left to use: no entry widget that could take focus or typing, or be
+    // read out by a screen reader.
+    const bool covered = host->covered(w);
+    c.widget = covered ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
+    if (covered) gtk_widget_set_focus_on_click(c.widget, FALSE);
+    Connect(c.widget, "changed", Handler<OnComboChanged>(), w);
+    Window *edit = Record(w->combo.edit);
+    if (edit == nullptr) return;
+    // The closed combo is one line high; the template's height includes the
+    // dropped list.
+    RECT closed{0, 0, 0, edit->rect.bottom + edit->rect.top};
+    place.height = ScreenPlace(view, closed).height;
+    if (covered) return;
+    Control e;
+    e.dialog = dialog;
+    e.widget = e.entry = gtk_bin_get_child(GTK_BIN(c.widget));
+    gtk_widget_set_name(e.entry, ("zibname-" + std::to_string(w->id) + "-entry").c_str());
+    controls[edit] = e;
+    WireEntry(e.entry, edit);
+}
+
+void MakeListBox(Window *w, Control &c) {
+    c.store = gtk_list_store_new(1, G_TYPE_STRING);
+    c.tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(c.store));
+    g_object_unref(c.store); // the view holds it
+    gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(c.tree), FALSE);
+    GtkCellRenderer *cell = gtk_cell_renderer_text_new();
+    g_object_set(cell, "ypad", 0, "xpad", 2, nullptr);
+    gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(c.tree), -1, "", cell, "text", 0, nullptr);
+    c.widget = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(c.widget), GTK_POLICY_EXTERNAL,
+                                   HasStyle(w, WS_VSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(c.widget),
+                                        HasStyle(w, WS_BORDER) ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
+    gtk_container_add(GTK_CONTAINER(c.widget), c.tree);
+    gtk_widget_show(c.tree);
+    Connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(c.tree)), "changed", Handler<OnListSelection>(), w);
+    Connect(c.tree, "row-activated", Handler<OnListActivated>(), w);
+    Connect(c.tree, "focus-in-event", Handler<OnFocusIn>(), w);
+}
+
+GtkWidget *MakeScrollArrow(Window *w, bool vertical, bool back) {
+    const char *icon = vertical ? (back ? "pan-up-symbolic" : "pan-down-symbolic")
+                                : (back ? "pan-start-symbolic" : "pan-end-symbolic");
+    GtkWidget *arrow = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
+    gtk_widget_set_can_focus(arrow, FALSE);
+    gtk_style_context_add_class(gtk_widget_get_style_context(arrow), "zibname-control");
+    gtk_widget_set_name(arrow, ("zibname-" + std::to_string(w->id) + (back ? "-back" : "-forward")).c_str());
+    g_object_set_data(G_OBJECT(arrow), "zibname-scroll", GINT_TO_POINTER(back ? SB_LINEUP : SB_LINEDOWN));
+    Connect(arrow, "clicked", Handler<OnScrollArrow>(), w);
+    return arrow;
+}
+
+// Arrows at both ends; a click on one scrolls by a line.
+void MakeScrollBar(Window *w, Control &c) {
+    c.adjustment = gtk_adjustment_new(0, 0, 1, 1, 1, 1);
+    bool vertical = HasStyle(w, SBS_VERT);
+    GtkOrientation orientation = vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
+    c.widget = gtk_box_new(orientation, 0);
+    GtkWidget *bar = gtk_scrollbar_new(orientation, c.adjustment);
+    GtkWidget *back = MakeScrollArrow(w, vertical, true);
+    GtkWidget *forward = MakeScrollArrow(w, vertical, false);
+    gtk_box_pack_start(GTK_BOX(c.widget), back, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(c.widget), bar, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(c.widget), forward, FALSE, FALSE, 0);
+    gtk_widget_show(back);
+    gtk_widget_show(bar);
+    gtk_widget_show(forward);
+    Connect(bar, "change-value", Handler<OnScrollChange>(), w);
+    Connect(c.widget, "scroll-event", Handler<OnScrollWheel>(), w);
+    gtk_widget_add_events(c.widget, GDK_SCROLL_MASK);
+}
+
 // Makes the widget of one control; null for the kinds that have none.
 GtkWidget *MakeControl(HWND dialog, Window *w, const DialogView &view, Place &place, int lineHeight) {
     Control c;
     c.dialog = dialog;
-    std::string text = Utf8Text(w);
+    bool focusHandled = false;
     switch (w->kind) {
-    case Kind::PushButton: {
-        c.widget = gtk_button_new_with_label(text.c_str());
-        Connect(c.widget, "clicked", Handler<OnButtonClicked>(), w);
-        if ((w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-            gtk_widget_set_can_default(c.widget, TRUE);
-            gtk_window_set_default(GTK_WINDOW(view.window), c.widget);
-        }
+    case Kind::PushButton:
+        MakePushButton(w, view, c);
         break;
-    }
     case Kind::CheckBox:
-        c.widget = gtk_check_button_new_with_label(text.c_str());
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.widget), w->check == BST_CHECKED);
-        Connect(c.widget, "toggled", Handler<OnCheckToggled>(), w);
+        MakeCheckBox(w, c);
         break;
     case Kind::GroupBox:
-        c.widget = gtk_frame_new(text.empty() ? nullptr : text.c_str());
+        MakeGroupBox(w, c);
+        focusHandled = true;
         break;
     case Kind::Frame:
-        c.widget = gtk_frame_new(nullptr);
-        gtk_frame_set_shadow_type(GTK_FRAME(c.widget), GTK_SHADOW_IN);
+        MakeFrame(c);
+        focusHandled = true;
         break;
     case Kind::Static:
         c.widget = MakeLabel(w, place, lineHeight);
+        focusHandled = true;
         break;
     case Kind::Edit:
-        c.widget = c.entry = gtk_entry_new();
-        gtk_entry_set_has_frame(GTK_ENTRY(c.entry), HasStyle(w, WS_BORDER));
-        WireEntry(c.entry, w);
+        MakeEdit(w, c);
+        focusHandled = true;
         break;
-    case Kind::ComboBox: {
-        c.widget = gtk_combo_box_text_new_with_entry();
-        // The closed combo is one line high; the template's height includes
-        // the dropped list.
-        Window *edit = Record(w->combo.edit);
-        if (edit != nullptr) {
-            RECT closed{0, 0, 0, edit->rect.bottom + edit->rect.top};
-            place.height = ScreenPlace(view, closed).height;
-        }
-        GtkWidget *entry = gtk_bin_get_child(GTK_BIN(c.widget));
-        Connect(c.widget, "changed", Handler<OnComboChanged>(), w);
-        if (edit != nullptr) {
-            Control e;
-            e.dialog = dialog;
-            e.widget = e.entry = entry;
-            gtk_widget_set_name(entry, ("zibname-" + std::to_string(w->id) + "-entry").c_str());
-            controls[edit] = e;
-            WireEntry(entry, edit);
-        }
+    case Kind::ComboBox:
+        MakeComboBox(dialog, w, view, place, c);
+        focusHandled = true;
         break;
-    }
-    case Kind::ListBox: {
-        c.store = gtk_list_store_new(1, G_TYPE_STRING);
-        c.tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(c.store));
-        g_object_unref(c.store); // the view holds it
-        gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(c.tree), FALSE);
-        GtkCellRenderer *cell = gtk_cell_renderer_text_new();
-        g_object_set(cell, "ypad", 0, "xpad", 2, nullptr);
-        gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(c.tree), -1, "", cell, "text", 0, nullptr);
-        c.widget = gtk_scrolled_window_new(nullptr, nullptr);
-        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(c.widget), GTK_POLICY_EXTERNAL,
-                                       HasStyle(w, WS_VSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL);
-        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(c.widget),
-                                            HasStyle(w, WS_BORDER) ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
-        gtk_container_add(GTK_CONTAINER(c.widget), c.tree);
-        gtk_widget_show(c.tree);
-        Connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(c.tree)), "changed", Handler<OnListSelection>(), w);
-        Connect(c.tree, "row-activated", Handler<OnListActivated>(), w);
-        Connect(c.tree, "focus-in-event", Handler<OnFocusIn>(), w);
+    case Kind::ListBox:
+        MakeListBox(w, c);
         break;
-    }
-    case Kind::ScrollBar: {
-        // Arrows at both ends, as the platform's bar has: a click on one
-        // scrolls by a line.
-        c.adjustment = gtk_adjustment_new(0, 0, 1, 1, 1, 1);
-        bool vertical = HasStyle(w, SBS_VERT);
-        GtkOrientation orientation = vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
-        c.widget = gtk_box_new(orientation, 0);
-        GtkWidget *bar = gtk_scrollbar_new(orientation, c.adjustment);
-        GtkWidget *back = gtk_button_new_from_icon_name(vertical ? "pan-up-symbolic" : "pan-start-symbolic",
-                                                        GTK_ICON_SIZE_MENU);
-        GtkWidget *forward = gtk_button_new_from_icon_name(
-            vertical ? "pan-down-symbolic" : "pan-end-symbolic", GTK_ICON_SIZE_MENU);
-        for (GtkWidget *arrow : {back, forward}) {
-            gtk_widget_set_can_focus(arrow, FALSE);
-            gtk_style_context_add_class(gtk_widget_get_style_context(arrow), "zibname-control");
-        }
-        gtk_widget_set_name(back, ("zibname-" + std::to_string(w->id) + "-back").c_str());
-        gtk_widget_set_name(forward, ("zibname-" + std::to_string(w->id) + "-forward").c_str());
-        g_object_set_data(G_OBJECT(back), "zibname-scroll", GINT_TO_POINTER(SB_LINEUP));
-        g_object_set_data(G_OBJECT(forward), "zibname-scroll", GINT_TO_POINTER(SB_LINEDOWN));
-        Connect(back, "clicked", Handler<OnScrollArrow>(), w);
-        Connect(forward, "clicked", Handler<OnScrollArrow>(), w);
-        gtk_box_pack_start(GTK_BOX(c.widget), back, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(c.widget), bar, TRUE, TRUE, 0);
-        gtk_box_pack_start(GTK_BOX(c.widget), forward, FALSE, FALSE, 0);
-        gtk_widget_show(back);
-        gtk_widget_show(bar);
-        gtk_widget_show(forward);
-        Connect(bar, "change-value", Handler<OnScrollChange>(), w);
-        Connect(c.widget, "scroll-event", Handler<OnScrollWheel>(), w);
-        gtk_widget_add_events(c.widget, GDK_SCROLL_MASK);
+    case Kind::ScrollBar:
+        MakeScrollBar(w, c);
         break;
-    }
     case Kind::Dialog:
         return nullptr;
     }
-    if (c.widget != c.entry && c.widget != nullptr && w->kind != Kind::Static && w->kind != Kind::Frame &&
-        w->kind != Kind::GroupBox && w->kind != Kind::ComboBox) {
-        Connect(c.widget, "focus-in-event", Handler<OnFocusIn>(), w);
-    }
+    if (!focusHandled) Connect(c.widget, "focus-in-event", Handler<OnFocusIn>(), w);
     gtk_widget_set_name(c.widget, ("zibname-" + std::to_string(w->id)).c_str());
     gtk_style_context_add_class(gtk_widget_get_style_context(c.widget), "zibname-control");
     controls[w] = c;
@@ -285,7 +317,7 @@ GtkWindow *BuildDialog(HWND dialog) {
         if (c.entry != nullptr && w->kind == Kind::ComboBox) gtk_widget_show(c.entry);
         gtk_widget_set_visible(widget, HasStyle(w, WS_VISIBLE));
         gtk_widget_set_sensitive(widget, !HasStyle(w, WS_DISABLED));
-        if (HasStyle(w, WS_TABSTOP)) focusChain.insert(focusChain.begin(), widget);
+        if (HasStyle(w, WS_TABSTOP) && !host->covered(w)) focusChain.insert(focusChain.begin(), widget);
     }
     // Tab moves in template order, through the tab stops only.
     GList *chain = nullptr;

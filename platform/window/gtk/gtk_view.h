@@ -17,10 +17,19 @@ namespace zibname::gtk {
 // The core's calls, set by the module entry.
 extern const ScreenHost *host;
 
-// The library's texts are single-byte (Latin-1); GTK's are UTF-8.
-std::string ToUtf8(std::string_view latin1);
-// False when the text holds a character outside Latin-1 (out is then unset).
-bool ToLatin1(std::string_view utf8, std::string &out);
+// The library's texts are bytes in the locale's character set; GTK's are
+// UTF-8. A locale whose set is UTF-8 (or ASCII) needs no conversion.
+bool LocaleIsUtf8();
+std::string ToUtf8(std::string_view text);
+// False when the text holds a character the locale's set lacks (out is then
+// unset).
+bool FromUtf8(std::string_view utf8, std::string &out);
+// A widget's position (in characters of its UTF-8 text) as a byte offset of
+// the model's text, and back.
+size_t ToModelOffset(std::string_view utf8, int characters);
+int ToWidgetOffset(std::string_view text, size_t bytes);
+// The start of the character of text that holds byte at.
+size_t CharStart(std::string_view text, size_t at);
 
 // Builds the window of a dialog record and its controls; null when it cannot.
 GtkWindow *BuildDialog(HWND dialog);

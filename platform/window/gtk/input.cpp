@@ -65,13 +65,14 @@ void TakeSelection(HWND edit) {
     if (c == nullptr || w == nullptr || c->entry == nullptr || editingFromWidget == edit) return;
     // While GTK is changing the text itself (a paste), its positions are not
     // the model's yet; the change brings the selection along.
+    std::string_view utf8 = gtk_entry_get_text(GTK_ENTRY(c->entry));
     std::string shown;
-    if (!ToLatin1(gtk_entry_get_text(GTK_ENTRY(c->entry)), shown) || shown != w->text) return;
+    if (!FromUtf8(utf8, shown) || shown != w->text) return;
     int start = 0;
     int end = 0;
     gtk_editable_get_selection_bounds(GTK_EDITABLE(c->entry), &start, &end);
-    auto s = static_cast<size_t>(std::min(start, end));
-    auto e = static_cast<size_t>(std::max(start, end));
+    size_t s = ToModelOffset(utf8, std::min(start, end));
+    size_t e = ToModelOffset(utf8, std::max(start, end));
     if (s != w->edit.selStart || e != w->edit.selEnd)
         host->editSetSelection(edit, static_cast<intptr_t>(s), static_cast<intptr_t>(e));
 }
@@ -162,9 +163,19 @@ gboolean OnEntryKey(GtkWidget *, GdkEventKey *event, gpointer data) {
         }
         return FALSE;
     }
-    if (c < 0x20 || c == 0x7F || c > 0xFF) return FALSE;
+    if (c < 0x20 || c == 0x7F) return FALSE;
+    // The character in the locale's bytes, one WM_CHAR per byte.
+    char utf8[6];
+    std::string bytes;
+    if (!FromUtf8(std::string_view(utf8, static_cast<size_t>(g_unichar_to_utf8(c, utf8))), bytes)) {
+        if (press) gdk_display_beep(gdk_display_get_default());
+        return TRUE;
+    }
     send(message, VirtualKey(c), flags);
-    if (press && Record(edit) != nullptr) send(WM_CHAR, c, flags);
+    for (char byte : bytes) {
+        if (!press || Record(edit) == nullptr) break;
+        send(WM_CHAR, static_cast<unsigned char>(byte), flags);
+    }
     return TRUE;
 }
 
@@ -214,7 +225,7 @@ void OnEntryChanged(GtkEditable *editable, gpointer data) {
         }
     }
     std::string now;
-    if (!ToLatin1(gtk_entry_get_text(GTK_ENTRY(editable)), now)) {
+    if (!FromUtf8(gtk_entry_get_text(GTK_ENTRY(editable)), now)) {
         gdk_display_beep(gtk_widget_get_display(c->entry));
         g_idle_add(&Safe<ResyncEntry>::Call, edit);
         return;
@@ -229,6 +240,11 @@ void OnEntryChanged(GtkEditable *editable, gpointer data) {
            now[now.size() - 1 - suffix] == before[before.size() - 1 - suffix]) {
         ++suffix;
     }
+    // Two characters may share their first or last bytes: the change starts
+    // and ends between whole characters.
+    prefix = CharStart(before, prefix);
+    while (suffix > 0 && CharStart(before, before.size() - suffix) != before.size() - suffix)
+        --suffix;
     // Drawn back when GTK is done, also when the model refuses the edit.
     g_idle_add(&Safe<ResyncEntry>::Call, edit);
     struct Deferred {
@@ -324,8 +340,8 @@ int32_t ScrollCode(GtkScrollType scroll) {
 
 } // namespace
 
-// The thumb moves only when the program sets it, as on the original: GTK's
-// own move is refused and reported instead.
+// The thumb moves only when the program sets it, since the procedure owns the
+// position: GTK's own move is refused and reported instead.
 gboolean OnScrollChange(GtkRange *, GtkScrollType scroll, gdouble value, gpointer data) {
     auto window = static_cast<HWND>(data);
     if (!Acting(window)) return TRUE;

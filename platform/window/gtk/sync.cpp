@@ -24,11 +24,10 @@ void SyncEntry(HWND edit) {
     int start = 0;
     int end = 0;
     gtk_editable_get_selection_bounds(GTK_EDITABLE(c->entry), &start, &end);
-    if (std::min(start, end) != static_cast<int>(w->edit.selStart) ||
-        std::max(start, end) != static_cast<int>(w->edit.selEnd)) {
-        gtk_editable_select_region(GTK_EDITABLE(c->entry), static_cast<gint>(w->edit.selStart),
-                                   static_cast<gint>(w->edit.selEnd));
-    }
+    const int selStart = ToWidgetOffset(w->text, w->edit.selStart);
+    const int selEnd = ToWidgetOffset(w->text, w->edit.selEnd);
+    if (std::min(start, end) != selStart || std::max(start, end) != selEnd)
+        gtk_editable_select_region(GTK_EDITABLE(c->entry), selStart, selEnd);
 }
 
 namespace {

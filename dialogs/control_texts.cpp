@@ -1,4 +1,4 @@
-#include "dialogs/controls.h"
+#include "dialogs/control_texts.h"
 
 #include "platform/format.h"
 #include "platform/localise.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "dialogs/resources.h"
+#include "dialogs/resource_ids.h"
 #include <zibname/zibname.h>
 
 namespace zibname {

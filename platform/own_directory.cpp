@@ -1,0 +1,15 @@
+#include "platform/own_directory.h"
+
+#include <dlfcn.h>
+
+namespace zibname {
+
+std::string OwnDirectory() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&OwnDirectory), &info) == 0 || info.dli_fname == nullptr) return {};
+    std::string path(info.dli_fname);
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+} // namespace zibname

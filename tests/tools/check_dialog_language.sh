@@ -1,0 +1,29 @@
+#!/bin/sh
+# check_dialog_language.sh <tool> <tests dir>
+# The tool takes the user's locale: under a German one its dialog's caption
+# is German, under the C locale English. Needs a display and xdotool
+# (exits 77, a skip, without them).
+set -eu
+tool=$1
+tests=$2
+[ -n "${DISPLAY:-}" ] || { echo "no display"; exit 77; }
+command -v xdotool >/dev/null || { echo "no xdotool"; exit 77; }
+work=$(mktemp -d)
+pid=
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+sh "$tests/support/german_locale.sh" "$work/locales"
+
+shows() { # <locale> <caption>
+    LOCPATH="$work/locales" LANGUAGE=de LC_ALL=$1 "$tool" dialog >/dev/null 2>&1 &
+    pid=$!
+    if ! timeout 20 xdotool search --sync --onlyvisible --name "^$2\$" >/dev/null; then
+        echo "under $1 no window '$2' appeared"
+        exit 1
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=
+}
+shows de_DE.UTF-8 "Dateinamen-Schema"
+shows C "File Naming Schema"
+echo "the dialog speaks the locale's language"
