@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/c_boundary.h"
 #include "platform/path_text.h"
@@ -132,7 +133,7 @@ int32_t FindVariables(TagList list, uint32_t id, std::string_view *variables) {
 // in *length, or the first failure.
 int32_t PrintName(TagList list, uint32_t patternId, uint32_t suffixId, bool longNames, Arguments &args,
                   std::span<char> name, size_t *length) {
-    NameFormat spare;
+    std::optional<NameFormat> spare;
     const NameFormat *format = nullptr;
     if (int32_t r = LoadNameFormat(list, patternId, suffixId, spare, &format); r != 0) return r;
     if (int32_t r = format->program.Print(name, args, length); r != 0) return r;

@@ -48,12 +48,13 @@ int32_t Build(TagList list, uint32_t patternId, uint32_t suffixId, NameFormat &f
 
 } // namespace
 
-int32_t LoadNameFormat(TagList list, uint32_t patternId, uint32_t suffixId, NameFormat &spare,
+int32_t LoadNameFormat(TagList list, uint32_t patternId, uint32_t suffixId, std::optional<NameFormat> &spare,
                        const NameFormat **format) {
     if (list == nullptr) return ZIBNAME_ENOTAG;
     FormatCache *cache = CacheOf(list);
-    NameFormat &slot =
-        cache == nullptr ? spare : cache->formats[patternId == NamePatternBack][suffixId == NameTempSuffix];
+    NameFormat &slot = cache == nullptr
+                           ? spare.emplace()
+                           : cache->formats[patternId == NamePatternBack][suffixId == NameTempSuffix];
     if (!StillHolds(list, slot, patternId, suffixId)) {
         if (int32_t r = Build(list, patternId, suffixId, slot); r != 0) return r;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/text_sizes.h"
 #include "variable/format_name.h"
@@ -27,9 +28,10 @@ struct NameFormat {
 
 // The format of the name that patternId and suffixId select (patternId one of
 // the two pattern tags, suffixId NameSuffix or NameTempSuffix), from the
-// list's cache or, when the cache cannot be had, built into spare. 0, or the
-// result of reading the tags (as BuildNameFormat) or of compiling them.
-int32_t LoadNameFormat(TagList list, uint32_t patternId, uint32_t suffixId, NameFormat &spare,
+// list's cache or, when the cache cannot be had, built into spare (made only
+// then). 0, or the result of reading the tags (as BuildNameFormat) or of
+// compiling them.
+int32_t LoadNameFormat(TagList list, uint32_t patternId, uint32_t suffixId, std::optional<NameFormat> &spare,
                        const NameFormat **format);
 
 } // namespace zibname
