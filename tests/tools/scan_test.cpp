@@ -281,6 +281,7 @@ TEST_F(ScanTest, ListsDevices) {
 TEST_F(ScanTest, PagesEqualScanimagePixelForPixel) {
     struct Case {
         std::vector<std::string> options;
+        std::vector<std::string> reference = {}; // scanimage's options, when they differ
     };
     const Case cases[] = {
         {{"mode=Gray", "depth=1", "test-picture=Grid"}},
@@ -289,6 +290,11 @@ TEST_F(ScanTest, PagesEqualScanimagePixelForPixel) {
         {{"mode=Color", "depth=8", "test-picture=Color pattern"}},
         {{"mode=Color", "depth=16", "test-picture=Color pattern"}},
         {{"mode=Color", "depth=8", "test-picture=Color pattern", "hand-scanner=yes"}}, // height unknown
+        {{"mode=Color", "depth=8", "test-picture=Color pattern", "three-pass=yes"}},   // a frame a colour
+        {{"mode=Color", "depth=8", "test-picture=Grid", "three-pass=yes", "three-pass-order=GBR"}},
+        // scanimage takes no 16-bit frames a colour: the page equals the one of a single pass.
+        {{"mode=Color", "depth=16", "test-picture=Color pattern", "three-pass=yes"},
+         {"mode=Color", "depth=16", "test-picture=Color pattern"}},
         {{"mode=Gray", "depth=8", "test-picture=Grid", "ppl-loss=3"}}, // lines longer than their pixels
     };
     for (const Case &c : cases) {
@@ -298,7 +304,9 @@ TEST_F(ScanTest, PagesEqualScanimagePixelForPixel) {
         for (const std::string &o : options)
             label += o + " ";
         SCOPED_TRACE(label);
-        Image reference = WithoutPadding(WithoutWastedBytes(Reference(options)));
+        std::vector<std::string> referenceOptions = c.reference.empty() ? c.options : c.reference;
+        referenceOptions.push_back("resolution=75");
+        Image reference = WithoutPadding(WithoutWastedBytes(Reference(referenceOptions)));
         ASSERT_GT(reference.samples.size(), 0u);
         for (const char *format : {"pnm", "tiff", "png"}) {
             SCOPED_TRACE(format);
