@@ -266,6 +266,12 @@ void ScanRun::Prepare() {
     if (context_.Text(NameSuffix).empty() &&
         !HasExtension(context_.Compose(o_.naming.batch, o_.naming.root, start).file))
         context_.SetText(NameSuffix, ImageExtension(format_), "suffix");
+    // A back side the schema cannot name would stop the run after a front.
+    Names back;
+    if (o_.duplex &&
+        context_.TryCompose(o_.naming.batch, o_.naming.root, {start.sheet, true}, back) != ZIBNAME_OK)
+        throw ToolError(kExitUsage, "scan: the schema names no back sides (it is single-sided); scan without "
+                                    "--duplex");
     journalPath_ = JournalPath(o_.journal, o_.naming.prefix);
 
     sane_ = std::make_unique<SaneLibrary>();

@@ -505,6 +505,9 @@ TEST_F(ScanTest, InvalidOptionListsTheValidValues) {
     }
     ToolRun run = Run(ScanArgs("$$$$####", {"--format", "gif"}));
     EXPECT_EQ(run.status, 2);
+    run = Run(ScanArgs(kSimplex, {"--duplex"}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("the schema names no back sides"));
     run = Run({"scan", "-s", "$$$$####", "-r", "SCAN", "--device", "test:9"});
     EXPECT_EQ(run.status, 8);
     EXPECT_THAT(run.err, HasSubstr("cannot open the scanner test:9: Invalid argument"));
