@@ -274,6 +274,7 @@ bool CopyAttributes(int from, int to) {
     for (int attempt = 0;; ++attempt) {
         ssize_t size = flistxattr(from, nullptr, 0);
         if (size < 0) return errno == ENOTSUP;
+        if (size == 0) break;
         names.resize(static_cast<size_t>(size));
         size = flistxattr(from, names.data(), names.size());
         if (size >= 0) {

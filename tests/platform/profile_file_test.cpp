@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -208,14 +209,32 @@ TEST(ProfileFile, KilledWritersLeaveNoTemporaries) {
 
     constexpr int kWriters = 3;
     constexpr int kKills = 150;
+    // Each writer reports every write that answered success; the values rise
+    // across its lives, so the file must hold at least the last one reported.
+    int acks[2];
+    ASSERT_EQ(pipe(acks), 0);
+    fcntl(acks[0], F_SETFL, O_NONBLOCK);
     auto spawn = [&](int w) {
         pid_t child = fork();
         if (child == 0) {
-            for (int i = 0;; ++i)
-                WriteProfileString("job7", ("w" + std::to_string(w)).c_str(), std::to_string(i).c_str(),
-                                   file.c_str());
+            close(acks[0]);
+            for (;;) {
+                timespec now;
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                long long ack[2] = {w, now.tv_sec * 1000000000LL + now.tv_nsec};
+                if (WriteProfileString("job7", ("w" + std::to_string(w)).c_str(),
+                                       std::to_string(ack[1]).c_str(), file.c_str())) {
+                    (void)!write(acks[1], ack, sizeof ack);
+                }
+            }
         }
         return child;
+    };
+    std::vector<long long> acknowledged(kWriters, 0);
+    auto drain = [&] {
+        long long ack[2];
+        while (read(acks[0], ack, sizeof ack) == sizeof ack)
+            acknowledged[ack[0]] = std::max(acknowledged[ack[0]], ack[1]);
     };
     std::vector<pid_t> writers;
     for (int w = 0; w < kWriters; ++w)
@@ -227,10 +246,20 @@ TEST(ProfileFile, KilledWritersLeaveNoTemporaries) {
         ::kill(writers[w], SIGKILL);
         waitpid(writers[w], nullptr, 0);
         writers[w] = spawn(w);
+        drain();
     }
     for (pid_t writer : writers) {
         ::kill(writer, SIGKILL);
         waitpid(writer, nullptr, 0);
+    }
+    drain();
+    close(acks[0]);
+    close(acks[1]);
+    for (int w = 0; w < kWriters; ++w) {
+        char value[32];
+        GetProfileString("job7", ("w" + std::to_string(w)).c_str(), "0", value, file.c_str());
+        EXPECT_GE(std::atoll(value), acknowledged[w]) << "writer " << w << " lost an acknowledged write";
+        EXPECT_GT(acknowledged[w], 0) << "writer " << w << " never wrote";
     }
 
     std::set<std::string> left = Entries(dir);
