@@ -198,13 +198,15 @@ struct Finishing {
     Stored page;
     int fd = -1;
     std::string partial;
+    JournalWriter *journal = nullptr;
+    std::string journalPath;
     int error = 0; // errno of the step that failed
     std::string path;
 };
 
 // Syncs the page, gives it its final name without replacing a file and
 // syncs its directory; on failure the partial page is removed. Runs while
-// the next page is scanned.
+// the next page is scanned, which only appends to the journal.
 Finishing Finish(Finishing job) {
     auto fail = [&](const std::string &path) {
         job.error = errno;
@@ -214,6 +216,12 @@ Finishing Finish(Finishing job) {
     };
     bool synced = fsync(job.fd) == 0;
     if (close(job.fd) != 0 || !synced) return fail(job.partial);
+    // The journal's line for the page is on disk before the page has its name.
+    try {
+        job.journal->Sync();
+    } catch (const ToolError &) {
+        return fail(job.journalPath);
+    }
     if (!RenameNoReplace(job.partial, job.page.names.file)) return fail(job.page.names.file);
     if (!SyncDirectory(job.page.names.dir)) {
         job.error = errno;
@@ -464,8 +472,11 @@ bool ScanRun::ScanPage(Side side) {
                     std::to_string(layout.height));
     sink.Finish();
     Collect();
-    Finishing job{
-        {side, names, shape.width, sink.Height(), shape.depth, shape.channels}, file.Release(), partial};
+    Finishing job{{side, names, shape.width, sink.Height(), shape.depth, shape.channels},
+                  file.Release(),
+                  partial,
+                  journal_.get(),
+                  journalPath_};
     device_->SetPartialFile("");
     finishing_ = std::async(std::launch::async, Finish, std::move(job));
     return true;
