@@ -15,6 +15,7 @@
 #include <set>
 #include <utility>
 
+#include "tools/containment.h"
 #include "tools/files.h"
 #include "tools/image_writer.h"
 #include "tools/journal.h"
@@ -419,7 +420,10 @@ bool ScanRun::ScanPage(Side side) {
     if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side);
     std::string partial = PartialName(names);
-    // A taken name stops the run before the page is fed.
+    // A name outside the target or a taken one stops the run before the
+    // page is fed.
+    if (!Containment(TargetFolder(context_)).Inside(names.file))
+        Stop(kExitInvalidName, "the name " + names.file + " leaves the target folder", side);
     if (Exists(names.file)) Stop(kExitFile, "name taken: " + names.file + " exists", side);
     if (Exists(partial)) Stop(kExitFile, "temporary name taken: " + partial + " exists", side);
 

@@ -530,6 +530,11 @@ TEST_F(ScanTest, TakenNameStopsBeforeThePageIsFed) {
     EXPECT_THAT(run.err, HasSubstr("name taken: scans/SCAN0001.tif exists while scanning sheet 1 front"));
     EXPECT_EQ(Slurp(Path("scans/SCAN0001.tif")), "older");
     EXPECT_FALSE(Has("scans/.zibname-journal"));
+
+    run = Run(ScanArgs("..\\$$$$####", {}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("the name scans/../SCAN0001.tif leaves the target folder"));
+    EXPECT_FALSE(Has("SCAN0001.tif"));
 }
 
 } // namespace

@@ -524,7 +524,7 @@ TEST_F(ToolTest, SourcesAreChosenAndOrdered) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(JsonLines(run.out).at(1)["source"], "odd name.pgm");
     run = Tool({"--json", "store", "-n", "-s", "$$##.pgm", "-r", "S", "--files-from", "-", "-0"}, {},
-               std::string("odd name.pgm\0many/page3.pgm\0", 30));
+               std::string("odd name.pgm\0many/page3.pgm\0", 28));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(JsonLines(run.out).at(1)["source"], "many/page3.pgm");
     run = Tool({"store", "-n", "-s", "$$##.pgm", "-r", "S", "--files-from", "-"}, {}, "gone.pgm\n");
