@@ -370,6 +370,9 @@ bool ScanRun::ReadFrame(Side side, Progress &progress, uint64_t &done,
         }
         take(buffer_.data(), static_cast<size_t>(n));
         done += static_cast<uint64_t>(n);
+        // The page before shows as stored once it is.
+        if (finishing_.valid() && finishing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            Collect();
         progress.Update(done);
         if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
     }
