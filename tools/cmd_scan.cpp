@@ -489,11 +489,12 @@ bool ScanRun::ScanPage(Side side) {
                     std::to_string(layout.height));
     sink.Finish();
     Collect();
-    Finishing job{{side, names, shape.width, sink.Height(), shape.depth, shape.channels},
-                  file.Release(),
-                  partial,
-                  journal_.get(),
-                  journalPath_};
+    Finishing job;
+    job.page = {side, names, shape.width, sink.Height(), shape.depth, shape.channels};
+    job.fd = file.Release();
+    job.partial = partial;
+    job.journal = journal_.get();
+    job.journalPath = journalPath_;
     device_->SetPartialFile("");
     finishing_ = std::async(std::launch::async, Finish, std::move(job));
     return true;
