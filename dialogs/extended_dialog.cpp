@@ -19,6 +19,9 @@ namespace zibname {
 namespace {
 
 constexpr int32_t kDefaultListRows = 7;
+// The thumb of the sample list's bar shows where the list stands among the
+// first thousand sheets; the list itself scrolls on past them.
+constexpr int32_t kScrollSheets = 1000;
 
 int32_t MeasureSampleList(HWND dialog) {
     HWND list = GetDlgItem(dialog, kIdSampleList);
@@ -37,6 +40,9 @@ BOOL OnInitDialog(HWND dialog, SchemaDlgParams &params) {
         state.listFirst = 0;
         state.listRows = MeasureSampleList(dialog);
         state.listLast = state.listRows;
+        HWND bar = GetDlgItem(dialog, kIdSampleScroll);
+        SetScrollRange(bar, SB_CTL, 0, kScrollSheets - state.listRows, FALSE);
+        SetScrollPos(bar, SB_CTL, 0, TRUE);
     }
     CallValueListCallback(dialog, params.list);
     FillSchemaList(dialog, params);
@@ -116,6 +122,7 @@ void OnScroll(HWND dialog, SchemaDlgState &state, WORD code) {
     if (first == before) return;
     char text[kSchemaSize];
     if (ReadSchemaText(dialog, text) >= 0) UpdateSampleNames(text, state.params->root, dialog, *state.params);
+    SetScrollPos(GetDlgItem(dialog, kIdSampleScroll), SB_CTL, first, TRUE);
     UpdateWindow(GetDlgItem(dialog, kIdSampleScroll));
 }
 

@@ -687,14 +687,88 @@ TEST_F(ScreenDialogTest, TickingLongNames) {
     EXPECT_EQ(longNames, 1);
 }
 
-// Layout 1: the scroll bar's lower arrow moves the sample list by a line.
-TEST_F(ScreenDialogTest, ScrollBarMovesTheSampleList) {
+// The sheet the sample list's first row shows, from its model.
+int32_t FirstSheet() {
+    char row[1024] = "";
+    if (Send(140, ZIBNAME_LB_GETTEXT, 0, reinterpret_cast<intptr_t>(row)) < 0) return -1;
+    std::string text = row;
+    size_t digit = text.find_first_of("0123456789");
+    return digit == std::string::npos ? -1 : std::atoi(text.c_str() + digit);
+}
+
+GtkAdjustment *ThumbOf(GtkWidget *bar) {
+    GtkWidget *range = Descendant(bar, [](GtkWidget *w) { return GTK_IS_SCROLLBAR(w); });
+    return range == nullptr ? nullptr : gtk_range_get_adjustment(GTK_RANGE(range));
+}
+
+// Layout 1: every way of scrolling moves the sample list, the thumb follows
+// the list, and the first row is never clipped.
+TEST_F(ScreenDialogTest, EveryWayOfScrollingMovesTheSampleList) {
     Script s;
-    std::string first;
+    auto sheet = std::make_shared<int32_t>(0);
+    auto moved = [sheet](const std::string &what, std::function<bool(int32_t, int32_t)> check) {
+        return [sheet, what, check] {
+            int32_t now = FirstSheet();
+            if (!check(*sheet, now)) return false;
+            *sheet = now;
+            return true;
+        };
+    };
+    auto bar = [] { return Control("141"); };
     WaitShown(s);
-    s.Wait("samples shown", [&] { return !(first = FirstSample()).empty(); });
+    s.Wait("samples shown", [sheet] { return (*sheet = FirstSheet()) > 0; });
     s.Do("click the lower arrow", [] { return ClickWidget(Control("141-forward")); });
-    s.Wait("the list moved", [&] { return FirstSample() != first; });
+    s.Wait("one line down", moved("arrow", [](int32_t a, int32_t b) { return b == a + 1; }));
+    s.Do("wheel down over the list", [] {
+        int x = 0, y = 0;
+        return ScreenPoint(Control("140"), 0.5, 0.5, x, y) &&
+               Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "5"});
+    });
+    s.Wait("the wheel moved it", moved("wheel", [](int32_t a, int32_t b) { return b > a; }));
+    s.Do("press the lower arrow", [] {
+        int x = 0, y = 0;
+        return ScreenPoint(Control("141-forward"), 0.5, 0.5, x, y) &&
+               Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1"});
+    });
+    auto since = std::make_shared<std::chrono::steady_clock::time_point>();
+    s.Then("hold it", [since] { *since = std::chrono::steady_clock::now(); });
+    s.Wait("a second",
+           [since] { return std::chrono::steady_clock::now() - *since > std::chrono::seconds(1); });
+    s.Then("let go", [] { Xdo({"mouseup", "1"}); });
+    s.Wait("held, it repeats", moved("held", [](int32_t a, int32_t b) { return b > a + 3; }));
+    s.Wait("the thumb follows", [bar] {
+        GtkAdjustment *a = ThumbOf(bar());
+        return a != nullptr && static_cast<int32_t>(gtk_adjustment_get_value(a)) == FirstSheet() - 1;
+    });
+    s.Do("drag the thumb down", [bar] {
+        GtkWidget *range = Descendant(bar(), [](GtkWidget *w) { return GTK_IS_SCROLLBAR(w); });
+        GdkRectangle slider;
+        gtk_range_get_slider_range(GTK_RANGE(range), &slider.y, &slider.height);
+        GtkAllocation a;
+        gtk_widget_get_allocation(range, &a);
+        int x = 0, y = 0, ex = 0, ey = 0;
+        if (!ScreenPoint(range, 0.5, (slider.y + 1.0) / a.height, x, y)) return false;
+        ScreenPoint(range, 0.5, 0.6, ex, ey);
+        return Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1",
+                    "mousemove", "--sync", std::to_string(x), std::to_string((y + ey) / 2), "mousemove",
+                    "--sync", std::to_string(x), std::to_string(ey), "mouseup", "1"});
+    });
+    s.Wait("dragged far", moved("drag", [](int32_t a, int32_t b) { return b > a + 100; }));
+    s.Do("click the trough above the thumb", [bar] {
+        GtkWidget *range = Descendant(bar(), [](GtkWidget *w) { return GTK_IS_SCROLLBAR(w); });
+        return ClickWidget(range, 0.5, 0.05);
+    });
+    s.Wait("moved up", moved("trough", [](int32_t a, int32_t b) { return b < a; }));
+    s.Do("click the last row", [] {
+        GtkWidget *tree = Descendant(Control("140"), [](GtkWidget *w) { return GTK_IS_TREE_VIEW(w); });
+        return ClickWidget(tree, 0.5, 0.93);
+    });
+    s.Then("press Down twice", [] { Xdo({"key", "--delay", "60", "Down", "Down"}); });
+    s.Wait("Down past the last row scrolls", moved("keys", [](int32_t a, int32_t b) { return b > a; }));
+    s.Then("the first row is not clipped", [] {
+        GtkWidget *tree = Descendant(Control("140"), [](GtkWidget *w) { return GTK_IS_TREE_VIEW(w); });
+        EXPECT_EQ(gtk_adjustment_get_value(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(tree))), 0.0);
+    });
     Escape(s);
     EXPECT_EQ(Open(1, s), ZIBNAME_ECANCELLED);
 }

@@ -137,9 +137,21 @@ void MakeListBox(Window *w, Control &c) {
                                         HasStyle(w, WS_BORDER) ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
     gtk_container_add(GTK_CONTAINER(c.widget), c.tree);
     gtk_widget_show(c.tree);
+    // Without a bar of its own the list never scrolls itself: its rows are
+    // the ones the program shows, and a row that GTK scrolls fully into view
+    // would clip the top one.
+    if (!HasStyle(w, WS_VSCROLL)) {
+        GtkAdjustment *v = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(c.tree));
+        g_signal_connect(v, "value-changed", G_CALLBACK(+[](GtkAdjustment *a, gpointer) {
+                             if (gtk_adjustment_get_value(a) != 0) gtk_adjustment_set_value(a, 0);
+                         }),
+                         nullptr);
+    }
     Connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(c.tree)), "changed", Handler<OnListSelection>(), w);
     Connect(c.tree, "row-activated", Handler<OnListActivated>(), w);
     Connect(c.tree, "focus-in-event", Handler<OnFocusIn>(), w);
+    Connect(c.tree, "key-press-event", Handler<OnListKey>(), w);
+    Connect(c.tree, "scroll-event", Handler<OnListWheel>(), w);
 }
 
 GtkWidget *MakeScrollArrow(Window *w, bool vertical, bool back) {
@@ -150,11 +162,13 @@ GtkWidget *MakeScrollArrow(Window *w, bool vertical, bool back) {
     gtk_style_context_add_class(gtk_widget_get_style_context(arrow), "zibname-control");
     gtk_widget_set_name(arrow, ("zibname-" + std::to_string(w->id) + (back ? "-back" : "-forward")).c_str());
     g_object_set_data(G_OBJECT(arrow), "zibname-scroll", GINT_TO_POINTER(back ? SB_LINEUP : SB_LINEDOWN));
-    Connect(arrow, "clicked", Handler<OnScrollArrow>(), w);
+    Connect(arrow, "button-press-event", Handler<OnScrollArrowPress>(), w);
+    Connect(arrow, "button-release-event", Handler<OnScrollArrowRelease>(), w);
     return arrow;
 }
 
-// Arrows at both ends; a click on one scrolls by a line.
+// Arrows at both ends; a click on one scrolls by a line, and held down it
+// repeats.
 void MakeScrollBar(Window *w, Control &c) {
     c.adjustment = gtk_adjustment_new(0, 0, 1, 1, 1, 1);
     bool vertical = HasStyle(w, SBS_VERT);

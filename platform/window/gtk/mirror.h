@@ -115,9 +115,15 @@ void OnEntryChanged(GtkEditable *editable, gpointer data);
 void OnComboChanged(GtkComboBox *combo, gpointer data);
 void OnListSelection(GtkTreeSelection *selection, gpointer data);
 void OnListActivated(GtkTreeView *, GtkTreePath *path, GtkTreeViewColumn *, gpointer data);
+// Scrolling (scrolling.cpp).
 gboolean OnScrollChange(GtkRange *, GtkScrollType scroll, gdouble value, gpointer data);
-void OnScrollArrow(GtkButton *button, gpointer data);
+gboolean OnScrollArrowPress(GtkWidget *arrow, GdkEventButton *event, gpointer data);
+gboolean OnScrollArrowRelease(GtkWidget *, GdkEventButton *, gpointer);
 gboolean OnScrollWheel(GtkWidget *, GdkEventScroll *event, gpointer data);
+// The vertical bar that scrolls a list box without its own, beside it.
+HWND ListScrollBar(HWND list);
+gboolean OnListWheel(GtkWidget *, GdkEventScroll *event, gpointer data);
+gboolean OnListKey(GtkWidget *tree, GdkEventKey *event, gpointer data);
 gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data);
 gboolean OnDialogKey(GtkWidget *, GdkEventKey *event, gpointer data);
 gboolean OnMenuButtonPress(GtkWidget *, GdkEventButton *, gpointer data);
