@@ -652,6 +652,35 @@ TEST_F(ScreenDialogTest, TheCoveredEditTakesNoFocusAndNoTyping) {
     }
 }
 
+// Up and Down in the schema field step one entry at a time from the one
+// chosen, in the field of layout 0 and in 111 over the list of layout 2.
+TEST_F(ScreenDialogTest, UpAndDownStepThroughTheSchemaList) {
+    for (int32_t layout : {0, 2}) {
+        SCOPED_TRACE(layout);
+        const std::string field = layout == 0 ? "110-entry" : "111";
+        Script s;
+        WaitShown(s);
+        s.Do("click into the field", [field] { return ClickWidget(Control(field), 0.3); });
+        s.Then("choose the second entry", [] { ZibNameUserChoose(ModelDialog(), 110, 1); });
+        struct Press {
+            const char *key;
+            intptr_t then;
+        };
+        for (Press p : {Press{"Down", 2}, Press{"Down", 3}, Press{"Up", 2}, Press{"Up", 1}, Press{"Up", 0},
+                        Press{"Up", 0}}) {
+            s.Then(std::string("press ") + p.key, [p] { Xdo({"key", p.key}); });
+            s.Wait("entry " + std::to_string(p.then), [p, layout] {
+                return Send(110, ZIBNAME_CB_GETCURSEL) == p.then &&
+                       ItemText(layout == 0 ? 110 : 111) == ComboEntry(static_cast<int32_t>(p.then));
+            });
+        }
+        s.Then("the open list marks the entry",
+               [] { EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(Control("110"))), 0); });
+        Escape(s);
+        EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
+    }
+}
+
 int32_t PickCustomer(ZibNameWindow, char *buffer, intptr_t) {
     std::strcpy(buffer, "Customer");
     return 0;

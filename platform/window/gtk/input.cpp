@@ -94,12 +94,54 @@ WPARAM VirtualKey(gunichar c) {
 
 } // namespace
 
+namespace {
+
+// The drop-down list whose entries Up and Down step through from this edit
+// field: the combo it belongs to, or the covered combo it lies over.
+Window *SteppedCombo(HWND edit) {
+    Window *e = Record(edit);
+    if (e == nullptr) return nullptr;
+    Window *parent = Record(e->parent);
+    if (parent != nullptr && parent->kind == Kind::ComboBox) return parent;
+    if (parent == nullptr || parent->kind != Kind::Dialog) return nullptr;
+    for (Window *w : parent->children) {
+        if (w->kind != Kind::ComboBox || !host->covered(w)) continue;
+        if (w->rect.left <= e->rect.left && e->rect.left < w->rect.right && w->rect.top <= e->rect.top &&
+            e->rect.top < w->rect.bottom)
+            return w;
+    }
+    return nullptr;
+}
+
+// One entry on from the one chosen now (from the first when none is).
+bool StepCombo(HWND edit, int step) {
+    Window *combo = SteppedCombo(edit);
+    if (combo == nullptr) return false;
+    const auto count = static_cast<int32_t>(combo->combo.list.items.size());
+    if (count == 0) return true;
+    const int32_t now = combo->combo.list.selection;
+    const int32_t next = now < 0 ? 0 : std::clamp(now + step, 0, count - 1);
+    if (next != now) host->userChoose(DialogOf(combo), combo->id, next);
+    return true;
+}
+
+} // namespace
+
 // Keys that edit or move the caret go to the model as the platform sends
-// them; the model's change is then drawn on the entry. Everything else
-// (Tab, Enter, Escape, shortcuts) is GTK's.
+// them; the model's change is then drawn on the entry. Up and Down step
+// through the schema list. Everything else (Tab, Enter, Escape, shortcuts)
+// is GTK's.
 gboolean OnEntryKey(GtkWidget *, GdkEventKey *event, gpointer data) {
     auto edit = static_cast<HWND>(data);
     if (!Acting(edit)) return FALSE;
+    const bool plain =
+        (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_SHIFT_MASK)) == 0;
+    if (plain && (event->keyval == GDK_KEY_Up || event->keyval == GDK_KEY_Down ||
+                  event->keyval == GDK_KEY_KP_Up || event->keyval == GDK_KEY_KP_Down)) {
+        const bool down = event->keyval == GDK_KEY_Down || event->keyval == GDK_KEY_KP_Down;
+        if (event->type != GDK_KEY_PRESS) return SteppedCombo(edit) != nullptr;
+        return StepCombo(edit, down ? 1 : -1) ? TRUE : FALSE;
+    }
     const bool press = event->type == GDK_KEY_PRESS;
     const UINT message = press ? WM_KEYDOWN : WM_KEYUP;
     const LPARAM flags = press ? kKeyDown : kKeyUp;
