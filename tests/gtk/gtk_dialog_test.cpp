@@ -681,6 +681,27 @@ TEST_F(ScreenDialogTest, UpAndDownStepThroughTheSchemaList) {
     }
 }
 
+// A sample name too long for its place loses its middle, not its page
+// number, and shows whole as a tooltip.
+TEST_F(ScreenDialogTest, LongSampleNamesKeepTheirEnds) {
+    list.Set(NameSchema, "Rechnungen_Kunde_Mueller_Buchhaltung\\$$$$####");
+    Script s;
+    WaitShown(s);
+    auto frames = std::make_shared<int>(0);
+    s.Wait("drawn", [frames] { return ++*frames > 8; });
+    s.Then("look at 117", [] {
+        GtkLabel *label = GTK_LABEL(Control("117"));
+        EXPECT_EQ(gtk_label_get_ellipsize(label), PANGO_ELLIPSIZE_MIDDLE);
+        EXPECT_TRUE(pango_layout_is_ellipsized(gtk_label_get_layout(label)));
+        gchar *tip = gtk_widget_get_tooltip_text(Control("117"));
+        EXPECT_EQ(std::string(tip != nullptr ? tip : ""), ItemText(117));
+        g_free(tip);
+        EXPECT_NE(ItemText(117).find("SCAN0001"), std::string::npos);
+    });
+    Escape(s);
+    EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+}
+
 int32_t PickCustomer(ZibNameWindow, char *buffer, intptr_t) {
     std::strcpy(buffer, "Customer");
     return 0;

@@ -62,9 +62,15 @@ GtkWidget *MakeLabel(Window *w, const Place &place, int lineHeight) {
     // not fit ends in an ellipsis instead of spilling over a neighbour.
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
-    gtk_label_set_lines(GTK_LABEL(label), std::max(1, place.height / std::max(1, lineHeight)));
-    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    const int lines = std::max(1, place.height / std::max(1, lineHeight));
+    gtk_label_set_lines(GTK_LABEL(label), lines);
+    // A one-line text (a sample name) loses its middle, so that its start and
+    // its page number stay; the whole text is its tooltip.
+    gtk_label_set_ellipsize(GTK_LABEL(label), lines == 1 ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
     gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
+    g_signal_connect_after(label, "size-allocate",
+                           G_CALLBACK(+[](GtkWidget *l, GdkRectangle *, gpointer) { UpdateCutTooltip(l); }),
+                           nullptr);
     return label;
 }
 
@@ -128,7 +134,8 @@ void MakeListBox(Window *w, Control &c) {
     g_object_unref(c.store); // the view holds it
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(c.tree), FALSE);
     GtkCellRenderer *cell = gtk_cell_renderer_text_new();
-    g_object_set(cell, "ypad", 0, "xpad", 2, nullptr);
+    g_object_set(cell, "ypad", 0, "xpad", 2, "ellipsize", PANGO_ELLIPSIZE_MIDDLE, nullptr);
+    gtk_tree_view_set_tooltip_column(GTK_TREE_VIEW(c.tree), 0);
     gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(c.tree), -1, "", cell, "text", 0, nullptr);
     c.widget = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(c.widget), GTK_POLICY_EXTERNAL,

@@ -96,6 +96,8 @@ inline std::string Utf8Text(const Window *w) { return ToUtf8(w->text); }
 // Model to widget (sync.cpp).
 void SyncEntry(HWND edit);
 void SyncCheck(Window *w, Control &c);
+// A label whose text is cut shows the whole of it as its tooltip.
+void UpdateCutTooltip(GtkWidget *label);
 void SyncMenu(HWND dialog);
 void SyncFocus(HWND window);
 // Fills the widgets of a freshly built dialog from the model.

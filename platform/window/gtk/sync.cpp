@@ -108,6 +108,7 @@ void SyncText(Window *w, Control &c) {
     switch (w->kind) {
     case Kind::Static:
         gtk_label_set_text(GTK_LABEL(c.widget), text.c_str());
+        UpdateCutTooltip(c.widget);
         break;
     case Kind::PushButton:
     case Kind::CheckBox:
@@ -132,6 +133,12 @@ void SyncEnabled(Window *w, Control &c) {
 }
 
 } // namespace
+
+void UpdateCutTooltip(GtkWidget *label) {
+    PangoLayout *layout = gtk_label_get_layout(GTK_LABEL(label));
+    const bool cut = layout != nullptr && pango_layout_is_ellipsized(layout);
+    gtk_widget_set_tooltip_text(label, cut ? gtk_label_get_text(GTK_LABEL(label)) : nullptr);
+}
 
 void SyncCheck(Window *w, Control &c) {
     Quiet q;
