@@ -46,6 +46,7 @@ BOOL OnInitDialog(HWND dialog, SchemaDlgParams &params) {
     }
     CallValueListCallback(dialog, params.list);
     FillSchemaList(dialog, params);
+    GreyInsertValueWithoutValues(dialog, params.list);
     for (int32_t id : {kIdDefaultList, kIdAddSchema, kIdDeleteSchema})
         EnableWindow(GetDlgItem(dialog, id), TRUE);
     PresetSchema(dialog, params.list, EmptySchema::kFirstEntry);
