@@ -181,6 +181,10 @@ extern "C" {
 #define ZIBNAME_MB_ICONEXCLAMATION 0x30u
 #define ZIBNAME_MB_ICONINFORMATION 0x40u
 #define ZIBNAME_MB_ICONMASK 0xF0u
+/* The button that Enter presses: the first unless the second is named. */
+#define ZIBNAME_MB_DEFBUTTON1 0x000u
+#define ZIBNAME_MB_DEFBUTTON2 0x100u
+#define ZIBNAME_MB_DEFMASK 0xF00u
 #define ZIBNAME_IDOK 1
 #define ZIBNAME_IDCANCEL 2
 #define ZIBNAME_IDYES 6

@@ -480,6 +480,50 @@ TEST_F(ScreenDialogTest, EscapeAndTheCloseBoxCancel) {
     }
 }
 
+// The question of Default List: a modal dialog of the schema dialog, with No
+// as its default; Escape and Enter both answer No there, and the list stays.
+TEST_F(ScreenDialogTest, DefaultListQuestionDefaultsToNo) {
+    Script s;
+    intptr_t count = 0;
+    WaitShown(s);
+    s.Then("count", [&] { count = Send(110, ZIBNAME_CB_GETCOUNT); });
+    Type(s, 110, "110-entry", "XYZ$$$.TIF");
+    Click(s, 134);
+    s.Wait("added", [&] { return Send(110, ZIBNAME_CB_GETCOUNT) == count + 1 && ++count; });
+    for (const char *key : {"Escape", "Return"}) {
+        Click(s, 133);
+        s.Wait("the question", [] { return ToplevelNamed("zibname-message-box") != nullptr; });
+        s.Then("look at it", [] {
+            GtkWindow *box = GTK_WINDOW(ToplevelNamed("zibname-message-box"));
+            EXPECT_TRUE(gtk_window_get_modal(box));
+            EXPECT_EQ(GTK_WIDGET(gtk_window_get_transient_for(box)), ToplevelNamed("zibname-dialog"));
+            EXPECT_EQ(gtk_window_get_type_hint(box), GDK_WINDOW_TYPE_HINT_DIALOG);
+            EXPECT_FALSE(gtk_window_get_resizable(box));
+            GtkWidget *no = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+            EXPECT_TRUE(no != nullptr && gtk_window_get_default_widget(box) == no);
+        });
+        s.Then(std::string("press ") + key, [key] { Xdo({"key", key}); });
+        s.Wait("the box is gone", [] { return ToplevelNamed("zibname-message-box") == nullptr; });
+        s.Then("the list stays", [&] { EXPECT_EQ(Send(110, ZIBNAME_CB_GETCOUNT), count); });
+    }
+    Click(s, 2);
+    EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+}
+
+// Escape on the verdict question of OK answers No: the dialog stays open.
+TEST_F(ScreenDialogTest, EscapeAnswersNo) {
+    Script s;
+    WaitShown(s);
+    Type(s, 110, "110-entry", "a?b");
+    Click(s, 1);
+    s.Wait("the question", [] { return ToplevelNamed("zibname-message-box") != nullptr; });
+    s.Then("press Escape", [] { Xdo({"key", "Escape"}); });
+    s.Wait("the box is gone", [] { return ToplevelNamed("zibname-message-box") == nullptr; });
+    s.Wait("still open", [] { return ModelDialog() != nullptr; });
+    Click(s, 2);
+    EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+}
+
 TEST_F(ScreenDialogTest, AboutItemOfTheWindowMenu) {
     Script s;
     std::string about;
