@@ -98,6 +98,7 @@ PROFILES = [
     "[s]\rkey\rb=2",
     "no section\n=value\n[ s ]\n a = 1 \n[t\nk=v",
     "",
+    "\xef\xbb\xbf[Naming]\r\nNamePrefix=C:\\A\r\n[s]\r\na=1\r\n",
 ]
 for i, text in enumerate(PROFILES):
     for j, (key, value, remove) in enumerate([("a", "new", False), ("key", " spaced ", False),

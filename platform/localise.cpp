@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/ascii.h"
 #include "platform/copy_cut.h"
 #include "platform/own_directory.h"
 #include "platform/text_chars.h"
@@ -73,7 +74,7 @@ bool SameCharset(std::string_view a, std::string_view b) {
         std::string out;
         for (char c : s)
             if (c != '-' && c != '_')
-                out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+                out.push_back(FoldAscii(c));
         return out;
     };
     return fold(a) == fold(b);

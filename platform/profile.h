@@ -16,7 +16,8 @@
 // would slip out from under a lock held on the old one. Bytes the write does
 // not touch stay as they were, line endings included; so do the file's mode,
 // owner, group (where this user may give them), ACLs and other extended
-// attributes. A file with more than one hard link is rewritten in place.
+// attributes. A file with more than one hard link is rewritten in place,
+// under an flock on the file itself too, since each name has its own lock.
 //
 // Only regular files are read or written: a device, FIFO or directory reads
 // as missing and refuses every write, at once. A symbolic link is kept and

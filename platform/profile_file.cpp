@@ -274,6 +274,7 @@ bool CopyAttributes(int from, int to) {
     for (int attempt = 0;; ++attempt) {
         ssize_t size = flistxattr(from, nullptr, 0);
         if (size < 0) return errno == ENOTSUP;
+        if (size == 0) break;
         names.resize(static_cast<size_t>(size));
         size = flistxattr(from, names.data(), names.size());
         if (size >= 0) {
@@ -437,6 +438,14 @@ bool Update(const char *file, const Edit &edit) {
         }
     } release{buffer};
     buffer.size = 0;
+    // The other names of a file that is rewritten in place have locks of
+    // their own; writers through any of them meet at an flock on the file.
+    if (t.fd.ok() && t.st.st_nlink > 1) {
+        while (flock(t.fd.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) return false;
+        }
+        if (fstat(t.fd.get(), &t.st) != 0) return false;
+    }
     if (t.fd.ok() && !ReadAll(t.fd.get(), t.st, buffer)) return false;
     const std::string_view old = buffer.view();
     std::optional<ProfileSplice> splice = edit(old);
@@ -460,7 +469,7 @@ bool Update(const char *file, const Edit &edit) {
 
 ProfileContents::ProfileContents(std::string_view text)
     : bytes_(std::make_unique_for_overwrite<char[]>(text.size())), size_(text.size()) {
-    std::memcpy(bytes_.get(), text.data(), text.size());
+    if (!text.empty()) std::memcpy(bytes_.get(), text.data(), text.size());
 }
 
 std::optional<ProfileContents> ReadProfileFile(const char *file) {

@@ -1,4 +1,5 @@
 // names: the file, temporary and directory names of given sheet sides.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,11 @@ int RunNames(const NamesOptions &o) {
     std::vector<Side> sides = ChosenSides(o);
     Context context;
     context.Apply(o.naming);
+    // A single-sided schema has fronts only: --sheets gives no back sides.
+    if (context.SingleSided())
+        sides.erase(std::remove_if(sides.begin() + static_cast<std::ptrdiff_t>(o.sides.size()), sides.end(),
+                                   [](Side side) { return side.back; }),
+                    sides.end());
     Table table;
     table.Add({"SIDE", "FILE", "TEMP", "DIR"});
     std::vector<Json> objects;
@@ -56,7 +62,8 @@ void RegisterNames(CLI::App &app, const Globals &, Runner &run) {
         app.add_subcommand("names", "print the file, temporary and directory names of sheet sides");
     AddNamingOptions(*cmd, o->naming);
     cmd->add_option("--sheets", o->sheets, "every side of these sheets, such as 1:4");
-    cmd->add_flag("--simplex", o->simplex, "with --sheets: front sides only");
+    cmd->add_flag("--simplex", o->simplex,
+                  "with --sheets: front sides only (always so for a single-sided schema)");
     cmd->add_option("side", o->sides, "signed sheet numbers: 3 is the front of sheet 3, -3 its back");
     cmd->footer("Example: zibname names -s '$$$$####.tif' -r SCAN 1 -1 2\n"
                 "JSON: one object per side: batch, sheet, side, file, temp, dir.");

@@ -2,6 +2,7 @@
 // their sheet sides, never replacing a file, journalling every step.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "tools/naming.h"
 #include "tools/reporter.h"
 #include "tools/sources.h"
+#include "tools/target_dir.h"
 #include "tools/usage.h"
 
 namespace zibname::tool {
@@ -35,13 +37,34 @@ struct StoreOptions {
     std::optional<std::string> journal;
 };
 
-// A planned page holds only its two paths and its side: the other names
-// are composed again when they are needed, so a plan of a million pages
-// stays small.
 struct Page {
     std::string source;
     std::string file;
     Side side;
+};
+
+// The pages of a run. Each keeps only its two paths, in two blocks of text,
+// and its side: the other names are composed again when they are needed, so
+// that a plan of a million pages stays small.
+class Plan {
+public:
+    explicit Plan(PathList sources) : sources_(std::move(sources)) {
+        files_.Reserve(sources_.size());
+        sides_.reserve(sources_.size());
+    }
+    size_t size() const { return sides_.size(); }
+    size_t Images() const { return sources_.size(); }
+    std::string_view Source(size_t i) const { return sources_[i]; }
+    std::string_view File(size_t i) const { return files_[i]; }
+    Page At(size_t i) const { return {sources_.At(i), files_.At(i), sides_[i]}; }
+    void Add(std::string_view file, Side side) {
+        files_.Add(file);
+        sides_.push_back(side);
+    }
+
+private:
+    PathList sources_, files_;
+    std::vector<Side> sides_;
 };
 
 // The naming job of a run, as settled before the first page.
@@ -54,7 +77,7 @@ struct Job {
     std::string folder;         // the target folder, "" the current one
     std::string lastSuffix;
 
-    Names Compose(const std::string &source, Side side) {
+    Names Compose(std::string_view source, Side side) {
         if (keepExtension) {
             std::string suffix = ExtensionOf(source);
             if (suffix != lastSuffix) context.SetText(NameSuffix, suffix, "suffix");
@@ -65,14 +88,6 @@ struct Job {
 };
 
 bool HasExtension(const std::string &name) { return !ExtensionOf(name).empty(); }
-
-std::string FolderWords(const std::string &folder) { return folder.empty() ? "the current folder" : folder; }
-
-// " (NAME breaks it)": the name where the series of the target stops.
-std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing) {
-    std::string name = inference.refused.empty() ? FirstBreak(existing) : inference.refused.front();
-    return name.empty() ? "" : " (" + name + " breaks it)";
-}
 
 // --continue without a schema: the names already in the target give it.
 Side InferFromTarget(Job &job, const StoreOptions &o) {
@@ -94,35 +109,6 @@ Side InferFromTarget(Job &job, const StoreOptions &o) {
     return {static_cast<int32_t>(inference.accepted) + 1, false};
 }
 
-// The side after which the names already in the target directory continue:
-// the schema inferred from them gives the next name, and the first side of
-// this schema that gets that name is where the run starts.
-Side ContinueFrom(Job &job, const std::string &firstSource, Side start) {
-    std::string dir = job.Compose(firstSource, start).dir;
-    std::vector<std::string> existing = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
-    if (existing.empty()) return start;
-    Context inferred;
-    Inference inference = InferSchema(inferred, existing, dir);
-    if (!inference.derived)
-        throw ToolError(kExitNaming, "store --continue: the " + std::to_string(existing.size()) +
-                                         " files in " + dir + " are not one evenly numbered series" +
-                                         BreakWords(inference, existing) +
-                                         "; give --first-sheet instead of --continue to say where to start");
-    std::string next =
-        inferred.Compose(job.batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
-    Side side = start;
-    for (size_t tries = 0; tries <= 2 * inference.accepted + 2; ++tries, side = NextSide(side, job.duplex))
-        if (job.Compose(firstSource, side).file == next) {
-            Out().Note("continuing the " + std::to_string(inference.accepted) + " names in " + dir +
-                       " at sheet " + side.Label());
-            return side;
-        }
-    throw ToolError(kExitNaming, "store --continue: the files in " + dir + " go on with " + next +
-                                     ", a name this schema does not give from sheet " +
-                                     std::to_string(start.sheet) +
-                                     " on; give --first-sheet instead of --continue to say where to start");
-}
-
 // Names seen so far, by a hash of the name and the page holding it, in one
 // flat table.
 class SeenNames {
@@ -134,15 +120,15 @@ public:
         slots_.assign(capacity, {0, 0});
     }
     // The page that already has this name, or -1 after recording it.
-    int64_t Insert(const std::string &name, size_t page, const std::vector<Page> &pages) {
-        uint64_t hash = std::hash<std::string>{}(name) | 1;
+    int64_t Insert(std::string_view name, size_t page, const Plan &plan) {
+        uint64_t hash = std::hash<std::string_view>{}(name) | 1;
         size_t mask = slots_.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             if (slots_[i].first == 0) {
                 slots_[i] = {hash, page};
                 return -1;
             }
-            if (slots_[i].first == hash && pages[slots_[i].second].file == name)
+            if (slots_[i].first == hash && plan.File(slots_[i].second) == name)
                 return static_cast<int64_t>(slots_[i].second);
         }
     }
@@ -152,14 +138,14 @@ private:
 };
 
 // Every name of the run, composed and checked before anything moves.
-std::vector<Page> PlanPages(Job &job, std::vector<std::string> &sources, Side side) {
-    std::vector<Page> pages;
-    pages.reserve(sources.size());
-    SeenNames seen(sources.size());
+Plan PlanPages(Job &job, PathList sources, Side side) {
+    Plan plan(std::move(sources));
+    size_t count = plan.Images();
+    SeenNames seen(count);
     Containment target(job.folder);
-    Progress progress("names", sources.size());
-    for (std::string &source : sources) {
-        std::string file = job.Compose(source, side).file;
+    Progress progress("names", count);
+    for (size_t i = 0; i < count; ++i) {
+        std::string file = job.Compose(plan.Source(i), side).file;
         if (file.empty() || file.back() == '/')
             throw ToolError(kExitInvalidName, "store: sheet " + side.Label() + " gets no file name (\"" +
                                                   file + "\"); nothing was moved");
@@ -167,16 +153,15 @@ std::vector<Page> PlanPages(Job &job, std::vector<std::string> &sources, Side si
             throw ToolError(kExitInvalidName, "store: the name of sheet " + side.Label() + ", " + file +
                                                   ", leaves the target folder " + FolderWords(job.folder) +
                                                   "; nothing was moved");
-        if (int64_t earlier = seen.Insert(file, pages.size(), pages); earlier >= 0)
-            throw ToolError(kExitInvalidName, "store: " + pages[static_cast<size_t>(earlier)].source +
-                                                  " and " + source + " would both be named " + file);
-        pages.push_back({std::move(source), std::move(file), side});
-        progress.Update(pages.size());
+        if (int64_t earlier = seen.Insert(file, i, plan); earlier >= 0)
+            throw ToolError(kExitInvalidName,
+                            "store: " + std::string(plan.Source(static_cast<size_t>(earlier))) + " and " +
+                                std::string(plan.Source(i)) + " would both be named " + file);
+        plan.Add(file, side);
+        progress.Update(i + 1);
         side = NextSide(side, job.duplex);
     }
-    sources.clear();
-    sources.shrink_to_fit();
-    return pages;
+    return plan;
 }
 
 // Where a copy is written before it takes its name: the temporary name,
@@ -186,8 +171,9 @@ std::string CopyTemp(const Names &names) {
 }
 
 // A taken name stops the run before anything moves.
-void RefuseTaken(Job &job, const std::vector<Page> &pages, bool copy) {
-    for (const Page &page : pages) {
+void RefuseTaken(Job &job, const Plan &plan, bool copy) {
+    for (size_t i = 0; i < plan.size(); ++i) {
+        Page page = plan.At(i);
         if (Exists(page.file))
             throw ToolError(kExitFile, "store: name taken: " + page.file +
                                            " exists; it would be the name of " + page.source +
@@ -206,27 +192,6 @@ Json PageJson(int32_t batch, const Page &page, const Names &names, bool done) {
     return json;
 }
 
-// Creates the directory through the library, journalling first every level
-// that is missing, so that undo can remove the empty ones.
-std::vector<std::string> MissingLevels(const std::string &dir) {
-    std::vector<std::string> missing;
-    for (std::filesystem::path p = dir; !p.empty() && !Exists(p.string()); p = p.parent_path()) {
-        missing.push_back(p.string());
-        if (p == p.parent_path()) break;
-    }
-    return missing;
-}
-
-void MakeDirectory(Context &context, JournalWriter &journal, const std::string &dir) {
-    std::vector<std::string> missing = MissingLevels(dir);
-    if (missing.empty()) return;
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        journal.Record("mkdir", *it);
-    context.SetText(DirName, dir, "directory");
-    int32_t r = ZibNameMakeDir(context);
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "store: cannot create " + dir);
-}
-
 std::string HowFar(size_t done, size_t total, const std::string &journal) {
     return std::to_string(done) + " of " + std::to_string(total) +
            " pages stored, every other file untouched; 'zibname undo --journal " + journal +
@@ -237,7 +202,7 @@ std::string HowFar(size_t done, size_t total, const std::string &journal) {
 void StorePage(Job &job, JournalWriter &journal, const Page &page, const Names &names, bool copy,
                std::string &lastDir) {
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
-    if (names.dir != lastDir) MakeDirectory(job.context, journal, names.dir);
+    if (names.dir != lastDir) MakeDirectory(job.context, journal, names.dir, "store");
     lastDir = names.dir;
     journal.Record(copy ? "copy" : "move", page.source, page.file);
     FileFailure failure;
@@ -255,68 +220,59 @@ void StorePage(Job &job, JournalWriter &journal, const Page &page, const Names &
                                    " to " + page.file + ": " + words + at);
 }
 
-// The target folder exists before the journal, which lives in it; its new
-// levels are journalled right after.
-std::vector<std::string> PrepareFolder(const std::string &folder) {
-    if (folder.empty()) return {};
-    struct stat st;
-    if (stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-        throw ToolError(kExitFile, "store: the target folder " + folder + " is a file, not a folder");
-    std::vector<std::string> levels = MissingLevels(folder);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        throw ToolError(kExitFile,
-                        "store: cannot create the target folder " + folder + ": " + error.message());
-    return levels;
-}
-
-int Execute(Job &job, const StoreOptions &o, const std::vector<Page> &pages) {
+int Execute(Job &job, const StoreOptions &o, const Plan &plan) {
     std::string journalPath =
         JournalPath(o.journal, job.folder.empty() ? std::nullopt : std::optional(job.folder));
-    std::vector<std::string> newLevels = PrepareFolder(job.folder);
+    std::vector<std::string> newLevels = PrepareFolder(job.folder, "store");
     JournalWriter journal(journalPath);
     journal.Begin();
     for (auto it = newLevels.rbegin(); it != newLevels.rend(); ++it)
         journal.Record("mkdir", *it);
     Durability durability(journal);
     CatchInterrupts();
-    Progress progress(o.copy ? "copy" : "move", pages.size());
+    Progress progress(o.copy ? "copy" : "move", plan.size());
     std::string lastDir;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        Names names = job.Compose(pages[i].source, pages[i].side);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        Page page = plan.At(i);
+        Names names = job.Compose(page.source, page.side);
         try {
-            StorePage(job, journal, pages[i], names, o.copy, lastDir);
-            durability.Stored(pages[i].file, names.dir, o.copy);
+            StorePage(job, journal, page, names, o.copy, lastDir);
+            durability.Stored(names.dir, o.copy);
         } catch (const ToolError &e) {
             durability.Sync();
-            throw ToolError(e.status, std::string(e.what()) + "; " + HowFar(i, pages.size(), journalPath));
+            throw ToolError(e.status, std::string(e.what()) + "; " + HowFar(i, plan.size(), journalPath));
         }
-        Out().Item(PageJson(job.batch, pages[i], names, true), pages[i].source + " -> " + pages[i].file);
+        Out().Item(PageJson(job.batch, page, names, true), page.source + " -> " + page.file);
         progress.Update(i + 1);
     }
     durability.Sync();
-    Out().Summary("stored " + std::to_string(pages.size()) + (pages.size() == 1 ? " page (" : " pages (") +
-                  (o.copy ? "copied" : "moved") + "), sheet " + pages.front().side.Label() + " to sheet " +
-                  pages.back().side.Label() + "; journal " + journalPath);
+    Out().Summary("stored " + std::to_string(plan.size()) + (plan.size() == 1 ? " page (" : " pages (") +
+                  (o.copy ? "copied" : "moved") + "), sheet " + plan.At(0).side.Label() + " to sheet " +
+                  plan.At(plan.size() - 1).side.Label() + "; journal " + journalPath);
     return kExitOk;
 }
 
-void PrintDryRun(Job &job, const std::vector<Page> &pages) {
-    if (Out().Json()) {
-        for (const Page &page : pages)
-            Out().Result(PageJson(job.batch, page, job.Compose(page.source, page.side), false), "");
-        return;
+// The plan, a line per page, written as it goes: no table of a million rows.
+void PrintDryRun(Job &job, const Plan &plan) {
+    size_t width = std::string_view("SOURCE").size();
+    for (size_t i = 0; i < plan.size(); ++i)
+        width = std::max(width, plan.Source(i).size());
+    auto row = [&](std::string_view source, std::string side, std::string_view file) {
+        std::string line(source);
+        line.append(width - source.size() + 2, ' ');
+        side.resize(std::max<size_t>(side.size(), 12), ' ');
+        return line + side + std::string(file);
+    };
+    Out().Heading(row("SOURCE", "SIDE", "FILE"));
+    for (size_t i = 0; i < plan.size(); ++i) {
+        Page page = plan.At(i);
+        Out().Result(PageJson(job.batch, page, job.Compose(page.source, page.side), false),
+                     row(page.source, page.side.Label(), page.file));
     }
-    Table table;
-    table.Add({"SOURCE", "SIDE", "FILE"});
-    for (const Page &page : pages)
-        table.Add({page.source, page.side.Label(), page.file});
-    Out().Results({}, table);
 }
 
 int RunStore(const StoreOptions &o) {
-    std::vector<std::string> sources = GatherSources(o.images, o.sources);
+    PathList sources = GatherSources(o.images, o.sources);
     Job job;
     job.batch = o.naming.batch;
     job.root = o.naming.root;
@@ -332,14 +288,16 @@ int RunStore(const StoreOptions &o) {
     job.duplex = !o.simplex && !inferred && !job.context.SingleSided();
     job.keepExtension = !o.naming.suffix && job.context.Text(NameSuffix).empty() &&
                         !HasExtension(job.context.Compose(job.batch, job.root, start).file);
-    if (o.continueNumbering && !inferred) start = ContinueFrom(job, sources.front(), start);
-    std::vector<Page> pages = PlanPages(job, sources, start);
-    RefuseTaken(job, pages, o.copy);
+    if (o.continueNumbering && !inferred)
+        start = ContinueFrom([&](Side side) { return job.Compose(sources[0], side); }, job.batch, job.duplex,
+                             start, "store");
+    Plan plan = PlanPages(job, std::move(sources), start);
+    RefuseTaken(job, plan, o.copy);
     if (o.dryRun) {
-        PrintDryRun(job, pages);
+        PrintDryRun(job, plan);
         return kExitOk;
     }
-    return Execute(job, o, pages);
+    return Execute(job, o, plan);
 }
 
 } // namespace

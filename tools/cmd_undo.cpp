@@ -35,6 +35,14 @@ bool Revert(const JournalEntry &e, std::string &why) {
             return why = FileFailure{errno, e.second}.Words(), false;
         return true;
     }
+    if (e.operation == "scan") {
+        // A scanned page: removed under its final name, or, when the run
+        // stopped while writing it, under its partial name.
+        for (const std::string *path : {&e.second, &e.first})
+            if (Exists(*path) && unlink(path->c_str()) != 0)
+                return why = FileFailure{errno, *path}.Words(), false;
+        return true;
+    }
     if (e.operation == "mkdir") {
         // A directory that holds other files stays.
         if (rmdir(e.first.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST)
@@ -70,16 +78,25 @@ int RunUndo(const UndoOptions &o) {
     JournalWriter journal(path);
     size_t files = 0;
     for (auto it = run.entries.rbegin(); it != run.entries.rend(); ++it) {
+        // A scanned page is removed under the name it had when the run
+        // stopped, if it got that far.
+        std::string shown = it->second;
+        bool present = true;
+        if (it->operation == "scan") {
+            shown = Exists(it->second) ? it->second : it->first;
+            present = Exists(shown);
+        }
         std::string why;
         if (!Revert(*it, why))
             throw ToolError(kExitFile, "undo: " + why + "; " + std::to_string(files) +
                                            " files put back, run undo again once it is mended");
         journal.Undone(it->line);
-        if (it->operation == "mkdir") continue;
+        if (it->operation == "mkdir" || !present) continue;
         ++files;
-        Out().Item({{"operation", it->operation}, {"file", it->second}, {"restored", it->first}},
-                   it->operation == "move" ? Shown(it->second) + " -> " + Shown(it->first)
-                                           : "removed copy " + Shown(it->second));
+        Out().Item({{"operation", it->operation}, {"file", shown}, {"restored", it->first}},
+                   it->operation == "move"   ? Shown(it->second) + " -> " + Shown(it->first)
+                   : it->operation == "scan" ? "removed page " + Shown(shown)
+                                             : "removed copy " + Shown(it->second));
     }
     // Every entry of the run is reverted: the run leaves the journal.
     if (truncate(path.c_str(), run.offset) != 0)

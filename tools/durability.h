@@ -1,11 +1,11 @@
 // Puts a store run on disk in steps: copies are written without waiting for
-// the disk, then every so many steps, and at the end, each of them, the
-// folders that took new names and the journal are synced together.
+// the disk; every so many steps, and at the end, the file systems that took
+// copies (or, for moves, the folders that took new names) and the journal
+// are synced together. An interrupted run syncs what it did before it ends.
 #pragma once
 
 #include <set>
 #include <string>
-#include <vector>
 
 #include "tools/journal.h"
 
@@ -17,14 +17,14 @@ public:
 
     explicit Durability(JournalWriter &journal) : journal_(journal) {}
 
-    // One page stored under target in folder; copied tells a new file.
-    void Stored(const std::string &target, const std::string &folder, bool copied);
+    // One page stored in folder; copied tells a new file.
+    void Stored(const std::string &folder, bool copied);
     // Syncs what is pending; throws ToolError when the disk refuses.
     void Sync();
 
 private:
     JournalWriter &journal_;
-    std::vector<std::string> copies_;
+    bool copied_ = false; // since the last sync
     std::set<std::string> folders_;
     size_t steps_ = 0;
 };

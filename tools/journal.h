@@ -6,6 +6,8 @@
 //   mkdir <dir>         a directory the run is about to create
 //   move <from> <to>    a file it is about to move
 //   copy <from> <to>    a file it is about to copy
+//   scan <part> <to>    a scanned page it is about to write at part, then
+//                       give its final name
 //   undone <line>       undo has reverted the entry of that line
 // Paths are absolute; blanks, control bytes and '%' are written as %XX.
 #pragma once

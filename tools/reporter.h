@@ -44,6 +44,8 @@ public:
     void Note(std::string_view text);
     // The closing line of a run; text output only, kept under --quiet.
     void Summary(std::string_view text);
+    // The heading of text output given as lines of Result.
+    void Heading(std::string_view text) { Summary(text); }
     // "zibname: message" on standard error.
     void Error(std::string_view message);
 

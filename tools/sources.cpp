@@ -85,12 +85,12 @@ std::vector<std::string> ReadList(const SourceOptions &o) {
 
 } // namespace
 
-std::string ExtensionOf(const std::string &path) {
+std::string ExtensionOf(std::string_view path) {
     size_t slash = path.rfind('/');
     size_t start = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot <= start) return "";
-    return path.substr(dot);
+    return std::string(path.substr(dot));
 }
 
 void AddSourceOptions(CLI::App &command, SourceOptions &o) {
@@ -105,8 +105,8 @@ void AddSourceOptions(CLI::App &command, SourceOptions &o) {
         ->check(CLI::IsMember({"natural", "name", "mtime"}));
 }
 
-std::vector<std::string> GatherSources(const std::vector<std::string> &arguments, const SourceOptions &o) {
-    std::vector<std::string> sources;
+PathList GatherSources(const std::vector<std::string> &arguments, const SourceOptions &o) {
+    PathList sources;
     for (const std::string &argument : arguments) {
         if (IsDirectory(argument)) {
             std::vector<std::string> names = ListFolder(argument);
@@ -114,9 +114,9 @@ std::vector<std::string> GatherSources(const std::vector<std::string> &arguments
             if (o.includes.empty() && !names.empty()) RefuseMixedKinds(argument, names);
             Sort(names, argument, o.sort);
             for (const std::string &name : names)
-                sources.push_back(Join(argument, name));
+                sources.Add(Join(argument, name));
         } else if (Exists(argument)) {
-            sources.push_back(argument);
+            sources.Add(argument);
         } else {
             throw ToolError(kExitUsage, "store: no page image \"" + argument + "\"");
         }
@@ -125,7 +125,7 @@ std::vector<std::string> GatherSources(const std::vector<std::string> &arguments
         for (std::string &path : ReadList(o)) {
             if (!Exists(path))
                 throw ToolError(kExitUsage, "store: no page image \"" + path + "\" (from --files-from)");
-            sources.push_back(std::move(path));
+            sources.Add(path);
         }
     }
     if (sources.empty()) throw ToolError(kExitUsage, "store: no page images to store");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/path_list.h"
 #include "tools/tool.h"
 
 namespace zibname::tool {
@@ -23,10 +24,9 @@ void AddSourceOptions(CLI::App &command, SourceOptions &options);
 // Every image in order. A folder gives its regular files that are not
 // hidden, sorted, and without --include all of one extension. Throws a
 // usage error naming what is missing or odd.
-std::vector<std::string> GatherSources(const std::vector<std::string> &arguments,
-                                       const SourceOptions &options);
+PathList GatherSources(const std::vector<std::string> &arguments, const SourceOptions &options);
 
 // The extension of a path's last part, from its last dot; "" for none.
-std::string ExtensionOf(const std::string &path);
+std::string ExtensionOf(std::string_view path);
 
 } // namespace zibname::tool

@@ -44,6 +44,9 @@ int Run(int argc, char **argv) {
     for (Register add : {RegisterStore, RegisterPlan, RegisterNames, RegisterTranslate, RegisterCheck,
                          RegisterInfer, RegisterSave, RegisterLoad, RegisterUndo, RegisterDialog})
         add(app, globals, run);
+#ifdef ZIBNAME_TOOL_SCAN
+    RegisterScan(app, globals, run);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -53,7 +56,7 @@ int Run(int argc, char **argv) {
     } catch (const CLI::CallForVersion &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "zibname: %s\n", UsageMessage(app, e, argc, argv).c_str());
+        MakeReporter(false, false)->Error(UsageMessage(app, e, argc, argv));
         return kExitUsage;
     }
     ReadFailureInjection();

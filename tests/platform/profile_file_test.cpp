@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -126,6 +127,14 @@ TEST(ProfileFile, RewriteKeepsAclsAttributesAndOwnership) {
     EXPECT_EQ(ReadFile(file), kept);
     EXPECT_EQ(Xattr(file, "system.posix_acl_access"), acl);
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"p.ini", "p.ini.lock"}));
+
+    // A folder's default ACL, set after the file was made, does not reach
+    // the file through a rewrite.
+    const std::string plain = dir / "plain.ini";
+    WriteFile(plain, "[s]\nk=1\n");
+    ASSERT_EQ(std::system(("setfacl -d -m u:nobody:rw '" + dir.path() + "'").c_str()), 0);
+    EXPECT_TRUE(WriteProfileString("s", "k", "2", plain.c_str()));
+    EXPECT_EQ(Xattr(plain, "system.posix_acl_access"), "<none>");
 }
 
 TEST(ProfileFile, DevicesAndFifosAreRefusedAtOnce) {
@@ -200,14 +209,32 @@ TEST(ProfileFile, KilledWritersLeaveNoTemporaries) {
 
     constexpr int kWriters = 3;
     constexpr int kKills = 150;
+    // Each writer reports every write that answered success; the values rise
+    // across its lives, so the file must hold at least the last one reported.
+    int acks[2];
+    ASSERT_EQ(pipe(acks), 0);
+    fcntl(acks[0], F_SETFL, O_NONBLOCK);
     auto spawn = [&](int w) {
         pid_t child = fork();
         if (child == 0) {
-            for (int i = 0;; ++i)
-                WriteProfileString("job7", ("w" + std::to_string(w)).c_str(), std::to_string(i).c_str(),
-                                   file.c_str());
+            close(acks[0]);
+            for (;;) {
+                timespec now;
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                long long ack[2] = {w, now.tv_sec * 1000000000LL + now.tv_nsec};
+                if (WriteProfileString("job7", ("w" + std::to_string(w)).c_str(),
+                                       std::to_string(ack[1]).c_str(), file.c_str())) {
+                    (void)!write(acks[1], ack, sizeof ack);
+                }
+            }
         }
         return child;
+    };
+    std::vector<long long> acknowledged(kWriters, 0);
+    auto drain = [&] {
+        long long ack[2];
+        while (read(acks[0], ack, sizeof ack) == sizeof ack)
+            acknowledged[ack[0]] = std::max(acknowledged[ack[0]], ack[1]);
     };
     std::vector<pid_t> writers;
     for (int w = 0; w < kWriters; ++w)
@@ -219,10 +246,20 @@ TEST(ProfileFile, KilledWritersLeaveNoTemporaries) {
         ::kill(writers[w], SIGKILL);
         waitpid(writers[w], nullptr, 0);
         writers[w] = spawn(w);
+        drain();
     }
     for (pid_t writer : writers) {
         ::kill(writer, SIGKILL);
         waitpid(writer, nullptr, 0);
+    }
+    drain();
+    close(acks[0]);
+    close(acks[1]);
+    for (int w = 0; w < kWriters; ++w) {
+        char value[32];
+        GetProfileString("job7", ("w" + std::to_string(w)).c_str(), "0", value, file.c_str());
+        EXPECT_GE(std::atoll(value), acknowledged[w]) << "writer " << w << " lost an acknowledged write";
+        EXPECT_GT(acknowledged[w], 0) << "writer " << w << " never wrote";
     }
 
     std::set<std::string> left = Entries(dir);
@@ -268,6 +305,42 @@ TEST(ProfileFile, LinksKeepPointingAtTheProfile) {
     EXPECT_FALSE(WriteProfileString("s", "k", "a much longer value than any before it", file.c_str()));
     SetProfileFaultHook(nullptr);
     EXPECT_EQ(ReadFile(other), kept);
+}
+
+TEST(ProfileFile, WritersThroughEveryNameOfAFileLoseNoKeys) {
+    TempDir dir;
+    const std::string names[] = {dir / "a.ini", dir / "b.ini"};
+    WriteFile(names[0], "[s]\n");
+    std::filesystem::create_hard_link(names[0], names[1]);
+    constexpr int kWriters = 4;
+    constexpr int kKeys = 25;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool ok = true;
+            for (int k = 0; k < kKeys; ++k) {
+                std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
+                ok = WriteProfileString("s", key.c_str(), "v", names[w % 2].c_str()) && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        for (int k = 0; k < kKeys; ++k) {
+            std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
+            char value[4];
+            EXPECT_EQ(GetProfileString("s", key.c_str(), "", value, names[1].c_str()), 1) << key;
+        }
+    }
+    EXPECT_EQ(StatOf(names[0]).st_nlink, 2u);
 }
 
 // In a sticky folder that anyone may write, the kernel will not follow

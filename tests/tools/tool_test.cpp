@@ -433,6 +433,9 @@ TEST_F(ToolTest, SingleSidedSchemaNumbersEveryImage) {
     run = Tool({"--json", "plan", "-s", "S##;", "--sheets", "1:5"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(JsonLines(run.out).at(0)["sides"], 5);
+    run = Tool({"--json", "names", "-s", "S##;", "--sheets", "1:2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLines(run.out).size(), 2u);
 }
 
 // Check and plan share the library's one idea of a name that is too long.

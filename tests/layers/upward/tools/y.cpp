@@ -1,0 +1,3 @@
+#include <zibname/tags.h>
+#include <zibname/zibname.h>
+#include <vector>
