@@ -125,6 +125,8 @@ INT_PTR BasicDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
         if (wParam != kCommandAbout) return FALSE;
         return ShowAbout(dialog), TRUE;
+    case WM_HELP:
+        return OpenHelp(dialog), TRUE;
     default:
         return FALSE;
     }

@@ -152,6 +152,8 @@ INT_PTR ExtendedDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SYSCOMMAND:
         if (wParam != kCommandAbout) return FALSE;
         return ShowAbout(dialog), TRUE;
+    case WM_HELP:
+        return OpenHelp(dialog), TRUE;
     case WM_VSCROLL:
         if (reinterpret_cast<HWND>(lParam) != GetDlgItem(dialog, kIdSampleScroll)) return FALSE;
         return OnScroll(dialog, *state, LOWORD(wParam)), TRUE;

@@ -41,6 +41,8 @@ extern "C" {
 #define ZIBNAME_WM_INITDIALOG 0x0110
 #define ZIBNAME_WM_COMMAND 0x0111
 #define ZIBNAME_WM_SYSCOMMAND 0x0112
+/* F1 on screen: the dialog opens its help. */
+#define ZIBNAME_WM_HELP 0x0053
 #define ZIBNAME_WM_HSCROLL 0x0114
 #define ZIBNAME_WM_VSCROLL 0x0115
 #define ZIBNAME_WM_MOUSEMOVE 0x0200

@@ -902,6 +902,14 @@ TEST_F(ScreenDialogTest, DoubleClickOnAValueInsertsIt) {
     EXPECT_EQ(list.Get(NameSchema), "X#@(Customer)");
 }
 
+std::string ReadAll(const std::string &path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Help and F1 start the viewer with the page, detached: a session of its own
+// and /dev/null for its input and output. Under a German locale the page is
+// the German one. A viewer that fails is reported with the page's name.
 TEST_F(ScreenDialogTest, HelpOpensThePageWithTheViewer) {
     auto setViewer = reinterpret_cast<void (*)(const char *)>(dlsym(module, "ZibNameGtkSetHelpViewer"));
     ASSERT_NE(setViewer, nullptr);
@@ -909,22 +917,58 @@ TEST_F(ScreenDialogTest, HelpOpensThePageWithTheViewer) {
     std::string opened = dir / "opened";
     {
         std::ofstream script(viewer);
-        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened << "'\n";
+        script << "#!/bin/sh\n"
+               << "printf '%s\\n%s\\n%s\\n' \"$1\" \"$(ps -o sid= -p $$ | tr -d ' ')\" "
+                  "\"$(readlink /proc/$$/fd/1)\" > '"
+               << opened << ".tmp'\nmv '" << opened << ".tmp' '" << opened << "'\n"
+               << "[ -e '" << dir / "fail"
+               << "' ] && exit 3\nexit 0\n";
     }
     std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
     setViewer(viewer.c_str());
+    const struct {
+        const char *how;
+        const char *language;
+        const char *page;
+    } rows[] = {{"button", "C", "zibname-help.html"}, {"F1", "de", "zibname-help-de.html"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.how);
+        std::filesystem::remove(opened);
+        LocSetCatalogueDir(ZIBNAME_TEST_LOCALEDIR);
+        LocSetLanguage(row.language);
+        Script s;
+        WaitShown(s);
+        if (std::string(row.how) == "F1")
+            s.Then("press F1", [] { Xdo({"key", "F1"}); });
+        else
+            Click(s, 115);
+        s.Wait("the viewer ran", [&] { return std::filesystem::exists(opened); });
+        Escape(s);
+        EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+        std::istringstream lines(ReadAll(opened));
+        std::string page, session, output;
+        std::getline(lines, page);
+        std::getline(lines, session);
+        std::getline(lines, output);
+        EXPECT_EQ(std::filesystem::weakly_canonical(page),
+                  std::filesystem::weakly_canonical(std::string(ZIBNAME_TEST_HELP_DIR) + "/" + row.page));
+        EXPECT_NE(session, std::to_string(getsid(0))) << "its own session";
+        EXPECT_EQ(output, "/dev/null");
+    }
+
+    // A viewer that cannot show the page: a message box names the page.
+    { std::ofstream(dir / "fail") << ""; }
+    std::filesystem::remove(opened);
+    LocSetLanguage("C");
     Script s;
+    std::string told;
     WaitShown(s);
     Click(s, 115);
-    s.Wait("the viewer ran",
-           [&] { return std::filesystem::exists(opened) && std::filesystem::file_size(opened) > 0; });
+    Answer(s, GTK_RESPONSE_OK, &told);
     Escape(s);
     EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+    EXPECT_NE(told.find("zibname-help.html"), std::string::npos) << told;
     setViewer(nullptr);
-    std::ifstream in(opened);
-    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(std::filesystem::weakly_canonical(page),
-              std::filesystem::weakly_canonical(ZIBNAME_TEST_HELP_PAGE));
 }
 
 // Every layout in English and German: a picture for a person to look at, and

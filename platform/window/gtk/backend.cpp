@@ -126,11 +126,19 @@ void Beep(UINT) {
     if (GdkDisplay *display = gdk_display_get_default()) gdk_display_beep(display);
 }
 
-void Help(HWND, const char *file, UINT command, uintptr_t) { OpenHelp(file, command); }
+void Help(HWND owner, const char *file, UINT command, uintptr_t) { OpenHelp(owner, file, command); }
 
 void Changed(HWND window, Change what) { ModelChanged(window, what); }
 
 const Backend backend{RunModal, MessageBox, Beep, Help, Changed};
+
+} // namespace
+
+int32_t ShowMessage(HWND owner, const char *text, const char *caption, UINT style) {
+    return MessageBox(owner, text, caption, style);
+}
+
+namespace {
 
 bool OpenDisplay() {
     if (gdk_display_get_default() != nullptr) return true; // the host runs GTK already

@@ -357,13 +357,19 @@ gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
     return TRUE;
 }
 
+// Escape cancels; F1 asks the dialog for its help, as its Help button does.
 gboolean OnDialogKey(GtkWidget *, GdkEventKey *event, gpointer data) {
     auto dialog = static_cast<HWND>(data);
-    if (quiet > 0 || event->keyval != GDK_KEY_Escape || Record(dialog) == nullptr ||
-        host->dialogEnded(dialog))
-        return FALSE;
-    host->userEscape(dialog);
-    return TRUE;
+    if (quiet > 0 || Record(dialog) == nullptr || host->dialogEnded(dialog)) return FALSE;
+    if (event->keyval == GDK_KEY_Escape) {
+        host->userEscape(dialog);
+        return TRUE;
+    }
+    if (event->keyval == GDK_KEY_F1 || event->keyval == GDK_KEY_Help) {
+        host->sendMessage(dialog, WM_HELP, 0, 0);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 gboolean OnMenuButtonPress(GtkWidget *, GdkEventButton *, gpointer data) {
