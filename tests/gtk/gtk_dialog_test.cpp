@@ -971,6 +971,111 @@ TEST_F(ScreenDialogTest, HelpOpensThePageWithTheViewer) {
     setViewer(nullptr);
 }
 
+// The letter Alt goes with for a button or a caption; 0 for none.
+guint MnemonicOf(GtkWidget *widget) {
+    GtkWidget *label = GTK_IS_LABEL(widget) ? widget : gtk_bin_get_child(GTK_BIN(widget));
+    if (label == nullptr || !GTK_IS_LABEL(label)) return 0;
+    guint key = gtk_label_get_mnemonic_keyval(GTK_LABEL(label));
+    return key == GDK_KEY_VoidSymbol ? 0 : gdk_keyval_to_lower(key);
+}
+
+std::string AccessibleName(GtkWidget *widget) {
+    const char *name = atk_object_get_name(gtk_widget_get_accessible(widget));
+    return name != nullptr ? name : "";
+}
+
+bool LabelFor(GtkWidget *label, GtkWidget *target) {
+    AtkRelationSet *set = atk_object_ref_relation_set(gtk_widget_get_accessible(label));
+    AtkRelation *relation = atk_relation_set_get_relation_by_type(set, ATK_RELATION_LABEL_FOR);
+    bool found = false;
+    if (relation != nullptr) {
+        GPtrArray *targets = atk_relation_get_target(relation);
+        for (guint i = 0; i < targets->len; ++i)
+            found = found || g_ptr_array_index(targets, i) == gtk_widget_get_accessible(target);
+    }
+    g_object_unref(set);
+    return found;
+}
+
+int ReadingIndex(GtkWidget *widget) {
+    AtkObject *a = gtk_widget_get_accessible(widget);
+    return atk_object_get_index_in_parent(a);
+}
+
+// In every layout and both languages: each button and each caption of a
+// control has its own mnemonic, while the model's texts stay as they are;
+// captions label their controls for a screen reader, every control has a
+// name, and the widgets are read top to bottom, left to right.
+TEST_F(ScreenDialogTest, MnemonicsNamesAndReadingOrder) {
+    for (const char *language : {"C", "de"}) {
+        for (int32_t layout = 0; layout < 4; ++layout) {
+            SCOPED_TRACE(std::string(language) + " layout " + std::to_string(layout));
+            LocSetCatalogueDir(ZIBNAME_TEST_LOCALEDIR);
+            LocSetLanguage(language);
+            Script s;
+            WaitShown(s);
+            s.Then("look", [layout] {
+                std::vector<guint> keys;
+                for (int id : {1, 2, 115, 133, 134, 114, 139, 113}) {
+                    GtkWidget *w = Control(std::to_string(id));
+                    if (w == nullptr || !gtk_widget_get_visible(w)) continue;
+                    SCOPED_TRACE(id);
+                    guint key = MnemonicOf(w);
+                    EXPECT_NE(key, 0u);
+                    EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0);
+                    keys.push_back(key);
+                    EXPECT_EQ(ItemText(id).find('_'), std::string::npos) << ItemText(id);
+                    EXPECT_NE(AccessibleName(w), "");
+                }
+                GtkWidget *field = layout == 2 || layout == 3 ? Control("111") : Control("110-entry");
+                GtkWidget *schemaLabel = Descendant(ToplevelNamed("zibname-dialog"), [](GtkWidget *w) {
+                    return GTK_IS_LABEL(w) && gtk_label_get_mnemonic_widget(GTK_LABEL(w)) != nullptr &&
+                           g_str_has_prefix(gtk_label_get_text(GTK_LABEL(w)), "Schema");
+                });
+                ASSERT_NE(schemaLabel, nullptr);
+                GtkWidget *target = gtk_label_get_mnemonic_widget(GTK_LABEL(schemaLabel));
+                EXPECT_TRUE(target == field || gtk_widget_is_ancestor(field, target));
+                EXPECT_EQ(std::count(keys.begin(), keys.end(), MnemonicOf(schemaLabel)), 0);
+                EXPECT_TRUE(LabelFor(schemaLabel, target));
+                EXPECT_NE(AccessibleName(field), "");
+                EXPECT_NE(AccessibleName(Control("110")), "");
+                EXPECT_NE(AccessibleName(Control("132")), "");
+                if (layout == 1) {
+                    for (const char *arrow : {"141-back", "141-forward"})
+                        EXPECT_NE(AccessibleName(Control(arrow)), "") << arrow;
+                    EXPECT_NE(AccessibleName(Descendant(Control("140"),
+                                                        [](GtkWidget *w) { return GTK_IS_TREE_VIEW(w); })),
+                              "");
+                }
+                EXPECT_LT(ReadingIndex(Control("1")), ReadingIndex(Control("2")));
+                EXPECT_LT(ReadingIndex(Control("2")), ReadingIndex(Control("115")));
+                EXPECT_LT(ReadingIndex(Control("110")), ReadingIndex(Control("132")));
+                if (layout == 0) EXPECT_LT(ReadingIndex(Control("123")), ReadingIndex(Control("117")));
+            });
+            Escape(s);
+            EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
+        }
+    }
+}
+
+// Alt with a button's letter presses it: here the long-name box.
+TEST_F(ScreenDialogTest, AltWithTheLetterPressesTheControl) {
+    list.SetLong(NameLongNames, 0);
+    list.Set(NameSchema, "$####.TIF");
+    Script s;
+    WaitShown(s);
+    s.Then("Alt and the box's letter", [] {
+        gchar *name = gdk_keyval_name(MnemonicOf(Control("113")));
+        Xdo({"key", std::string("alt+") + (name != nullptr ? name : "")});
+    });
+    s.Wait("ticked", [] { return Send(113, ZIBNAME_BM_GETCHECK) == ZIBNAME_BST_CHECKED; });
+    Click(s, 1);
+    EXPECT_EQ(Open(3, s), 0);
+    int32_t longNames = 0;
+    EXPECT_EQ(ZibNameGetLongTag(list, NameLongNames, &longNames), 0);
+    EXPECT_EQ(longNames, 1);
+}
+
 // Every layout in English and German: a picture for a person to look at, and
 // the caption the model shows on the window.
 TEST_F(ScreenDialogTest, EachLayoutInEnglishAndGerman) {

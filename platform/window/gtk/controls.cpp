@@ -168,6 +168,8 @@ GtkWidget *MakeScrollArrow(Window *w, bool vertical, bool back) {
     gtk_widget_set_can_focus(arrow, FALSE);
     gtk_style_context_add_class(gtk_widget_get_style_context(arrow), "zibname-control");
     gtk_widget_set_name(arrow, ("zibname-" + std::to_string(w->id) + (back ? "-back" : "-forward")).c_str());
+    atk_object_set_name(gtk_widget_get_accessible(arrow), vertical ? (back ? "Scroll up" : "Scroll down")
+                                                                   : (back ? "Scroll left" : "Scroll right"));
     g_object_set_data(G_OBJECT(arrow), "zibname-scroll", GINT_TO_POINTER(back ? SB_LINEUP : SB_LINEDOWN));
     Connect(arrow, "button-press-event", Handler<OnScrollArrowPress>(), w);
     Connect(arrow, "button-release-event", Handler<OnScrollArrowRelease>(), w);
@@ -182,6 +184,7 @@ void MakeScrollBar(Window *w, Control &c) {
     GtkOrientation orientation = vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
     c.widget = gtk_box_new(orientation, 0);
     GtkWidget *bar = gtk_scrollbar_new(orientation, c.adjustment);
+    atk_object_set_name(gtk_widget_get_accessible(bar), "Scroll bar");
     GtkWidget *back = MakeScrollArrow(w, vertical, true);
     GtkWidget *forward = MakeScrollArrow(w, vertical, false);
     gtk_box_pack_start(GTK_BOX(c.widget), back, FALSE, FALSE, 0);
@@ -324,30 +327,29 @@ GtkWindow *BuildDialog(HWND dialog) {
     g_signal_connect(view.window, "key-press-event", Handler<OnDialogKey>(), dialog);
     dialogs[dialog] = view;
 
-    // The first control of the template lies on top, as in the platform's
-    // stacking order: widgets are put from the last to the first.
-    std::vector<GtkWidget *> focusChain;
-    for (auto it = d->children.rbegin(); it != d->children.rend(); ++it) {
-        Window *w = *it;
+    // Widgets go in in reading order, which is the order a screen reader
+    // reads them in; a control under another goes in first, beneath it.
+    for (Window *w : ReadingOrder(d)) {
         Place place = ScreenPlace(view, w->rect);
         GtkWidget *widget = MakeControl(dialog, w, view, place, baseY);
         if (widget == nullptr) continue;
         gtk_widget_set_size_request(widget, place.width, place.height);
         gtk_fixed_put(GTK_FIXED(view.fixed), widget, place.x, place.y);
-        Control &c = controls[w];
-        if (c.entry != nullptr && w->kind == Kind::ComboBox) gtk_widget_show(c.entry);
         gtk_widget_set_visible(widget, HasStyle(w, WS_VISIBLE));
         gtk_widget_set_sensitive(widget, !HasStyle(w, WS_DISABLED));
-        if (HasStyle(w, WS_TABSTOP) && !host->covered(w)) focusChain.insert(focusChain.begin(), widget);
     }
     // Tab moves in template order, through the tab stops only.
     GList *chain = nullptr;
-    for (auto it = focusChain.rbegin(); it != focusChain.rend(); ++it)
-        chain = g_list_prepend(chain, *it);
+    for (auto it = d->children.rbegin(); it != d->children.rend(); ++it) {
+        Control *c = Find(*it);
+        if (c != nullptr && HasStyle(*it, WS_TABSTOP) && !host->covered(*it))
+            chain = g_list_prepend(chain, c->widget);
+    }
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_container_set_focus_chain(GTK_CONTAINER(view.fixed), chain);
     G_GNUC_END_IGNORE_DEPRECATIONS
     g_list_free(chain);
+    GiveAccess(dialog);
 
     SyncContents(dialog);
     SyncMenu(dialog);

@@ -5,6 +5,7 @@
 
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/window/gtk/gtk_view.h"
 
@@ -17,6 +18,7 @@ struct Control {
     GtkWidget *tree = nullptr;   // list boxes
     GtkListStore *store = nullptr;
     GtkAdjustment *adjustment = nullptr; // scroll bars
+    gunichar mnemonic = 0;               // the underlined letter of its text
 };
 
 struct DialogView {
@@ -92,6 +94,16 @@ inline HWND DialogOf(HWND window) {
 }
 
 inline std::string Utf8Text(const Window *w) { return ToUtf8(w->text); }
+
+// Keyboard and screen-reader access (access.cpp).
+// The text with letter underlined (its first occurrence) and every '_' of
+// its own doubled.
+std::string WithMnemonic(const std::string &utf8, gunichar letter);
+// The controls in reading order: rows top to bottom, each left to right; a
+// control that another covers before it.
+std::vector<Window *> ReadingOrder(const Window *dialog);
+// Mnemonics, captions tied to their controls and accessible names.
+void GiveAccess(HWND dialog);
 
 // Model to widget (sync.cpp).
 void SyncEntry(HWND edit);

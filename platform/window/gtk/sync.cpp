@@ -107,12 +107,15 @@ void SyncText(Window *w, Control &c) {
     std::string text = Utf8Text(w);
     switch (w->kind) {
     case Kind::Static:
-        gtk_label_set_text(GTK_LABEL(c.widget), text.c_str());
+        if (c.mnemonic != 0)
+            gtk_label_set_text_with_mnemonic(GTK_LABEL(c.widget), WithMnemonic(text, c.mnemonic).c_str());
+        else
+            gtk_label_set_text(GTK_LABEL(c.widget), text.c_str());
         UpdateCutTooltip(c.widget);
         break;
     case Kind::PushButton:
     case Kind::CheckBox:
-        gtk_button_set_label(GTK_BUTTON(c.widget), text.c_str());
+        gtk_button_set_label(GTK_BUTTON(c.widget), WithMnemonic(text, c.mnemonic).c_str());
         break;
     case Kind::GroupBox:
         gtk_frame_set_label(GTK_FRAME(c.widget), text.empty() ? nullptr : text.c_str());
