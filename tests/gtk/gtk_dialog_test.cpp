@@ -1076,32 +1076,84 @@ TEST_F(ScreenDialogTest, AltWithTheLetterPressesTheControl) {
     EXPECT_EQ(longNames, 1);
 }
 
-// Every layout in English and German: a picture for a person to look at, and
-// the caption the model shows on the window.
+// The interactive widgets of the dialog and its captions, with their places.
+std::vector<GtkWidget *> PlacedControls() {
+    std::vector<GtkWidget *> all;
+    Collect(ToplevelNamed("zibname-dialog"), all);
+    std::vector<GtkWidget *> placed;
+    for (GtkWidget *w : all) {
+        const char *name = gtk_widget_get_name(w);
+        if (!g_str_has_prefix(name, "zibname-") || !gtk_widget_get_visible(w)) continue;
+        if (GTK_IS_FRAME(w) || std::string(name).find("-entry") != std::string::npos ||
+            std::string(name).find("-back") != std::string::npos ||
+            std::string(name).find("-forward") != std::string::npos ||
+            std::string(name) == "zibname-dialog" || std::string(name) == "zibname-window-menu")
+            continue;
+        placed.push_back(w);
+    }
+    return placed;
+}
+
+// Every layout in English and German, at the normal text size and at 1.4
+// times it: a picture for a person to look at; the caption the model shows
+// on the window; no caption or button text cut, and no two controls
+// touching.
 TEST_F(ScreenDialogTest, EachLayoutInEnglishAndGerman) {
-    for (const char *language : {"en", "de"}) {
-        for (int32_t layout = 0; layout < 4; ++layout) {
-            std::string name = "layout" + std::to_string(layout) + "-" + language;
-            SCOPED_TRACE(name);
-            LocSetCatalogueDir(ZIBNAME_TEST_LOCALEDIR);
-            LocSetLanguage(std::string(language) == "de" ? "de" : "C");
-            Script s;
-            std::string title;
-            std::string caption;
-            WaitShown(s);
-            Choose(s, 1);
-            Screenshot(s, name);
-            s.Then("read the captions", [&] {
-                title = gtk_window_get_title(GTK_WINDOW(ToplevelNamed("zibname-dialog")));
-                char text[256] = "";
-                ZibNameDlgGetItemText(ModelDialog(), 0, text, sizeof text);
-                caption = text;
-            });
-            Escape(s);
-            EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
-            EXPECT_EQ(title, std::string(language) == "de" ? "Dateinamen-Schema" : "File Naming Schema");
+    GtkSettings *settings = gtk_settings_get_default();
+    gint dpi = 0;
+    g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
+    for (double textSize : {1.0, 1.4}) {
+        g_object_set(settings, "gtk-xft-dpi", static_cast<gint>(96 * 1024 * textSize), nullptr);
+        for (const char *language : {"en", "de"}) {
+            for (int32_t layout = 0; layout < 4; ++layout) {
+                std::string name =
+                    "layout" + std::to_string(layout) + "-" + language + (textSize > 1 ? "-large" : "");
+                SCOPED_TRACE(name);
+                LocSetCatalogueDir(ZIBNAME_TEST_LOCALEDIR);
+                LocSetLanguage(std::string(language) == "de" ? "de" : "C");
+                Script s;
+                std::string title;
+                WaitShown(s);
+                Choose(s, 1);
+                Screenshot(s, name);
+                s.Then("read the caption",
+                       [&] { title = gtk_window_get_title(GTK_WINDOW(ToplevelNamed("zibname-dialog"))); });
+                s.Then("nothing cut, nothing touching", [] {
+                    std::vector<GtkWidget *> placed = PlacedControls();
+                    for (GtkWidget *w : placed) {
+                        GtkWidget *label = GTK_IS_LABEL(w)    ? w
+                                           : GTK_IS_BUTTON(w) ? gtk_bin_get_child(GTK_BIN(w))
+                                                              : nullptr;
+                        if (label == nullptr || !GTK_IS_LABEL(label)) continue;
+                        if (gtk_label_get_ellipsize(GTK_LABEL(label)) == PANGO_ELLIPSIZE_MIDDLE) continue;
+                        EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(label))))
+                            << gtk_widget_get_name(w) << " " << gtk_label_get_text(GTK_LABEL(label));
+                        int minimum = 0, natural = 0;
+                        gtk_widget_get_preferred_width(w, &minimum, &natural);
+                        GtkAllocation a;
+                        gtk_widget_get_allocation(w, &a);
+                        if (GTK_IS_BUTTON(w)) EXPECT_LE(natural, a.width + 1) << gtk_widget_get_name(w);
+                    }
+                    for (GtkWidget *a : placed) {
+                        if (!GTK_IS_BUTTON(a)) continue;
+                        for (GtkWidget *b : placed) {
+                            if (a == b || !GTK_IS_BUTTON(b)) continue;
+                            GtkAllocation ra, rb;
+                            gtk_widget_get_allocation(a, &ra);
+                            gtk_widget_get_allocation(b, &rb);
+                            const bool apart = ra.x + ra.width + 2 <= rb.x || rb.x + rb.width + 2 <= ra.x ||
+                                               ra.y + ra.height + 2 <= rb.y || rb.y + rb.height + 2 <= ra.y;
+                            EXPECT_TRUE(apart) << gtk_widget_get_name(a) << " and " << gtk_widget_get_name(b);
+                        }
+                    }
+                });
+                Escape(s);
+                EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
+                EXPECT_EQ(title, std::string(language) == "de" ? "Dateinamen-Schema" : "File Naming Schema");
+            }
         }
     }
+    g_object_set(settings, "gtk-xft-dpi", dpi, nullptr);
 }
 
 } // namespace

@@ -23,6 +23,37 @@ void BaseUnits(GtkWidget *window, int &baseX, int &baseY) {
     baseY = std::max(1, height);
 }
 
+// How much wider the dialog must be for every caption and button text to fit
+// its place (a translation or a larger font may need more room than the
+// template gives): 1 when all fit. Sample fields are left out: they cut
+// their texts in the middle by design.
+double TextFit(const DialogView &view, const Window *dialog) {
+    double factor = 1;
+    for (const Window *w : dialog->children) {
+        int chrome = 0;
+        if (w->kind == Kind::PushButton)
+            chrome = 12;
+        else if (w->kind == Kind::CheckBox)
+            chrome = 26;
+        else if (w->kind == Kind::GroupBox)
+            chrome = 20;
+        else if (w->kind == Kind::Static && HasStyle(w, WS_GROUP))
+            chrome = 2;
+        else
+            continue;
+        const std::string text = Utf8Text(w);
+        if (text.empty()) continue;
+        PangoLayout *layout = gtk_widget_create_pango_layout(view.window, text.c_str());
+        int width = 0;
+        int height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        g_object_unref(layout);
+        const double place = (w->rect.right - w->rect.left) * view.scaleX;
+        if (place > 0) factor = std::max(factor, (width + chrome) / place);
+    }
+    return std::min(factor, 2.0);
+}
+
 struct Place {
     int x, y, width, height;
 };
@@ -315,6 +346,7 @@ GtkWindow *BuildDialog(HWND dialog) {
     BaseUnits(view.window, baseX, baseY);
     view.scaleX = static_cast<double>(baseX) / kBaseX;
     view.scaleY = static_cast<double>(baseY) / kBaseY;
+    view.scaleX *= TextFit(view, d);
 
     view.fixed = gtk_fixed_new();
     RECT client{0, 0, d->rect.right - d->rect.left, d->rect.bottom - d->rect.top};
