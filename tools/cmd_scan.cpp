@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <set>
 #include <utility>
 
+#include "tools/containment.h"
 #include "tools/files.h"
 #include "tools/image_writer.h"
 #include "tools/journal.h"
@@ -22,6 +24,7 @@
 #include "tools/sane_device.h"
 #include "tools/signals.h"
 #include "tools/target_dir.h"
+#include "tools/usage.h"
 
 namespace zibname::tool {
 
@@ -196,13 +199,15 @@ struct Finishing {
     Stored page;
     int fd = -1;
     std::string partial;
+    JournalWriter *journal = nullptr;
+    std::string journalPath;
     int error = 0; // errno of the step that failed
     std::string path;
 };
 
 // Syncs the page, gives it its final name without replacing a file and
 // syncs its directory; on failure the partial page is removed. Runs while
-// the next page is scanned.
+// the next page is scanned, which only appends to the journal.
 Finishing Finish(Finishing job) {
     auto fail = [&](const std::string &path) {
         job.error = errno;
@@ -212,6 +217,12 @@ Finishing Finish(Finishing job) {
     };
     bool synced = fsync(job.fd) == 0;
     if (close(job.fd) != 0 || !synced) return fail(job.partial);
+    // The journal's line for the page is on disk before the page has its name.
+    try {
+        job.journal->Sync();
+    } catch (const ToolError &) {
+        return fail(job.journalPath);
+    }
     if (!RenameNoReplace(job.partial, job.page.names.file)) return fail(job.page.names.file);
     if (!SyncDirectory(job.page.names.dir)) {
         job.error = errno;
@@ -229,6 +240,10 @@ public:
 private:
     void Prepare();
     bool ScanPage(Side side);
+    bool ReadFrame(Side side, Progress &progress, uint64_t &done,
+                   const std::function<void(const unsigned char *, size_t)> &take);
+    void ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, Progress &progress,
+                             uint64_t &done);
     void OpenJournal();
     [[noreturn]] void Stop(int status, const std::string &what, Side side);
     [[noreturn]] void DeviceStop(const DeviceFault &fault, Side side);
@@ -261,6 +276,12 @@ void ScanRun::Prepare() {
     if (context_.Text(NameSuffix).empty() &&
         !HasExtension(context_.Compose(o_.naming.batch, o_.naming.root, start).file))
         context_.SetText(NameSuffix, ImageExtension(format_), "suffix");
+    // A back side the schema cannot name would stop the run after a front.
+    Names back;
+    if (o_.duplex &&
+        context_.TryCompose(o_.naming.batch, o_.naming.root, {start.sheet, true}, back) != ZIBNAME_OK)
+        throw ToolError(kExitUsage, "scan: the schema names no back sides (it is single-sided); scan without "
+                                    "--duplex");
     journalPath_ = JournalPath(o_.journal, o_.naming.prefix);
 
     sane_ = std::make_unique<SaneLibrary>();
@@ -329,11 +350,83 @@ void ScanRun::DeviceStop(const DeviceFault &fault, Side side) {
 }
 
 // Scans one side; false when the feeder is empty.
+// Reads one frame into take; false when the feeder turns out empty at its
+// first read.
+bool ScanRun::ReadFrame(Side side, Progress &progress, uint64_t &done,
+                        const std::function<void(const unsigned char *, size_t)> &take) {
+    uint64_t start = done;
+    DeviceFault fault;
+    for (;;) {
+        int n = device_->Read(buffer_.data(), static_cast<int>(buffer_.size()), fault);
+        if (n == 0) return true;
+        if (n < 0) {
+            // Some feeders tell of an empty tray only at the first read.
+            if (fault.status == SANE_STATUS_NO_DOCS && done == 0 && start == 0 && Scanned() != 0 &&
+                !Interrupted()) {
+                device_->Cancel();
+                return false;
+            }
+            DeviceStop(fault, side);
+        }
+        take(buffer_.data(), static_cast<size_t>(n));
+        done += static_cast<uint64_t>(n);
+        // The page before shows as stored once it is.
+        if (finishing_.valid() && finishing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            Collect();
+        progress.Update(done);
+        if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
+    }
+}
+
+// The red, green and blue frames of a scanner that sends each colour on
+// its own, read one after the other and interleaved into colour lines.
+void ScanRun::ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, Progress &progress,
+                                  uint64_t &done) {
+    std::vector<unsigned char> planes[3];
+    const PageLayout first = layout;
+    bool seen[3] = {false, false, false};
+    for (int frame = 0;; ++frame) {
+        DeviceFault fault;
+        if (frame > 0) {
+            if (device_->Start(fault) != SANE_STATUS_GOOD) DeviceStop(fault, side);
+            if (!device_->Layout(layout, fault)) DeviceStop(fault, side);
+        }
+        int colour = layout.frame - SANE_FRAME_RED;
+        if (colour < 0 || colour > 2 || seen[colour] || layout.width != first.width ||
+            layout.bytesPerLine != first.bytesPerLine || layout.depth != first.depth)
+            Stop(kExitDevice, "the scanner's colour frames do not match", side);
+        seen[colour] = true;
+        std::vector<unsigned char> &plane = planes[colour];
+        if (!ReadFrame(side, progress, done, [&](const unsigned char *data, size_t size) {
+                plane.insert(plane.end(), data, data + size);
+            }))
+            Stop(kExitDevice, "the feeder ran empty between the colours of a page", side);
+        if (layout.lastFrame || frame == 2) break;
+    }
+    size_t line = static_cast<size_t>(first.bytesPerLine);
+    size_t lines = planes[0].size() / line;
+    if (!seen[0] || !seen[1] || !seen[2] || planes[0].size() % line != 0 ||
+        planes[1].size() != planes[0].size() || planes[2].size() != planes[0].size() ||
+        (first.height >= 0 && lines != static_cast<size_t>(first.height)))
+        DeviceStop({SANE_STATUS_IO_ERROR, false}, side);
+    size_t bytes = first.depth / 8; // 8 or 16 bits a sample
+    std::vector<unsigned char> row(static_cast<size_t>(first.width) * 3 * bytes);
+    for (size_t y = 0; y < lines; ++y) {
+        for (size_t x = 0; x < static_cast<size_t>(first.width); ++x)
+            for (size_t c = 0; c < 3; ++c)
+                std::memcpy(&row[(x * 3 + c) * bytes], &planes[c][y * line + x * bytes], bytes);
+        sink.Add(row.data(), row.size());
+    }
+}
+
 bool ScanRun::ScanPage(Side side) {
     if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side);
     std::string partial = PartialName(names);
-    // A taken name stops the run before the page is fed.
+    // A name outside the target or a taken one stops the run before the
+    // page is fed.
+    if (!Containment(TargetFolder(context_)).Inside(names.file))
+        Stop(kExitInvalidName, "the name " + names.file + " leaves the target folder", side);
     if (Exists(names.file)) Stop(kExitFile, "name taken: " + names.file + " exists", side);
     if (Exists(partial)) Stop(kExitFile, "temporary name taken: " + partial + " exists", side);
 
@@ -346,9 +439,11 @@ bool ScanRun::ScanPage(Side side) {
     if (status != SANE_STATUS_GOOD) DeviceStop(fault, side);
     PageLayout layout;
     if (!device_->Layout(layout, fault)) DeviceStop(fault, side);
-    if ((layout.frame != SANE_FRAME_GRAY && layout.frame != SANE_FRAME_RGB) || !layout.lastFrame)
-        Stop(kExitDevice, "the scanner sends each colour separately, which this tool does not store", side);
-    ImageShape shape{layout.width, layout.height, layout.depth, layout.frame == SANE_FRAME_RGB ? 3 : 1,
+    bool separate =
+        layout.frame == SANE_FRAME_RED || layout.frame == SANE_FRAME_GREEN || layout.frame == SANE_FRAME_BLUE;
+    if (layout.frame != SANE_FRAME_GRAY && layout.frame != SANE_FRAME_RGB && !separate)
+        Stop(kExitDevice, "the scanner sends a kind of image this tool does not store", side);
+    ImageShape shape{layout.width, layout.height, layout.depth, layout.frame == SANE_FRAME_GRAY ? 1 : 3,
                      xDpi_,        yDpi_};
     if ((shape.depth != 1 && shape.depth != 8 && shape.depth != 16) ||
         (shape.depth == 1 && shape.channels == 3))
@@ -356,7 +451,8 @@ bool ScanRun::ScanPage(Side side) {
              "the scanner sends " + std::to_string(shape.depth) + "-bit " +
                  (shape.channels == 3 ? "colour" : "grey") + ", which this tool does not store",
              side);
-    if (shape.width <= 0 || layout.bytesPerLine < static_cast<int>(shape.RowBytes()))
+    size_t lineBytes = separate ? static_cast<size_t>(shape.width) * shape.depth / 8 : shape.RowBytes();
+    if (shape.width <= 0 || static_cast<size_t>(layout.bytesPerLine) < lineBytes)
         Stop(kExitDevice, "the scanner announced a page of no size", side);
 
     OpenJournal();
@@ -365,27 +461,17 @@ bool ScanRun::ScanPage(Side side) {
     journal_->Record("scan", partial, names.file);
     PartialFile file(*device_, partial);
     std::unique_ptr<ImageWriter> writer = MakeImageWriter(format_);
-    LineSink sink(*writer, file.Fd(), shape, layout.bytesPerLine);
+    LineSink sink(*writer, file.Fd(), shape,
+                  separate ? static_cast<int>(shape.RowBytes()) : layout.bytesPerLine);
     std::string label = "sheet " + side.Label();
     uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
-    Progress progress(label.c_str(), total);
+    Progress progress(label.c_str(), separate ? 3 * total : total);
     uint64_t done = 0;
-    for (;;) {
-        int n = device_->Read(buffer_.data(), static_cast<int>(buffer_.size()), fault);
-        if (n == 0) break;
-        if (n < 0) {
-            // Some feeders tell of an empty tray only at the first read.
-            if (fault.status == SANE_STATUS_NO_DOCS && done == 0 && Scanned() != 0 && !Interrupted()) {
-                device_->Cancel();
-                return false;
-            }
-            DeviceStop(fault, side);
-        }
-        sink.Add(buffer_.data(), static_cast<size_t>(n));
-        done += static_cast<uint64_t>(n);
-        progress.Update(done);
-        if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
-    }
+    if (separate)
+        ReadSeparateColours(side, layout, sink, progress, done);
+    else if (!ReadFrame(side, progress, done,
+                        [&](const unsigned char *data, size_t size) { sink.Add(data, size); }))
+        return false;
     if (sink.Missing() != 0)
         DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
     if (sink.Overrun())
@@ -393,8 +479,11 @@ bool ScanRun::ScanPage(Side side) {
                     std::to_string(layout.height));
     sink.Finish();
     Collect();
-    Finishing job{
-        {side, names, shape.width, sink.Height(), shape.depth, shape.channels}, file.Release(), partial};
+    Finishing job{{side, names, shape.width, sink.Height(), shape.depth, shape.channels},
+                  file.Release(),
+                  partial,
+                  journal_.get(),
+                  journalPath_};
     device_->SetPartialFile("");
     finishing_ = std::async(std::launch::async, Finish, std::move(job));
     return true;
@@ -456,7 +545,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     AddNamingOptions(*cmd, o->naming);
     cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first page")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(AtLeast(1, "a sheet number"));
     cmd->add_flag("--simplex", o->simplex,
                   "single-sided: every page is the front of the next sheet (the default)");
     cmd->add_flag("--duplex", o->duplex, "pages alternate front and back of one sheet");
@@ -466,7 +555,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
                     "SANE device name, as --list-devices shows it (default: the first)");
     cmd->add_option("--option", o->options, "device option NAME=VALUE, in the order given (repeatable)");
     cmd->add_option("--pages", o->pages, "stop after N sides (default: until the feeder is empty)")
-        ->check(CLI::PositiveNumber);
+        ->check(AtLeast(1, "a number of sides"));
     cmd->add_option("--format", o->format, "file format")
         ->capture_default_str()
         ->check(CLI::IsMember({"tiff", "png", "pnm"}));
@@ -474,7 +563,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_option("--timeout", o->timeout,
                     "seconds a device call may make no progress before it is a device error")
         ->capture_default_str()
-        ->check(CLI::Range(1, 3600));
+        ->check(AtLeast(1, "a number of seconds"));
     cmd->add_flag("--list-devices", o->listDevices, "list the scanners: name, vendor, model, type");
     cmd->footer(
         "A feeder is read until it is empty, a flatbed once, unless --pages. A fault such as a\n"

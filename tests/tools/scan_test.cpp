@@ -184,7 +184,13 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
 
-    std::vector<std::pair<std::string, std::string>> Env() const { return {{"SANE_CONFIG_DIR", config_}}; }
+    std::vector<std::pair<std::string, std::string>> Env() const {
+        std::vector<std::pair<std::string, std::string>> env{{"SANE_CONFIG_DIR", config_}};
+        // SANE's test backend leaks a buffer when a page is cancelled, and
+        // unloads with sane_exit before a sanitised tool could name it.
+        if (cancelsPages_) env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+        return env;
+    }
 
     ToolRun Run(const std::vector<std::string> &args) {
         return WaitToolFor(StartTool({args, dir_, Env(), ""}), dir_, kBound);
@@ -257,6 +263,7 @@ protected:
     void ResetScans() { fs::remove_all(Path("scans")); }
 
     std::string dir_, config_;
+    bool cancelsPages_ = false;
 };
 
 TEST_F(ScanTest, ListsDevices) {
@@ -281,6 +288,7 @@ TEST_F(ScanTest, ListsDevices) {
 TEST_F(ScanTest, PagesEqualScanimagePixelForPixel) {
     struct Case {
         std::vector<std::string> options;
+        std::vector<std::string> reference = {}; // scanimage's options, when they differ
     };
     const Case cases[] = {
         {{"mode=Gray", "depth=1", "test-picture=Grid"}},
@@ -289,6 +297,11 @@ TEST_F(ScanTest, PagesEqualScanimagePixelForPixel) {
         {{"mode=Color", "depth=8", "test-picture=Color pattern"}},
         {{"mode=Color", "depth=16", "test-picture=Color pattern"}},
         {{"mode=Color", "depth=8", "test-picture=Color pattern", "hand-scanner=yes"}}, // height unknown
+        {{"mode=Color", "depth=8", "test-picture=Color pattern", "three-pass=yes"}},   // a frame a colour
+        {{"mode=Color", "depth=8", "test-picture=Grid", "three-pass=yes", "three-pass-order=GBR"}},
+        // scanimage takes no 16-bit frames a colour: the page equals the one of a single pass.
+        {{"mode=Color", "depth=16", "test-picture=Color pattern", "three-pass=yes"},
+         {"mode=Color", "depth=16", "test-picture=Color pattern"}},
         {{"mode=Gray", "depth=8", "test-picture=Grid", "ppl-loss=3"}}, // lines longer than their pixels
     };
     for (const Case &c : cases) {
@@ -298,7 +311,9 @@ TEST_F(ScanTest, PagesEqualScanimagePixelForPixel) {
         for (const std::string &o : options)
             label += o + " ";
         SCOPED_TRACE(label);
-        Image reference = WithoutPadding(WithoutWastedBytes(Reference(options)));
+        std::vector<std::string> referenceOptions = c.reference.empty() ? c.options : c.reference;
+        referenceOptions.push_back("resolution=75");
+        Image reference = WithoutPadding(WithoutWastedBytes(Reference(referenceOptions)));
         ASSERT_GT(reference.samples.size(), 0u);
         for (const char *format : {"pnm", "tiff", "png"}) {
             SCOPED_TRACE(format);
@@ -397,6 +412,7 @@ TEST_F(ScanTest, DeviceFaultLeavesNoPartialPage) {
     ToolRun run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "2"}), [&] { ResetScans(); });
     ASSERT_EQ(run.status, 0) << run.err;
     const std::set<std::string> before = Files();
+    cancelsPages_ = true;
     struct Case {
         const char *status, *words;
     };
@@ -429,6 +445,7 @@ TEST_F(ScanTest, KilledOrInterruptedScanLeavesNoPartialPage) {
     ToolRun run = Scan(ScanArgs("$$$$####;", {"--pages", "2"}), [&] { ResetScans(); });
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_TRUE(Has("scans/SCAN0002.tif"));
+    cancelsPages_ = true;
     // About a second a page.
     std::vector<std::string> slow =
         ScanArgs("$$$$####;",
@@ -497,6 +514,9 @@ TEST_F(ScanTest, InvalidOptionListsTheValidValues) {
     }
     ToolRun run = Run(ScanArgs("$$$$####", {"--format", "gif"}));
     EXPECT_EQ(run.status, 2);
+    run = Run(ScanArgs(kSimplex, {"--duplex"}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("the schema names no back sides"));
     run = Run({"scan", "-s", "$$$$####", "-r", "SCAN", "--device", "test:9"});
     EXPECT_EQ(run.status, 8);
     EXPECT_THAT(run.err, HasSubstr("cannot open the scanner test:9: Invalid argument"));
@@ -510,6 +530,11 @@ TEST_F(ScanTest, TakenNameStopsBeforeThePageIsFed) {
     EXPECT_THAT(run.err, HasSubstr("name taken: scans/SCAN0001.tif exists while scanning sheet 1 front"));
     EXPECT_EQ(Slurp(Path("scans/SCAN0001.tif")), "older");
     EXPECT_FALSE(Has("scans/.zibname-journal"));
+
+    run = Run(ScanArgs("..\\$$$$####", {}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("the name scans/../SCAN0001.tif leaves the target folder"));
+    EXPECT_FALSE(Has("SCAN0001.tif"));
 }
 
 } // namespace
