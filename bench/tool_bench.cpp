@@ -1,11 +1,14 @@
-// The zibname tool end to end, as a user runs it: plan over a million sheet
-// sides, a dry-run store of 100,000 page images and the memory it takes, and
+// The zibname tool end to end, as a user runs it: plan and names over a
+// million sheet sides (names beside mawk printing the same lines), a dry-run
+// store of 100,000 page images and the memory it takes, and
 // a copying store of 10,000 small files beside cp and one sync.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -54,6 +57,45 @@ void PlanMillionSides(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(PlanMillionSides)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// names over a million sides against mawk printing the same lines, run in
+// turn; ratio is names' time over mawk's, peak_MB names' peak memory.
+void NamesMillionSidesVsMawk(benchmark::State &state) {
+    const fs::path script =
+        fs::temp_directory_path() / ("zibname-names-" + std::to_string(getpid()) + ".awk");
+    std::ofstream(script) << R"(BEGIN {
+    printf "%-12s  %-18s  %-18s  %s\n", "SIDE", "FILE", "TEMP", "DIR"
+    for (s = 1; s <= 500000; s++) {
+        f = sprintf("./0001/SCAN%04d", 2 * s - 1)
+        printf "%-12s  %-18s  %-18s  %s\n", s " front", f, f, "./0001"
+        f = sprintf("./0001/SCAN%04d", 2 * s)
+        printf "%-12s  %-18s  %-18s  %s\n", s " back", f, f, "./0001"
+    }
+})";
+    using Clock = std::chrono::steady_clock;
+    const std::string cwd = fs::temp_directory_path().string();
+    Clock::duration names{}, mawk{};
+    long peak = 0;
+    for (auto _ : state) {
+        long kilobytes = 0;
+        const auto start = Clock::now();
+        const int named = RunQuietly({"names", "-s", "####\\$$$$####", "-r", "SCAN", "--sheets", "1:500000"},
+                                     cwd, &kilobytes);
+        const auto middle = Clock::now();
+        const int printed = RunQuietly({"/usr/bin/mawk", "-f", script.string()}, cwd);
+        mawk += Clock::now() - middle;
+        names += middle - start;
+        peak = std::max(peak, kilobytes);
+        if (named != 0 || printed != 0) state.SkipWithError("names or mawk failed");
+    }
+    fs::remove(script);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["names_s"] = std::chrono::duration<double>(names).count() / runs;
+    state.counters["mawk_s"] = std::chrono::duration<double>(mawk).count() / runs;
+    state.counters["ratio"] = std::chrono::duration<double>(names) / std::chrono::duration<double>(mawk);
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(NamesMillionSidesVsMawk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Also counts the memory each image takes beyond its two paths (source and
 // name): the goal is at most 150 bytes.

@@ -40,6 +40,7 @@ BOOL OnInitDialog(HWND dialog, SchemaDlgParams &params) {
     if (HasSchemaField(dialog)) InstallSchemaEditProc(dialog, state);
     if (HasControl(dialog, kIdValueList)) CallValueListCallback(dialog, params.list);
     FillSchemaList(dialog, params);
+    GreyInsertValueWithoutValues(dialog, params.list);
     for (int32_t id : {kIdDefaultList, kIdAddSchema, kIdDeleteSchema}) {
         HWND button = GetDlgItem(dialog, id);
         if (state.profileAvailable != 0) {
@@ -124,6 +125,8 @@ INT_PTR BasicDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
         if (wParam != kCommandAbout) return FALSE;
         return ShowAbout(dialog), TRUE;
+    case WM_HELP:
+        return OpenHelp(dialog), TRUE;
     default:
         return FALSE;
     }

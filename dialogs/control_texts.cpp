@@ -1,7 +1,6 @@
 #include "dialogs/control_texts.h"
 
-#include <cstdio>
-
+#include "platform/format.h"
 #include "platform/localise.h"
 #include "platform/window/localise_dialog.h"
 #include "platform/window/window.h"
@@ -40,8 +39,10 @@ void SetSchemaTexts(ZibNameWindow dialog, const char *text) {
 
 void LocalisedText(std::string_view english, std::span<char> buffer) {
     char text[1024];
-    // Built-in texts are far shorter than this buffer.
-    (void)std::snprintf(text, sizeof text, "%.*s", static_cast<int>(english.size()), english.data());
+    // Built-in texts are far shorter than this buffer; the precision keeps
+    // one that is not to what fits.
+    const FormatValue value = FormatValue::Of(english);
+    FormatText(text, "%.1023s", std::span(&value, 1));
     int32_t size = 0;
     const char *form = LocFindText(text, &size);
     if (form == nullptr) form = text;

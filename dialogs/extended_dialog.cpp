@@ -19,6 +19,9 @@ namespace zibname {
 namespace {
 
 constexpr int32_t kDefaultListRows = 7;
+// The thumb of the sample list's bar shows where the list stands among the
+// first thousand sheets; the list itself scrolls on past them.
+constexpr int32_t kScrollSheets = 1000;
 
 int32_t MeasureSampleList(HWND dialog) {
     HWND list = GetDlgItem(dialog, kIdSampleList);
@@ -37,9 +40,13 @@ BOOL OnInitDialog(HWND dialog, SchemaDlgParams &params) {
         state.listFirst = 0;
         state.listRows = MeasureSampleList(dialog);
         state.listLast = state.listRows;
+        HWND bar = GetDlgItem(dialog, kIdSampleScroll);
+        SetScrollRange(bar, SB_CTL, 0, kScrollSheets - state.listRows, FALSE);
+        SetScrollPos(bar, SB_CTL, 0, TRUE);
     }
     CallValueListCallback(dialog, params.list);
     FillSchemaList(dialog, params);
+    GreyInsertValueWithoutValues(dialog, params.list);
     for (int32_t id : {kIdDefaultList, kIdAddSchema, kIdDeleteSchema})
         EnableWindow(GetDlgItem(dialog, id), TRUE);
     PresetSchema(dialog, params.list, EmptySchema::kFirstEntry);
@@ -116,6 +123,7 @@ void OnScroll(HWND dialog, SchemaDlgState &state, WORD code) {
     if (first == before) return;
     char text[kSchemaSize];
     if (ReadSchemaText(dialog, text) >= 0) UpdateSampleNames(text, state.params->root, dialog, *state.params);
+    SetScrollPos(GetDlgItem(dialog, kIdSampleScroll), SB_CTL, first, TRUE);
     UpdateWindow(GetDlgItem(dialog, kIdSampleScroll));
 }
 
@@ -144,6 +152,8 @@ INT_PTR ExtendedDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SYSCOMMAND:
         if (wParam != kCommandAbout) return FALSE;
         return ShowAbout(dialog), TRUE;
+    case WM_HELP:
+        return OpenHelp(dialog), TRUE;
     case WM_VSCROLL:
         if (reinterpret_cast<HWND>(lParam) != GetDlgItem(dialog, kIdSampleScroll)) return FALSE;
         return OnScroll(dialog, *state, LOWORD(wParam)), TRUE;

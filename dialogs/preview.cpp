@@ -1,13 +1,13 @@
 #include "dialogs/preview.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 #include "dialogs/control_texts.h"
 #include "dialogs/default_list.h"
 #include "dialogs/resource_ids.h"
 #include "platform/ascii.h"
+#include "platform/bounded_writer.h"
 #include "platform/text_sizes.h"
 #include "platform/window/window.h"
 #include "zibname/tags.h"
@@ -49,7 +49,9 @@ int32_t ComposeSample(TagList list, const char *root, int32_t batch, int32_t she
                       std::span<char> field) {
     int32_t r = ZibNameMakeNameEx(list, batch, root, sheet);
     if (r < 0) {
-        (void)std::snprintf(field.data(), field.size(), "%s", failure);
+        BoundedWriter writer(field);
+        writer.Put(std::string_view(failure).substr(0, field.empty() ? 0 : field.size() - 1));
+        writer.Finish();
     } else if (ReadTextTag(list, FileName, field) != 0) {
         field[0] = '\0';
     }

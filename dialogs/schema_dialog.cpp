@@ -54,6 +54,11 @@ bool BeginSchemaDialog(HWND dialog, SchemaDlgParams &params) {
     return true;
 }
 
+void GreyInsertValueWithoutValues(HWND dialog, TagList list) {
+    if (!HasControl(dialog, kIdInsertValue)) return;
+    EnableWindow(GetDlgItem(dialog, kIdInsertValue), PointerTagOr(list, NameValuePickCallback, 0) != 0);
+}
+
 void FillSchemaList(HWND dialog, const SchemaDlgParams &params) {
     const bool simplexOnly = (params.flags & kSimplexOnly) != 0;
     if (LoadHostSchemas(dialog, params.profileSection, params.list, simplexOnly) > 0) return;

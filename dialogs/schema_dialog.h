@@ -25,6 +25,8 @@ void EndSchemaDialog(HWND dialog, SchemaDlgState &state, int32_t result);
 // profileAvailable set, the naming tags backed up and NamePrefix emptied.
 // False when the backup failed: the dialog has been ended with its code.
 bool BeginSchemaDialog(HWND dialog, SchemaDlgParams &params);
+// Insert Value is greyed out while the host gives no values to pick from.
+void GreyInsertValueWithoutValues(HWND dialog, TagList list);
 // The list from the host's store, else the profile, else the default list.
 void FillSchemaList(HWND dialog, const SchemaDlgParams &params);
 // The separator and the "About..." item of the window menu.

@@ -467,7 +467,7 @@ void DeleteSchema(ZibNameWindow dialog, SchemaReading reading) {
 }
 
 void ReplaceWithDefaultList(ZibNameWindow dialog, const SchemaDlgParams &params) {
-    if (AskString(dialog, kStringAskDefaultList, kTextCaption, MB_YESNO | MB_ICONINFORMATION) !=
+    if (AskString(dialog, kStringAskDefaultList, kTextCaption, MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2) !=
         ZIBNAME_IDYES)
         return;
     LoadDefaultSchemas(dialog, params);

@@ -17,7 +17,6 @@ constexpr DWORD kDefaultButton = kVisible | WS_TABSTOP | BS_DEFPUSHBUTTON;
 constexpr DWORD kListButton = kButton | WS_DISABLED; // enabled by the procedures
 constexpr DWORD kLabel = kVisible | WS_GROUP | SS_LEFT;
 constexpr DWORD kRightLabel = kVisible | WS_GROUP | SS_RIGHT;
-constexpr DWORD kCentredLabel = kVisible | WS_GROUP | SS_CENTER;
 constexpr DWORD kField = kVisible | SS_LEFT;
 constexpr DWORD kFrame = kVisible | SS_BLACKFRAME;
 constexpr DWORD kGroup = kVisible | BS_GROUPBOX;
@@ -112,9 +111,9 @@ constexpr std::array kValueListItems{
     DialogItem{C::Static, IDC_STATIC, "Sample File Names:", kLabel, 7, 118, 80, 8},
     DialogItem{C::Static, IDC_STATIC, "", kFrame, 7, 128, 241, 60},
     DialogItem{C::Static, IDC_STATIC, "Folder", kLabel, 11, 134, 30, 8},
-    DialogItem{C::Static, IDC_STATIC, "Sheet 1", kCentredLabel, 44, 134, 66, 8},
-    DialogItem{C::Static, IDC_STATIC, "Sheet 2", kCentredLabel, 112, 134, 66, 8},
-    DialogItem{C::Static, IDC_STATIC, "Sheet 187", kCentredLabel, 180, 134, 66, 8},
+    DialogItem{C::Static, IDC_STATIC, "Sheet 1", kLabel, 44, 134, 66, 8},
+    DialogItem{C::Static, IDC_STATIC, "Sheet 2", kLabel, 112, 134, 66, 8},
+    DialogItem{C::Static, IDC_STATIC, "Sheet 187", kLabel, 180, 134, 66, 8},
     DialogItem{C::Static, IDC_STATIC, "#0 :", kRightLabel, 11, 150, 30, 8},
     DialogItem{C::Static, 117, "XYZ000\\SCAN0001.TIF", kField, 44, 150, 66, 8},
     DialogItem{C::Static, 118, "XYZ000\\SCAN0003.TIF", kField, 112, 150, 66, 8},
@@ -141,9 +140,9 @@ constexpr std::array kInsertValueItems{
     DialogItem{C::Static, IDC_STATIC, "Sample File Names:", kLabel, 7, 112, 80, 8},
     DialogItem{C::Static, IDC_STATIC, "", kFrame, 7, 122, 339, 50},
     DialogItem{C::Static, IDC_STATIC, "Folder", kLabel, 11, 127, 30, 8},
-    DialogItem{C::Static, IDC_STATIC, "Sheet 1", kCentredLabel, 44, 127, 96, 8},
-    DialogItem{C::Static, IDC_STATIC, "Sheet 2", kCentredLabel, 144, 127, 96, 8},
-    DialogItem{C::Static, IDC_STATIC, "Sheet 187", kCentredLabel, 244, 127, 96, 8},
+    DialogItem{C::Static, IDC_STATIC, "Sheet 1", kLabel, 44, 127, 96, 8},
+    DialogItem{C::Static, IDC_STATIC, "Sheet 2", kLabel, 144, 127, 96, 8},
+    DialogItem{C::Static, IDC_STATIC, "Sheet 187", kLabel, 244, 127, 96, 8},
     DialogItem{C::Static, IDC_STATIC, "#0 :", kRightLabel, 11, 142, 30, 8},
     DialogItem{C::Static, 117, "XYZ000\\SCAN0001.TIF", kField, 44, 142, 96, 8},
     DialogItem{C::Static, 118, "XYZ000\\SCAN0003.TIF", kField, 144, 142, 96, 8},

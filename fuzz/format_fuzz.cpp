@@ -3,6 +3,7 @@
 // and does not depend on the buffer's size except for fitting into it.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -11,7 +12,6 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/format.h"
-#include "platform/memory.h"
 #include "platform/text_sizes.h"
 #include "variable/format_name.h"
 
@@ -28,12 +28,11 @@ void CheckFormatName(FuzzedDataProvider &in) {
     for (int i = 0; i < args.numberCount; ++i)
         args.numbers[static_cast<size_t>(i)] = in.ConsumeIntegral<int32_t>();
     args.textCount = in.ConsumeIntegralInRange(0, kArgumentSlots - args.numberCount);
+    std::array<std::string, kArgumentSlots> texts;
     for (int i = 0; i < args.textCount; ++i) {
-        std::string text = in.ConsumeRandomLengthString(300);
-        char *copy = static_cast<char *>(MemAlloc(static_cast<uint32_t>(text.size() + 1), 1));
-        if (copy == nullptr) std::abort();
-        std::memcpy(copy, text.data(), text.size());
-        args.texts[static_cast<size_t>(i)] = copy;
+        texts[static_cast<size_t>(i)] = in.ConsumeRandomLengthString(300);
+        // Argument texts come from terminated texts too.
+        args.texts[static_cast<size_t>(i)] = texts[static_cast<size_t>(i)].c_str();
     }
     // Format texts come from tags: terminated.
     const std::string bytes = in.ConsumeRemainingBytesAsString();
@@ -42,7 +41,7 @@ void CheckFormatName(FuzzedDataProvider &in) {
     Guarded<kNameSize> name;
     const int32_t r = FormatName(format, name.span(), args);
     FUZZ_CHECK(name.Intact());
-    FUZZ_CHECK(r == 0 || r == ZIBNAME_ESYNTAX || r == ZIBNAME_EINVALIDNAME || r == ZIBNAME_ENOMEM);
+    FUZZ_CHECK(r == 0 || r == ZIBNAME_ESYNTAX || r == ZIBNAME_EINVALIDNAME);
     FUZZ_CHECK(name.Terminated());
     if (r != 0) FUZZ_CHECK(name.Text().empty());
 

@@ -1,137 +1,65 @@
 #include "platform/format.h"
 
-#include <cstring>
+#include "platform/char_class.h"
 
 namespace zibname {
 
 namespace {
 
-// Appends to out[0, capacity) and remembers when something did not fit.
-struct BoundedWriter {
-    char *data;
-    size_t capacity;
-    size_t length = 0;
-    bool overflow = false;
-
-    void Put(std::string_view text) {
-        if (overflow || text.empty()) return;
-        if (text.size() > capacity - length) {
-            overflow = true;
-            return;
-        }
-        std::memcpy(data + length, text.data(), text.size());
-        length += text.size();
-    }
-    void Repeat(char c, size_t count) {
-        if (overflow) return;
-        if (count > capacity - length) {
-            overflow = true;
-            return;
-        }
-        std::memset(data + length, c, count);
-        length += count;
-    }
-};
-
-struct Spec {
-    bool left = false;
-    bool plus = false;
-    bool alternate = false;
-    bool zero = false;
-    bool precisionGiven = false;
-    size_t width = 0;
-    size_t precision = 0;
-    char type = 0;
-};
+constexpr CharClass kConversionChar("-+0#*123456789.hlIL");
+constexpr CharClass kConversionType("dixXuocs");
 
 // Wider than any buffer a name is printed into, so a saturated width still
 // reports overflow instead of wrapping.
-constexpr size_t kFieldLimit = size_t{1} << 24;
+constexpr uint32_t kFieldLimit = uint32_t{1} << 24;
 
-void AddDigit(size_t &field, char digit) {
-    field = field * 10 + static_cast<size_t>(digit - '0');
+void AddDigit(uint32_t &field, char digit) {
+    field = field * 10 + static_cast<uint32_t>(digit - '0');
     if (field > kFieldLimit) field = kFieldLimit;
 }
 
-// Reads the run after '%' and its type. Flags may come in any order among the
-// digits; the checker upstream lets such runs through, so they are given a
-// meaning here instead of being printed as garbage.
-bool ParseSpec(std::string_view format, size_t &pos, Spec &spec) {
-    bool widthDigit = false;
-    bool inPrecision = false;
-    for (; pos < format.size(); ++pos) {
-        char c = format[pos];
-        switch (c) {
-        case '-':
-            spec.left = true;
-            continue;
-        case '+':
-            spec.plus = true;
-            continue;
-        case '#':
-            spec.alternate = true;
-            continue;
-        case '*':
-        case 'h':
-        case 'l':
-        case 'I':
-        case 'L':
-            continue;
-        case '.':
-            inPrecision = true;
-            spec.precisionGiven = true;
-            spec.precision = 0;
-            continue;
-        default:
-            break;
-        }
-        if (c >= '0' && c <= '9') {
-            if (inPrecision) {
-                AddDigit(spec.precision, c);
-            } else if (c == '0' && !widthDigit) {
-                spec.zero = true;
-            } else {
-                widthDigit = true;
-                AddDigit(spec.width, c);
-            }
-            continue;
-        }
-        spec.type = c;
-        ++pos;
-        return true;
+void PadField(BoundedWriter &out, const Conversion &conversion, size_t bodyLength, char fill) {
+    if (conversion.width > bodyLength) out.Repeat(fill, conversion.width - bodyLength);
+}
+
+void PrintText(BoundedWriter &out, const Conversion &conversion, std::string_view text) {
+    if (conversion.precisionGiven && text.size() > conversion.precision)
+        text = text.substr(0, conversion.precision);
+    if (conversion.width == 0) {
+        out.Put(text);
+        return;
     }
-    return false;
-}
-
-void PadField(BoundedWriter &out, const Spec &spec, size_t bodyLength, char fill) {
-    if (spec.width > bodyLength) out.Repeat(fill, spec.width - bodyLength);
-}
-
-void PrintText(BoundedWriter &out, const Spec &spec, std::string_view text) {
-    if (spec.precisionGiven && text.size() > spec.precision) text = text.substr(0, spec.precision);
-    if (!spec.left) PadField(out, spec, text.size(), spec.zero ? '0' : ' ');
+    if (!conversion.left) PadField(out, conversion, text.size(), conversion.zero ? '0' : ' ');
     out.Put(text);
-    if (spec.left) PadField(out, spec, text.size(), ' ');
+    if (conversion.left) PadField(out, conversion, text.size(), ' ');
 }
 
-void PrintNumber(BoundedWriter &out, const Spec &spec, int32_t value) {
-    const bool isSigned = spec.type == 'd' || spec.type == 'i';
-    const uint32_t base = spec.type == 'o' ? 8 : (spec.type == 'x' || spec.type == 'X') ? 16 : 10;
-    const char *digitSet = spec.type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+void PrintNumber(BoundedWriter &out, const Conversion &conversion, int64_t value) {
+    const char type = conversion.type;
+    const bool isSigned = type == 'd' || type == 'i';
+    const uint32_t base = type == 'o' ? 8 : (type == 'x' || type == 'X') ? 16 : 10;
+    const char *digitSet = type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
 
     // The magnitude in unsigned arithmetic, so the most negative value needs
     // no negation that could overflow.
     const bool negative = isSigned && value < 0;
-    uint32_t magnitude = static_cast<uint32_t>(value);
+    uint64_t magnitude = isSigned ? static_cast<uint64_t>(value) : static_cast<uint32_t>(value);
     if (negative) magnitude = 0u - magnitude;
 
     // Written from the end, so the digits come out in reading order.
-    char buffer[16];
+    char buffer[24];
     size_t count = 0;
-    if (!(spec.precisionGiven && spec.precision == 0 && magnitude == 0)) {
+    if (!(conversion.precisionGiven && conversion.precision == 0 && magnitude == 0)) {
         // Decimal gets its own loop: a constant divisor avoids a division
         // instruction per digit on the common path.
-        if (base == 10) {
+        if (base == 10 && magnitude <= UINT32_MAX) {
+            // Names' numbers are 32-bit: a 32-bit divisor is cheaper still.
+            auto narrow = static_cast<uint32_t>(magnitude);
+            do {
+                buffer[sizeof buffer - ++count] = static_cast<char>('0' + narrow % 10);
+                narrow /= 10;
+            } while (narrow != 0);
+        } else if (base == 10) {
             do {
                 buffer[sizeof buffer - ++count] = static_cast<char>('0' + magnitude % 10);
                 magnitude /= 10;
@@ -148,23 +76,24 @@ void PrintNumber(BoundedWriter &out, const Spec &spec, int32_t value) {
     std::string_view prefix;
     if (negative) {
         prefix = "-";
-    } else if (isSigned && spec.plus) {
+    } else if (isSigned && conversion.plus) {
         prefix = "+";
-    } else if (spec.alternate && base == 16) {
-        prefix = spec.type == 'X' ? "0X" : "0x";
+    } else if (conversion.alternate && base == 16) {
+        prefix = type == 'X' ? "0X" : "0x";
     }
-    size_t zeros = spec.precision > count ? spec.precision - count : 0;
-    if (spec.alternate && base == 8 && zeros == 0 && (count == 0 || digits[0] != '0')) zeros = 1;
+    size_t zeros = conversion.precision > count ? conversion.precision - count : 0;
+    if (conversion.alternate && base == 8 && zeros == 0 && (count == 0 || digits[0] != '0')) zeros = 1;
 
     const size_t body = prefix.size() + zeros + count;
-    if (!spec.left && spec.zero && !spec.precisionGiven && spec.width > body) zeros += spec.width - body;
+    if (!conversion.left && conversion.zero && !conversion.precisionGiven && conversion.width > body)
+        zeros += conversion.width - body;
     const size_t padded = prefix.size() + zeros + count;
 
-    if (!spec.left) PadField(out, spec, padded, ' ');
+    if (!conversion.left) PadField(out, conversion, padded, ' ');
     out.Put(prefix);
     out.Repeat('0', zeros);
     out.Put(digits);
-    if (spec.left) PadField(out, spec, padded, ' ');
+    if (conversion.left) PadField(out, conversion, padded, ' ');
 }
 
 FormatStatus Print(BoundedWriter &out, std::string_view format, std::span<const FormatValue> values) {
@@ -177,52 +106,94 @@ FormatStatus Print(BoundedWriter &out, std::string_view format, std::span<const 
         if (percent == std::string_view::npos) break;
         pos = percent + 1;
         if (pos < format.size() && format[pos] == '%') {
-            out.Put("%");
+            out.Put('%');
             ++pos;
             continue;
         }
-        Spec spec;
-        if (!ParseSpec(format, pos, spec)) return FormatStatus::BadFormat;
-        switch (spec.type) {
-        case 'd':
-        case 'i':
-        case 'u':
-        case 'x':
-        case 'X':
-        case 'o':
-        case 'c':
-        case 's':
-            break;
-        default:
+        Conversion conversion;
+        if (!ParseConversion(format, pos, conversion) || !IsConversionType(conversion.type))
             return FormatStatus::BadFormat;
-        }
         if (next >= values.size()) return FormatStatus::BadValue;
         const FormatValue &value = values[next++];
-        const bool wantsText = spec.type == 's';
-        if (wantsText != (value.kind == FormatValue::Kind::Text)) return FormatStatus::BadValue;
-        if (wantsText) {
-            PrintText(out, spec, value.text);
-        } else if (spec.type == 'c') {
-            const char c = static_cast<char>(value.number & 0xff);
-            Spec character = spec;
-            character.precisionGiven = false;
-            if (c != '\0') PrintText(out, character, std::string_view(&c, 1));
-        } else {
-            PrintNumber(out, spec, value.number);
-        }
-        if (out.overflow) return FormatStatus::Overflow;
+        if (conversion.TakesText() != (value.kind == FormatValue::Kind::Text)) return FormatStatus::BadValue;
+        PrintConversion(out, conversion, value);
+        if (out.overflow()) return FormatStatus::Overflow;
     }
-    return out.overflow ? FormatStatus::Overflow : FormatStatus::Ok;
+    return out.overflow() ? FormatStatus::Overflow : FormatStatus::Ok;
 }
 
 } // namespace
 
+// Flags may come in any order among the digits; the name checker lets such
+// runs through, so they are given a meaning here instead of being printed as
+// garbage.
+bool ParseConversion(std::string_view format, size_t &pos, Conversion &conversion) {
+    bool widthDigit = false;
+    bool inPrecision = false;
+    for (; pos < format.size() && kConversionChar(format[pos]); ++pos) {
+        const char c = format[pos];
+        switch (c) {
+        case '-':
+            conversion.left = true;
+            break;
+        case '+':
+            conversion.plus = true;
+            break;
+        case '#':
+            conversion.alternate = true;
+            break;
+        case '.':
+            inPrecision = true;
+            conversion.precisionGiven = true;
+            conversion.precision = 0;
+            break;
+        case '*':
+        case 'h':
+        case 'l':
+        case 'I':
+        case 'L':
+            break;
+        default: // a digit
+            if (inPrecision) {
+                AddDigit(conversion.precision, c);
+            } else if (c == '0' && !widthDigit) {
+                conversion.zero = true;
+            } else {
+                widthDigit = true;
+                AddDigit(conversion.width, c);
+            }
+            break;
+        }
+    }
+    if (pos == format.size()) return false;
+    conversion.type = format[pos++];
+    return true;
+}
+
+bool IsConversionType(char type) { return kConversionType(type); }
+
+void PrintConversion(BoundedWriter &out, const Conversion &conversion, const FormatValue &value) {
+    if (conversion.TakesText()) {
+        PrintText(out, conversion, value.text);
+    } else if (conversion.type == 'c') {
+        // %c of 0 prints nothing, so a name is never cut by a NUL inside it.
+        const char c = static_cast<char>(value.number & 0xff);
+        Conversion character = conversion;
+        character.precisionGiven = false;
+        if (c != '\0') PrintText(out, character, std::string_view(&c, 1));
+    } else {
+        PrintNumber(out, conversion, value.number);
+    }
+}
+
 FormatStatus FormatText(std::span<char> out, std::string_view format, std::span<const FormatValue> values,
                         size_t *length) {
     if (out.empty()) return FormatStatus::Overflow;
-    BoundedWriter writer{out.data(), out.size() - 1};
-    const FormatStatus status = Print(writer, format, values);
-    const size_t written = status == FormatStatus::Ok ? writer.length : 0;
+    BoundedWriter writer(out);
+    FormatStatus status = Print(writer, format, values);
+    if (status == FormatStatus::Ok && writer.overflow()) status = FormatStatus::Overflow;
+    if (status != FormatStatus::Ok) writer.Truncate(0);
+    const size_t written = writer.length();
     out[written] = '\0';
     if (length != nullptr) *length = written;
     return status;

@@ -16,18 +16,49 @@
 #include <span>
 #include <string_view>
 
+#include "platform/bounded_writer.h"
+
 namespace zibname {
 
-// One value of a conversion, typed by whoever checked the format.
+// One value of a conversion, typed by whoever checked the format. d and i
+// print the number signed; u, x, X, o and c take its low 32 bits, the width
+// of a name's numbers.
 struct FormatValue {
     enum class Kind : uint8_t { Number, Text };
     Kind kind = Kind::Number;
-    int32_t number = 0;
+    int64_t number = 0;
     std::string_view text;
 
     static constexpr FormatValue Of(int32_t value) { return {Kind::Number, value, {}}; }
+    static constexpr FormatValue Of(int64_t value) { return {Kind::Number, value, {}}; }
     static constexpr FormatValue Of(std::string_view value) { return {Kind::Text, 0, value}; }
 };
+
+// One conversion as read from the format text.
+struct Conversion {
+    bool left = false;
+    bool plus = false;
+    bool alternate = false;
+    bool zero = false;
+    bool precisionGiven = false;
+    char type = 0;
+    uint32_t width = 0;
+    uint32_t precision = 0;
+
+    bool TakesText() const { return type == 's'; }
+};
+
+// Reads the conversion that follows a '%' at format[pos - 1]: the run of flag,
+// width, precision and size characters, then the type character, whatever it
+// is. pos moves past the type. False when the text ends before a type.
+bool ParseConversion(std::string_view format, size_t &pos, Conversion &conversion);
+
+// The types the printer knows: d i u x X o c s.
+bool IsConversionType(char type);
+
+// Prints value (of the kind conversion.TakesText() asks for) under a
+// conversion of a known type.
+void PrintConversion(BoundedWriter &out, const Conversion &conversion, const FormatValue &value);
 
 enum class FormatStatus : uint8_t {
     Ok,

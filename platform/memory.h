@@ -11,6 +11,14 @@ void *MemAlloc(uint32_t size, uint32_t flags);
 // Releases a block from MemAlloc; null is ignored.
 void MemFree(void *block);
 
+// Blocks handed out and released since the process started, for
+// benchmarks that hold the library to a number of allocations.
+struct MemCounts {
+    uint64_t allocations;
+    uint64_t releases;
+};
+MemCounts MemCountsNow();
+
 // Failure injection for tests: the hook is asked before every allocation and
 // a true answer makes MemAlloc fail. Null removes it. Not thread-safe.
 using MemFailHook = bool (*)(uint32_t size);

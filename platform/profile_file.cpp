@@ -206,7 +206,10 @@ struct Target {
 // Opens the file through the path it was given, so that the kernel's rules
 // for following links in shared folders hold, and only then resolves a link:
 // its target is used only while it is still the file that was opened.
+// A name that no longer leads to the opened file answers EAGAIN: another writer
+// may have renamed its replacement over it in between.
 bool OpenTarget(const char *file, Target &t) {
+    t.made = false;
     t.fd.reset(OpenRegular(file, O_RDONLY, t.st));
     if (!t.fd.ok()) {
         if (errno != ENOENT) return false;
@@ -232,7 +235,20 @@ bool OpenTarget(const char *file, Target &t) {
     } else {
         t.path = file;
     }
-    return SameFile(named, t.st);
+    if (SameFile(named, t.st)) return true;
+    errno = EAGAIN;
+    return false;
+}
+
+// Before the lock is held, writers may replace the file under any name looked
+// at; a few tries find it at rest, as the lock then keeps it.
+bool OpenSettledTarget(const char *file, Target &t) {
+    constexpr int kTries = 64;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (OpenTarget(file, t)) return true;
+        if (errno != EAGAIN) return false;
+    }
+    return false;
 }
 
 // The lock is opened read-only, which is all flock needs, so that everyone who
@@ -274,6 +290,7 @@ bool CopyAttributes(int from, int to) {
     for (int attempt = 0;; ++attempt) {
         ssize_t size = flistxattr(from, nullptr, 0);
         if (size < 0) return errno == ENOTSUP;
+        if (size == 0) break;
         names.resize(static_cast<size_t>(size));
         size = flistxattr(from, names.data(), names.size());
         if (size >= 0) {
@@ -413,7 +430,7 @@ constexpr size_t kKeptBuffer = size_t{1} << 20;
 bool Update(const char *file, const Edit &edit) {
     if (file == nullptr || *file == '\0') return false;
     Target first;
-    if (!OpenTarget(file, first)) return false;
+    if (!OpenSettledTarget(file, first)) return false;
     Fd lock(OpenLock(first));
     if (!lock.ok()) return false;
     while (flock(lock.get(), LOCK_EX) != 0) {

@@ -1,13 +1,43 @@
 #include "platform/tag_list.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
 
+namespace zibname {
+
+namespace {
+
+// The library's own tags (and their backups) sit at fixed places; hosts'
+// tags go to the hash map.
+constexpr uint32_t kLibraryFirst = 0x1000;
+constexpr uint32_t kLibraryCount = 0x40;
+
+bool IsLibraryId(uint32_t id) { return id - kLibraryFirst < kLibraryCount; }
+
+} // namespace
+
+} // namespace zibname
+
 struct ZibNameTagList {
+    std::array<std::unique_ptr<zibname::Tag>, zibname::kLibraryCount> library;
     std::unordered_map<uint32_t, std::unique_ptr<zibname::Tag>> tags;
+    uint64_t clock = 0;
+    zibname::TagListCache *cache = nullptr;
+
+    ZibNameTagList() = default;
+    ZibNameTagList(const ZibNameTagList &) = delete;
+    ZibNameTagList &operator=(const ZibNameTagList &) = delete;
+    ~ZibNameTagList() {
+        if (cache != nullptr) cache->Release();
+    }
+
+    std::unique_ptr<zibname::Tag> &Slot(uint32_t id) {
+        return zibname::IsLibraryId(id) ? library[id - zibname::kLibraryFirst] : tags[id];
+    }
 };
 
 namespace zibname {
@@ -17,6 +47,10 @@ struct Tag {
     int32_t type = kTagText;
     std::string text;
     intptr_t value = 0;
+    ZibNameTagList *owner = nullptr;
+    uint64_t stamp = 0;
+
+    void Touch() { stamp = owner == nullptr ? 0 : ++owner->clock; }
 };
 
 namespace {
@@ -41,6 +75,7 @@ int32_t TagListFree(TagList list) {
 
 Tag *TagListFind(TagList list, uint32_t id) {
     if (list == nullptr) return nullptr;
+    if (IsLibraryId(id)) return list->library[id - kLibraryFirst].get();
     auto it = list->tags.find(id);
     return it == list->tags.end() ? nullptr : it->second.get();
 }
@@ -61,11 +96,32 @@ int32_t TagListAdd(TagList list, Tag *tag) {
         if (int32_t r = faults.failAdd(tag->id); r != 0) return r;
     }
     try {
-        list->tags[tag->id] = std::move(owned);
+        tag->owner = list;
+        tag->Touch();
+        list->Slot(tag->id) = std::move(owned);
     } catch (const std::bad_alloc &) {
         return ZIBNAME_ENOMEM;
     }
     return 0;
+}
+
+bool TagTextView(const Tag *tag, std::string_view *text) {
+    if (tag == nullptr || tag->type != kTagText) return false;
+    *text = tag->text;
+    return true;
+}
+
+uint64_t TagStamp(const Tag *tag) { return tag == nullptr ? 0 : tag->stamp; }
+
+TagListCache *TagListGetCache(TagList list) { return list == nullptr ? nullptr : list->cache; }
+
+void TagListSetCache(TagList list, TagListCache *cache) {
+    if (list == nullptr) {
+        if (cache != nullptr) cache->Release();
+        return;
+    }
+    if (list->cache != nullptr && list->cache != cache) list->cache->Release();
+    list->cache = cache;
 }
 
 int32_t TagGetData(const Tag *tag, int32_t /*index*/, int32_t /*type*/, int32_t size, char *buffer) {
@@ -79,6 +135,11 @@ int32_t TagGetData(const Tag *tag, int32_t /*index*/, int32_t /*type*/, int32_t 
 
 int32_t TagSetData(Tag *tag, int32_t /*index*/, int32_t /*type*/, int32_t /*count*/, const char *text) {
     if (tag == nullptr || text == nullptr) return ZIBNAME_ETAGARG;
+    return TagSetText(tag, text);
+}
+
+int32_t TagSetText(Tag *tag, std::string_view text) {
+    if (tag == nullptr) return ZIBNAME_ETAGARG;
     if (faults.failSet != nullptr) {
         if (int32_t r = faults.failSet(tag->id); r != 0) return r;
     }
@@ -88,6 +149,7 @@ int32_t TagSetData(Tag *tag, int32_t /*index*/, int32_t /*type*/, int32_t /*coun
         return ZIBNAME_ENOMEM;
     }
     tag->type = kTagText;
+    tag->Touch();
     return 0;
 }
 
@@ -115,6 +177,7 @@ int32_t TagSetPointer(Tag *tag, intptr_t value) {
     tag->value = value;
     tag->type = kTagInteger;
     tag->text.clear();
+    tag->Touch();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include <zibname/zibname.h>
 
@@ -24,10 +25,32 @@ Tag *TagNew(uint32_t id, int32_t type, int32_t count);
 // 0: the list owns the tag from now on. On failure the tag is released.
 int32_t TagListAdd(TagList list, Tag *tag);
 
+// True with the tag's text in *text when the tag holds a text. The view
+// lasts until the tag's next write.
+bool TagTextView(const Tag *tag, std::string_view *text);
+// Changes whenever the tag is written or put into a list; never 0 for a tag
+// in a list. Unique within its list, so what was derived from a tag can
+// tell whether it still holds.
+uint64_t TagStamp(const Tag *tag);
+
+// What a higher unit derives from a list's tags and keeps with the list (the
+// compiled name formats); the list releases it with itself.
+struct TagListCache {
+    virtual void Release() = 0;
+
+protected:
+    ~TagListCache() = default;
+};
+TagListCache *TagListGetCache(TagList list);
+// The list owns cache from now on, releasing any it held before.
+void TagListSetCache(TagList list, TagListCache *cache);
+
 // Copies the tag's text, terminated, into buffer[0, size). A text that does
 // not fit fails with ZIBNAME_ETAGSIZE and leaves the buffer untouched.
 int32_t TagGetData(const Tag *tag, int32_t index, int32_t type, int32_t size, char *buffer);
 int32_t TagSetData(Tag *tag, int32_t index, int32_t type, int32_t count, const char *text);
+// TagSetData for a text whose length is known (it holds no NUL).
+int32_t TagSetText(Tag *tag, std::string_view text);
 // Reads the low 32 bits of the integer.
 int32_t TagGetLong(const Tag *tag, int32_t *value);
 // Stores the value sign-extended.

@@ -1,11 +1,11 @@
 #include "schema/infer.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 
+#include "platform/bounded_writer.h"
 #include "platform/c_boundary.h"
+#include "platform/format.h"
 #include "platform/memory.h"
 #include "platform/path_text.h"
 #include "platform/text_sizes.h"
@@ -24,44 +24,14 @@ constexpr size_t kSchemaRoom = 40;
 
 bool NeedsEscape(char c) { return c == '$' || c == '#' || c == '%'; }
 
-// Appends into a fixed span and never past it.
-class BoundedWriter {
-public:
-    explicit BoundedWriter(std::span<char> out) : out_(out) {}
-
-    void Append(std::string_view text) {
-        for (char c : text)
-            Put(c);
+// Appends text with the characters that a schema reads as fields or
+// conversions escaped by a '%'.
+void PutEscaped(BoundedWriter &writer, std::string_view text) {
+    for (char c : text) {
+        if (NeedsEscape(c)) writer.Put('%');
+        writer.Put(c);
     }
-    void AppendEscaped(std::string_view text) {
-        for (char c : text) {
-            if (NeedsEscape(c)) Put('%');
-            Put(c);
-        }
-    }
-    // Terminates what was written; false when anything did not fit.
-    bool Finish() {
-        if (used_ >= out_.size()) {
-            if (!out_.empty()) out_.back() = '\0';
-            return false;
-        }
-        out_[used_] = '\0';
-        return !overflow_;
-    }
-
-private:
-    void Put(char c) {
-        if (used_ + 1 < out_.size()) {
-            out_[used_++] = c;
-        } else {
-            overflow_ = true;
-        }
-    }
-
-    std::span<char> out_;
-    size_t used_ = 0;
-    bool overflow_ = false;
-};
+}
 
 // The directory part of the lead text: up to and including its last
 // backslash or, only when it holds none, its last slash.
@@ -88,20 +58,25 @@ bool CheckNumberSeries(std::span<const int32_t> numbers, NumberSeries *series) {
 }
 
 size_t FormatNumberingExpression(const NumberSeries &series, std::span<char, 32> buffer) {
-    int64_t magnitude = series.offset < 0 ? -series.offset : series.offset;
-    char sign = series.offset < 0 ? '-' : '+';
-    int written;
+    const FormatValue values[] = {FormatValue::Of(series.step),
+                                  FormatValue::Of(std::string_view(series.offset < 0 ? "-" : "+")),
+                                  FormatValue::Of(series.offset < 0 ? -series.offset : series.offset)};
+    const std::span<const FormatValue> all(values);
+    size_t written = 0;
+    // Steps and offsets come from 32-bit sheet numbers: the longest text,
+    // ", p * -4294967295 - 6442450942", fits the buffer.
     if (series.step == 1) {
-        written = series.offset == 0
-                      ? std::snprintf(buffer.data(), buffer.size(), ", p")
-                      : std::snprintf(buffer.data(), buffer.size(), ", p %c %" PRId64, sign, magnitude);
+        if (series.offset == 0) {
+            FormatText(buffer, ", p", {}, &written);
+        } else {
+            FormatText(buffer, ", p %s %d", all.subspan(1), &written);
+        }
     } else if (series.offset == 0) {
-        written = std::snprintf(buffer.data(), buffer.size(), ", p * %" PRId64, series.step);
+        FormatText(buffer, ", p * %d", all.first(1), &written);
     } else {
-        written = std::snprintf(buffer.data(), buffer.size(), ", p * %" PRId64 " %c %" PRId64, series.step,
-                                sign, magnitude);
+        FormatText(buffer, ", p * %d %s %d", all, &written);
     }
-    return written < 0 ? 0 : static_cast<size_t>(written);
+    return written;
 }
 
 bool EscapedSchemaLength(std::string_view text, size_t *length) {
@@ -129,12 +104,8 @@ int32_t DeriveSchema(ZibNameSampleCollection &samples, char *out, TagList list) 
     std::string_view rest = first.substr(static_cast<size_t>(samples.fieldEnd) + 1);
 
     char conversion[16];
-    int width = samples.fieldEnd - samples.fieldStart + 1;
-    if (samples.widthVaries != 0) {
-        (void)std::snprintf(conversion, sizeof conversion, "%%ld");
-    } else {
-        (void)std::snprintf(conversion, sizeof conversion, "%%0%dld", width);
-    }
+    const FormatValue width = FormatValue::Of(samples.fieldEnd - samples.fieldStart + 1);
+    FormatText(conversion, samples.widthVaries != 0 ? "%%ld" : "%%0%dld", std::span(&width, 1));
     char expression[32];
     size_t expressionLength = FormatNumberingExpression(series, expression);
 
@@ -164,11 +135,11 @@ int32_t DeriveSchema(ZibNameSampleCollection &samples, char *out, TagList list) 
     MemBlock made(static_cast<uint32_t>(bound));
     if (!made) return -1;
     BoundedWriter writer({made.get(), bound});
-    writer.Append(directory);
-    writer.AppendEscaped(root);
-    writer.Append(conversion);
-    writer.AppendEscaped(rest);
-    writer.Append({expression, expressionLength});
+    writer.Put(directory);
+    PutEscaped(writer, root);
+    writer.Put(conversion);
+    PutEscaped(writer, rest);
+    writer.Put({expression, expressionLength});
     writer.Finish();
     const char *schema = made.get() + directory.size();
     // Translated here, on the stack, so that storing needs no more memory.

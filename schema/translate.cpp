@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/bounded_writer.h"
 #include "platform/c_boundary.h"
 #include "platform/memory.h"
 #include "platform/path_text.h"
@@ -61,25 +62,8 @@ void PutNumberConversion(Side &side, size_t run) {
     side.Put('d');
 }
 
-// Bounded writer over the caller's output block.
-struct Output {
-    std::span<char> out;
-    size_t length = 0;
-    bool overflow = false;
-
-    void Put(std::string_view s) {
-        if (overflow) return;
-        if (out.empty() || s.size() > out.size() - 1 - length) {
-            overflow = true;
-            return;
-        }
-        std::memcpy(out.data() + length, s.data(), s.size());
-        length += s.size();
-    }
-};
-
 // The variable list generated for a side without a hand-written one.
-void PutGeneratedList(Output &output, const Side &side, bool front, bool sidesDiffer) {
+void PutGeneratedList(BoundedWriter &output, const Side &side, bool front, bool sidesDiffer) {
     if (side.fieldCount < 1 || side.View().find(',') != std::string_view::npos) return;
     const int32_t recorded = std::min(side.fieldCount, kMaxSideFields);
     int32_t numberFields = 0;
@@ -164,18 +148,13 @@ int32_t TranslatePattern(std::string_view schema, std::span<char> out) {
     }
 
     const bool sidesDiffer = sides[0].View() != sides[1].View();
-    Output output{out};
+    BoundedWriter output(out);
     output.Put(sides[0].View());
     PutGeneratedList(output, sides[0], true, sidesDiffer);
-    output.Put(";");
+    output.Put(';');
     output.Put(sides[1].View());
     PutGeneratedList(output, sides[1], false, sidesDiffer);
-    if (output.overflow) {
-        if (!out.empty()) out[0] = '\0';
-        return ZIBNAME_ESYNTAX;
-    }
-    out[output.length] = '\0';
-    return 0;
+    return output.Finish() ? 0 : ZIBNAME_ESYNTAX;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // and the directories a store would create.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "tools/containment.h"
@@ -31,35 +32,42 @@ struct Where {
     std::string Text() const { return "batch " + std::to_string(batch) + " sheet " + side.Label(); }
 };
 
-// Names seen so far, by a 64-bit hash of the file name; open addressing
-// keeps a million entries in a few flat arrays.
+// Names seen so far, by a hash of the file name. Open addressing over one
+// flat array of 16-byte slots: a million sides make one cache miss each
+// instead of one in a hash array and one in a side array.
 class SeenNames {
 public:
     explicit SeenNames(uint64_t expected) {
         size_t capacity = 16;
         while (capacity < expected * 2)
             capacity *= 2;
-        hashes_.assign(capacity, 0);
-        where_.resize(capacity);
+        slots_.assign(capacity, Slot{});
     }
-    // The place of an earlier name with the same hash, or null after
+    // Asks the cache for the slot a later Insert of hash starts at.
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[(hash >> 2) & (slots_.size() - 1)]); }
+    // The place of an earlier name with the same hash, or nothing after
     // recording this one.
-    const Where *Insert(uint64_t hash, const Where &where) {
-        hash |= 1; // 0 marks a free slot
-        size_t mask = hashes_.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            if (hashes_[i] == hash) return &where_[i];
-            if (hashes_[i] == 0) {
-                hashes_[i] = hash;
-                where_[i] = where;
-                return nullptr;
+    std::optional<Where> Insert(uint64_t hash, const Where &where) {
+        // Bit 1 marks a taken slot, bit 0 holds the side; the rest is the hash.
+        const uint64_t key = (hash & ~uint64_t{3}) | 2;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = (hash >> 2) & mask;; i = (i + 1) & mask) {
+            Slot &slot = slots_[i];
+            if ((slot.key & ~uint64_t{1}) == key) return Where{slot.batch, {slot.sheet, (slot.key & 1) != 0}};
+            if (slot.key == 0) {
+                slot = {key | (where.side.back ? 1u : 0u), where.batch, where.side.sheet};
+                return std::nullopt;
             }
         }
     }
 
 private:
-    std::vector<uint64_t> hashes_;
-    std::vector<Where> where_;
+    struct Slot {
+        uint64_t key = 0;
+        int32_t batch = 0;
+        int32_t sheet = 0;
+    };
+    std::vector<Slot> slots_;
 };
 
 struct Finding {
@@ -82,8 +90,33 @@ void Note(Finding &finding, const Where &where, const std::string &name, const s
     }
 }
 
+// Sides wait here between hashing and insertion, so that the slot of each
+// is on its way into the cache while the next ones are composed.
+struct PendingSide {
+    uint64_t hash;
+    Where where;
+};
+constexpr size_t kPendingSides = 16;
+
+void Record(Context &context, const std::optional<std::string> &root, const PendingSide &pending,
+            SeenNames &seen, PlanResult &result) {
+    const std::optional<Where> earlier = seen.Insert(pending.hash, pending.where);
+    if (!earlier) return;
+    // Equal hashes: compare the names themselves before calling it a collision.
+    Names names, other;
+    if (context.TryCompose(pending.where.batch, root, pending.where.side, names) != ZIBNAME_OK ||
+        context.TryCompose(earlier->batch, root, earlier->side, other) != ZIBNAME_OK ||
+        other.file != names.file)
+        return;
+    if (result.collision.count == 0) result.collision.other = *earlier;
+    Note(result.collision, pending.where, names.file, "");
+}
+
+// Composes a side and notes what is wrong with its name; a valid name is
+// queued for the collision check.
 void CheckSide(Context &context, const std::optional<std::string> &root, const Where &where, SeenNames &seen,
-               PlanResult &result, std::string &lastDir, const Containment &target) {
+               PlanResult &result, std::string &lastDir, const Containment &target,
+               std::vector<PendingSide> &pending) {
     Names names;
     int32_t r = context.TryCompose(where.batch, root, where.side, names);
     // Only the name itself can be invalid; any other refusal is the schema's.
@@ -94,15 +127,13 @@ void CheckSide(Context &context, const std::optional<std::string> &root, const W
         result.directories.insert(names.dir);
         lastDir = names.dir;
     }
-    const Where *earlier = seen.Insert(std::hash<std::string>{}(names.file), where);
-    if (earlier == nullptr) return;
-    // Equal hashes: compare the names themselves before calling it a collision.
-    Names other;
-    if (context.TryCompose(earlier->batch, root, earlier->side, other) != ZIBNAME_OK ||
-        other.file != names.file)
-        return;
-    if (result.collision.count == 0) result.collision.other = *earlier;
-    Note(result.collision, where, names.file, "");
+    const uint64_t hash = std::hash<std::string>{}(names.file);
+    seen.Prefetch(hash);
+    if (pending.size() == kPendingSides) {
+        Record(context, root, pending.front(), seen, result);
+        pending.erase(pending.begin());
+    }
+    pending.push_back({hash, where});
 }
 
 PlanResult Plan(const PlanOptions &o) {
@@ -118,16 +149,20 @@ PlanResult Plan(const PlanOptions &o) {
     SeenNames seen(total);
     Progress progress("plan", total);
     std::string lastDir;
+    std::vector<PendingSide> pending;
+    pending.reserve(kPendingSides);
     for (int64_t batch = batches.first; batch <= batches.last; ++batch) {
         for (int64_t sheet = sheets.first; sheet <= sheets.last; ++sheet) {
             for (int back = 0; back <= (simplex ? 0 : 1); ++back) {
                 if (Interrupted()) throw ToolError(kExitInterrupted, "plan: interrupted");
                 Where where{static_cast<int32_t>(batch), {static_cast<int32_t>(sheet), back == 1}};
-                CheckSide(context, o.naming.root, where, seen, result, lastDir, target);
+                CheckSide(context, o.naming.root, where, seen, result, lastDir, target, pending);
                 progress.Update(++result.sides);
             }
         }
     }
+    for (const PendingSide &side : pending)
+        Record(context, o.naming.root, side, seen, result);
     return result;
 }
 

@@ -19,6 +19,7 @@
 #include "tools/naming.h"
 #include "tools/reporter.h"
 #include "tools/sources.h"
+#include "tools/target_dir.h"
 #include "tools/target_lock.h"
 #include "tools/usage.h"
 
@@ -90,14 +91,6 @@ struct Job {
 
 bool HasExtension(const std::string &name) { return !ExtensionOf(name).empty(); }
 
-std::string FolderWords(const std::string &folder) { return folder.empty() ? "the current folder" : folder; }
-
-// " (NAME breaks it)": the name where the series of the target stops.
-std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing) {
-    std::string name = inference.refused.empty() ? FirstBreak(existing) : inference.refused.front();
-    return name.empty() ? "" : " (" + name + " breaks it)";
-}
-
 // --continue without a schema: the names already in the target give it.
 Side InferFromTarget(Job &job, const StoreOptions &o) {
     std::string folder = o.naming.prefix.value_or("");
@@ -116,35 +109,6 @@ Side InferFromTarget(Job &job, const StoreOptions &o) {
     Out().Note("inferred the schema " + inference.schema + " from the " + std::to_string(inference.accepted) +
                " names in " + FolderWords(folder));
     return {static_cast<int32_t>(inference.accepted) + 1, false};
-}
-
-// The side after which the names already in the target directory continue:
-// the schema inferred from them gives the next name, and the first side of
-// this schema that gets that name is where the run starts.
-Side ContinueFrom(Job &job, std::string_view firstSource, Side start) {
-    std::string dir = job.Compose(firstSource, start).dir;
-    std::vector<std::string> existing = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
-    if (existing.empty()) return start;
-    Context inferred;
-    Inference inference = InferSchema(inferred, existing, dir);
-    if (!inference.derived)
-        throw ToolError(kExitNaming, "store --continue: the " + std::to_string(existing.size()) +
-                                         " files in " + dir + " are not one evenly numbered series" +
-                                         BreakWords(inference, existing) +
-                                         "; give --first-sheet instead of --continue to say where to start");
-    std::string next =
-        inferred.Compose(job.batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
-    Side side = start;
-    for (size_t tries = 0; tries <= 2 * inference.accepted + 2; ++tries, side = NextSide(side, job.duplex))
-        if (job.Compose(firstSource, side).file == next) {
-            Out().Note("continuing the " + std::to_string(inference.accepted) + " names in " + dir +
-                       " at sheet " + side.Label());
-            return side;
-        }
-    throw ToolError(kExitNaming, "store --continue: the files in " + dir + " go on with " + next +
-                                     ", a name this schema does not give from sheet " +
-                                     std::to_string(start.sheet) +
-                                     " on; give --first-sheet instead of --continue to say where to start");
 }
 
 // Names seen so far, by a hash of the name and the page holding it, in one
@@ -230,18 +194,6 @@ Json PageJson(int32_t batch, const Page &page, const Names &names, bool done) {
     return json;
 }
 
-// Creates the directory through the library, journalling first every level
-// that is missing, so that undo can remove the empty ones.
-void MakeDirectory(Context &context, JournalWriter &journal, const std::string &dir) {
-    std::vector<std::string> missing = MissingLevels(dir);
-    if (missing.empty()) return;
-    for (const std::string &level : missing)
-        journal.Mkdir(level);
-    context.SetText(DirName, dir, "directory");
-    int32_t r = ZibNameMakeDir(context);
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "store: cannot create " + dir);
-}
-
 std::string HowFar(size_t done, size_t total, const std::string &journal) {
     return std::to_string(done) + " of " + std::to_string(total) +
            " pages stored, every other file untouched; 'zibname undo --journal " + journal +
@@ -252,7 +204,7 @@ std::string HowFar(size_t done, size_t total, const std::string &journal) {
 void StorePage(Job &job, JournalWriter &journal, const Page &page, const Names &names, bool copy,
                std::string &lastDir) {
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
-    if (names.dir != lastDir) MakeDirectory(job.context, journal, names.dir);
+    if (names.dir != lastDir) MakeDirectory(job.context, journal, names.dir, "store");
     lastDir = names.dir;
     FileFailure failure;
     if (JournalledStore(journal, copy, page.source, page.file, CopyTemp(names), failure)) return;
@@ -355,7 +307,9 @@ int RunStore(const StoreOptions &o) {
     job.duplex = !o.simplex && !inferred && !job.context.SingleSided();
     job.keepExtension = !o.naming.suffix && job.context.Text(NameSuffix).empty() &&
                         !HasExtension(job.context.Compose(job.batch, job.root, start).file);
-    if (o.continueNumbering && !inferred) start = ContinueFrom(job, sources[0], start);
+    if (o.continueNumbering && !inferred)
+        start = ContinueFrom([&](Side side) { return job.Compose(sources[0], side); }, job.batch, job.duplex,
+                             start, "store");
     std::vector<std::string> folders = SourceFolders(sources);
     Plan plan = PlanPages(job, std::move(sources), start);
     RefuseTaken(job, plan, o.copy);

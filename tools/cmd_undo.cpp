@@ -48,8 +48,24 @@ Outcome RevertMkdir(const JournalStep &step) {
     return {Result::Blocked, FileFailure{errno, step.from}.Words()};
 }
 
+// A scanned page: removed under its final name, or, when the run stopped
+// while writing it, under its partial name.
+Outcome RevertScan(const JournalStep &step) {
+    FileIdentity there;
+    if (Identify(step.to, false, there)) {
+        if (!step.made || there != *step.made)
+            return {Result::Left, ShownPath(step.to) + " is not the file this run stored"};
+        if (unlink(step.to.c_str()) != 0) return {Result::Blocked, FileFailure{errno, step.to}.Words()};
+        return {Result::Reverted, "removed page " + ShownPath(step.to)};
+    }
+    if (!Exists(step.temp) || !TempIsOurs(step)) return {Result::NotDone, ""};
+    if (unlink(step.temp.c_str()) != 0) return {Result::Blocked, FileFailure{errno, step.temp}.Words()};
+    return {Result::Reverted, "removed page " + ShownPath(step.temp)};
+}
+
 Outcome Revert(const JournalStep &step) {
     if (step.kind == StepKind::Mkdir) return RevertMkdir(step);
+    if (step.kind == StepKind::Scan) return RevertScan(step);
     const bool copy = step.kind == StepKind::Copy;
     if (Exists(step.temp) && TempIsOurs(step)) unlink(step.temp.c_str());
 
@@ -104,7 +120,19 @@ void CloseRun(JournalWriter &journal, const JournalRun &run, const std::string &
         if (it->kind == StepKind::Mkdir) rmdir(it->from.c_str());
 }
 
-const char *OperationName(StepKind kind) { return kind == StepKind::Move ? "move" : "copy"; }
+const char *OperationName(StepKind kind) {
+    switch (kind) {
+    case StepKind::Move:
+        return "move";
+    case StepKind::Copy:
+        return "copy";
+    case StepKind::Scan:
+        return "scan";
+    case StepKind::Mkdir:
+        break;
+    }
+    return "mkdir";
+}
 
 int RunUndo(const UndoOptions &o) {
     const std::string path = JournalPath(o.journal, o.prefix);
@@ -136,14 +164,13 @@ int RunUndo(const UndoOptions &o) {
         if (outcome.result == Result::NotDone) continue;
         if (outcome.result == Result::Reverted) {
             ++files;
-            Out().Item({{"operation", OperationName(it->kind)},
-                        {"file", ShownPath(it->to)},
-                        {"restored", ShownPath(it->from)}},
-                       outcome.words);
+            Json item{{"operation", OperationName(it->kind)}, {"file", ShownPath(it->to)}};
+            if (it->kind != StepKind::Scan) item["restored"] = ShownPath(it->from);
+            Out().Item(item, outcome.words);
             continue;
         }
         left.push_back(outcome.words);
-        Out().Item({{"operation", it->kind == StepKind::Mkdir ? "mkdir" : OperationName(it->kind)},
+        Out().Item({{"operation", OperationName(it->kind)},
                     {"file", ShownPath(it->kind == StepKind::Mkdir ? it->from : it->to)},
                     {"left", outcome.words}},
                    "left " + outcome.words);

@@ -27,6 +27,22 @@ FoldedPath FoldPath(std::string_view path) {
 Containment::Containment(std::string_view folder) : folder_(FoldPath(folder)) {}
 
 bool Containment::Inside(std::string_view name) const {
+    // Most names need no folding: their parts are compared where they stand,
+    // without the copies folding makes (plan asks for every side).
+    const bool absolute = !name.empty() && name.front() == '/';
+    size_t parts = 0;
+    bool plain = true;
+    bool below = absolute == folder_.absolute;
+    for (size_t start = absolute ? 1 : 0; plain && start <= name.size();) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") plain = false;
+        if (parts < folder_.parts.size() && folder_.parts[parts] != part) below = false;
+        ++parts;
+        start = end + 1;
+    }
+    if (plain) return below && parts > folder_.parts.size();
+
     FoldedPath folded = FoldPath(name);
     if (folded.absolute != folder_.absolute || folded.parts.size() <= folder_.parts.size()) return false;
     if (!std::equal(folder_.parts.begin(), folder_.parts.end(), folded.parts.begin())) return false;

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The README's demo: stores generated page images under a built-in schema,
-# carries the numbering on in a second run, and plans a schema whose number
-# field is too narrow. Usage: demo.sh ZIBNAME_BINARY WORK_DIRECTORY
+# carries the numbering on in a second run, plans a schema whose number
+# field is too narrow, and scans from SANE's test scanner when it is there. Usage: demo.sh ZIBNAME_BINARY WORK_DIRECTORY
 set -eu
 zibname=$1
 work=$2
@@ -49,5 +49,26 @@ say "A wider field plans clean" "zibname plan -s '\$\$\$\$######' -r SCAN --shee
 say "undo puts the pages of the last run back where they were" "zibname undo -p scans"
 "$zibname" undo -p scans
 ls scanner-2
+
+# With zibname scan built and SANE's test scanner installed: pages straight
+# from a scanner, under a configuration that loads the test scanner alone.
+if "$zibname" --help | grep -q "^  scan " && [ -f /etc/sane.d/test.conf ]; then
+    mkdir -p sane
+    printf 'test\n' >sane/dll.conf
+    cp /etc/sane.d/test.conf sane/
+    SANE_CONFIG_DIR=$work/sane
+    export SANE_CONFIG_DIR
+    feeder='source=Automatic Document Feeder'
+    say "Four sides from SANE's test scanner, duplex, named as they arrive" \
+        "zibname scan -s '$schema' -r SCAN -p scanned --duplex --device test:0 --option '$feeder' --option mode=Color --pages 4"
+    "$zibname" scan -s "$schema" -r SCAN -p scanned --duplex --device test:0 --option "$feeder" \
+        --option mode=Color --pages 4 --timeout 20
+
+    say "The feeder jams on the next page: the partial page is removed, the message says how to go on" \
+        "zibname scan --continue ... --option read-return-value=SANE_STATUS_JAMMED"
+    "$zibname" scan --continue -s "$schema" -r SCAN -p scanned --duplex --device test:0 --option "$feeder" \
+        --option mode=Color --option read-return-value=SANE_STATUS_JAMMED --timeout 20 2>&1 || echo "(exit status $?)"
+    ls scanned/0001
+fi
 
 printf '\nThe demo ran in %s\n' "$work"

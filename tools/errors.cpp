@@ -46,6 +46,7 @@ constexpr std::array kExits{
     ExitInfo{kExitInterrupted, "interrupted, every file at its old or its new name"},
     ExitInfo{kExitNoScreen, "no screen for the dialog"},
     ExitInfo{kExitCancelled, "dialog cancelled"},
+    ExitInfo{kExitDevice, "the scanner failed, jammed, found no paper or cannot be opened"},
     ExitInfo{kExitUnexpected, "an unexpected error inside the tool"},
 };
 

@@ -135,15 +135,6 @@ bool IsDirectory(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> MissingLevels(const std::string &dir) {
-    std::vector<std::string> missing;
-    for (std::filesystem::path p = dir; !p.empty() && !Exists(p.string()); p = p.parent_path()) {
-        missing.insert(missing.begin(), p.string());
-        if (p == p.parent_path()) break;
-    }
-    return missing;
-}
-
 std::string FileFailure::Words() const { return std::string(std::strerror(error)) + ": " + path; }
 
 FileIdentity IdentityOf(const struct stat &st) {

@@ -22,8 +22,6 @@ std::vector<std::string> ListFolder(const std::string &folder);
 
 bool Exists(const std::string &path); // also a dangling symbolic link
 bool IsDirectory(const std::string &path);
-// The levels of dir that do not exist, outermost first.
-std::vector<std::string> MissingLevels(const std::string &dir);
 
 // A failed operation: errno's words and the path concerned.
 struct FileFailure {

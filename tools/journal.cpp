@@ -207,6 +207,20 @@ public:
             Add(step);
             return;
         }
+        if (op == "scan") {
+            line.Expect(3);
+            JournalStep step;
+            step.line = number;
+            step.index = index;
+            step.kind = StepKind::Scan;
+            step.temp = line.Path(1);
+            step.to = line.Path(2);
+            for (const std::string *path : {&step.to, &step.temp})
+                if (!IsInside(*path, run_.target))
+                    line.Fail(*path + " lies outside the run's target " + run_.target);
+            Add(step);
+            return;
+        }
         if (op == "made") {
             line.Expect(6);
             JournalStep &step = Find(line);
@@ -317,17 +331,19 @@ void JournalWriter::Begin(const std::string &target, const std::vector<std::stri
 }
 
 size_t JournalWriter::Mkdir(const std::string &dir) {
-    Append("mkdir " + EncodePath(AbsolutePath(dir)) + "\n", 1);
-    return next_ - 1;
+    return Append("mkdir " + EncodePath(AbsolutePath(dir)) + "\n", 1);
 }
 
 size_t JournalWriter::Step(StepKind kind, const std::string &from, const std::string &to,
                            const std::string &temp, const FileIdentity &source) {
-    Append(std::string(kind == StepKind::Move ? "move " : "copy ") + EncodePath(AbsolutePath(from)) + " " +
-               EncodePath(AbsolutePath(to)) + " " + EncodePath(AbsolutePath(temp)) + " " +
-               IdentityText(source) + "\n",
-           1);
-    return next_ - 1;
+    return Append(std::string(kind == StepKind::Move ? "move " : "copy ") + EncodePath(AbsolutePath(from)) +
+                      " " + EncodePath(AbsolutePath(to)) + " " + EncodePath(AbsolutePath(temp)) + " " +
+                      IdentityText(source) + "\n",
+                  1);
+}
+
+size_t JournalWriter::Scan(const std::string &temp, const std::string &to) {
+    return Append("scan " + EncodePath(AbsolutePath(temp)) + " " + EncodePath(AbsolutePath(to)) + "\n", 1);
 }
 
 void JournalWriter::Made(size_t step, const FileIdentity &copy) {
@@ -349,7 +365,8 @@ void JournalWriter::Cut(long offset) {
 }
 
 // One write(2) an entry: once it returns, an interruption cannot lose it.
-void JournalWriter::Append(const std::string &lines, size_t count) {
+size_t JournalWriter::Append(const std::string &lines, size_t count) {
+    std::lock_guard<std::mutex> hold(mutex_);
     const char *data = lines.data();
     size_t size = lines.size();
     while (size > 0) {
@@ -362,6 +379,7 @@ void JournalWriter::Append(const std::string &lines, size_t count) {
         size -= static_cast<size_t>(n);
     }
     next_ += count;
+    return next_ - count;
 }
 
 } // namespace zibname::tool

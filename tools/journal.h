@@ -10,7 +10,9 @@
 //   mkdir <dir>                                        a folder about to be made
 //   move <from> <to> <temp> <dev> <ino> <size> <mtime> a file about to be moved
 //   copy <from> <to> <temp> <dev> <ino> <size> <mtime> a file about to be copied
-//   made <n> <dev> <ino> <size> <mtime>   the copy of step n is whole and synced
+//   scan <temp> <to>                                   a scanned page about to be
+//                                                      written under temp
+//   made <n> <dev> <ino> <size> <mtime>   the copy or page of step n is whole
 //                                         under temp, about to take its name
 //   undone <n>                            undo has dealt with step n
 // The numbers of a move or copy are its source's identity (a rename keeps
@@ -20,6 +22,7 @@
 // and folded; blanks, control bytes and '%' are written as %XX.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,13 +44,13 @@ bool IsInside(const std::string &path, const std::string &folder);
 
 std::string EncodePath(const std::string &path);
 
-enum class StepKind { Mkdir, Move, Copy };
+enum class StepKind { Mkdir, Move, Copy, Scan };
 
 struct JournalStep {
     size_t line = 0;  // in the file, 1-based, for messages
     size_t index = 0; // in the run, as the journal refers to it
     StepKind kind = StepKind::Mkdir;
-    std::string from, to, temp; // a mkdir's folder is from
+    std::string from, to, temp; // a mkdir's folder is from; a scan has none
     FileIdentity source;
     std::optional<FileIdentity> made;
     bool undone = false;
@@ -82,6 +85,8 @@ public:
     size_t Mkdir(const std::string &dir);
     size_t Step(StepKind kind, const std::string &from, const std::string &to, const std::string &temp,
                 const FileIdentity &source);
+    size_t Scan(const std::string &temp, const std::string &to);
+    // May be called from another thread than the other entries.
     void Made(size_t step, const FileIdentity &copy);
     void Undone(size_t step);
     // The entries so far are on disk once it returns.
@@ -90,7 +95,9 @@ public:
     void Cut(long offset);
 
 private:
-    void Append(const std::string &lines, size_t count);
+    // Answers the number of the first line written.
+    size_t Append(const std::string &lines, size_t count);
+    std::mutex mutex_;
     std::string path_;
     int fd_ = -1;
     size_t next_ = 0; // the number of the next line in the run

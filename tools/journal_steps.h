@@ -21,7 +21,8 @@ bool StoredIdentity(const JournalStep &step, FileIdentity &identity);
 
 // True when the file at the step's temporary name is provably the one the
 // step was writing: the copy recorded as made, or nothing but the first
-// bytes of its source, which is still the file the step took.
+// bytes of its source, which is still the file the step took (for a scanned
+// page, which has no source: a file of ours with no other name).
 bool TempIsOurs(const JournalStep &step);
 
 // Removes the temporary files that the steps of a run that was stopped

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "tools/files.h"
 #include "tools/state_file.h"
+#include "tools/target_dir.h"
 #include "tools/tool.h"
 
 namespace zibname::tool {
@@ -45,6 +47,7 @@ void TargetLock::RemoveFile() { unlink(path_.c_str()); }
 
 PreparedTarget::PreparedTarget(const std::string &dir, const std::string &shown, const char *command)
     : newLevels_(MissingLevels(dir)) {
+    std::reverse(newLevels_.begin(), newLevels_.end());
     if (Exists(dir) && !IsDirectory(dir))
         throw ToolError(kExitFile,
                         std::string(command) + ": the target folder " + shown + " is a file, not a folder");

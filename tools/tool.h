@@ -27,7 +27,8 @@ enum Exit : int {
     kExitInterrupted = 5, // stopped by a signal; every file is at its old or new name
     kExitNoScreen = 6,    // the dialog cannot be shown here
     kExitCancelled = 7,   // the user cancelled the dialog
-    kExitUnexpected = 8,  // an exception the tool did not foresee
+    kExitDevice = 8,      // the scanner failed, jammed, ran out of paper or cannot be opened
+    kExitUnexpected = 9,  // an exception the tool did not foresee
 };
 
 // Ends a command: main prints the message on one line of standard error and
@@ -61,6 +62,7 @@ void RegisterPlan(CLI::App &, const Globals &, Runner &);
 void RegisterStore(CLI::App &, const Globals &, Runner &);
 void RegisterUndo(CLI::App &, const Globals &, Runner &);
 void RegisterDialog(CLI::App &, const Globals &, Runner &);
+void RegisterScan(CLI::App &, const Globals &, Runner &); // when built with SANE
 
 using Json = nlohmann::ordered_json;
 

@@ -44,6 +44,9 @@ int Run(int argc, char **argv) {
     for (Register add : {RegisterStore, RegisterPlan, RegisterNames, RegisterTranslate, RegisterCheck,
                          RegisterInfer, RegisterSave, RegisterLoad, RegisterUndo, RegisterDialog})
         add(app, globals, run);
+#ifdef ZIBNAME_TOOL_SCAN
+    RegisterScan(app, globals, run);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {

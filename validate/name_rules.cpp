@@ -1,5 +1,8 @@
 #include "validate/name_rules.h"
 
+#include <array>
+#include <cstdint>
+
 #include "platform/c_boundary.h"
 #include "platform/path_text.h"
 #include "platform/tag_list.h"
@@ -10,30 +13,51 @@ namespace zibname {
 
 namespace {
 
+enum CharKind : uint8_t { kPlain, kSeparator, kForbidden, kDot };
+
 // The seven characters that no component may hold; the two separators end a
 // component instead.
-bool IsForbiddenInside(char c) {
-    switch (c) {
-    case ':':
-    case '*':
-    case '?':
-    case '"':
-    case '<':
-    case '>':
-    case '|':
-        return true;
-    default:
-        return false;
+constexpr std::array<uint8_t, 256> kCharKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (char c : std::string_view(":*?\"<>|"))
+        kinds[static_cast<unsigned char>(c)] = kForbidden;
+    for (int c = 0; c < 256; ++c)
+        if (IsPathSeparator(static_cast<char>(c))) kinds[static_cast<size_t>(c)] = kSeparator;
+    kinds['.'] = kDot;
+    return kinds;
+}();
+
+uint8_t KindOf(char c) { return kCharKinds[static_cast<unsigned char>(c)]; }
+
+// What ends a component under the long rules: a separator or a forbidden
+// character.
+constexpr std::array<uint8_t, 256> kLongStops = [] {
+    std::array<uint8_t, 256> stops = kCharKinds;
+    stops['.'] = kPlain;
+    return stops;
+}();
+
+// The first position from pos holding a stop, or text.size(). Eight
+// characters are looked up before one branch: names run to 260 characters.
+size_t FindLongStop(std::string_view text, size_t pos) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    while (pos + 8 <= text.size()) {
+        const unsigned char *at = bytes + pos;
+        if ((kLongStops[at[0]] | kLongStops[at[1]] | kLongStops[at[2]] | kLongStops[at[3]] |
+             kLongStops[at[4]] | kLongStops[at[5]] | kLongStops[at[6]] | kLongStops[at[7]]) != 0)
+            break;
+        pos += 8;
     }
+    while (pos < text.size() && kLongStops[bytes[pos]] == 0)
+        ++pos;
+    return pos;
 }
 
 ComponentCheck CheckLong(std::string_view text, size_t pos) {
-    for (size_t i = pos + 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (IsPathSeparator(c)) return {ComponentCheck::Next, i + 1};
-        if (IsForbiddenInside(c)) return {ComponentCheck::Invalid, 0};
-    }
-    return {ComponentCheck::Last, 0};
+    const size_t i = FindLongStop(text, pos + 1);
+    if (i == text.size()) return {ComponentCheck::Last, 0};
+    if (KindOf(text[i]) == kSeparator) return {ComponentCheck::Next, i + 1};
+    return {ComponentCheck::Invalid, 0};
 }
 
 ComponentCheck CheckShort(std::string_view text, size_t pos) {
@@ -41,16 +65,20 @@ ComponentCheck CheckShort(std::string_view text, size_t pos) {
     size_t limit = 8;
     bool dotSeen = false;
     for (size_t i = pos + 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.') {
+        switch (KindOf(text[i])) {
+        case kDot:
             if (dotSeen) return {ComponentCheck::Invalid, 0};
             dotSeen = true;
             count = 0;
             limit = 3;
-        } else if (IsPathSeparator(c)) {
+            break;
+        case kSeparator:
             return {ComponentCheck::Next, i + 1};
-        } else if (IsForbiddenInside(c) || ++count > limit) {
+        case kForbidden:
             return {ComponentCheck::Invalid, 0};
+        default:
+            if (++count > limit) return {ComponentCheck::Invalid, 0};
+            break;
         }
     }
     return {ComponentCheck::Last, 0};
@@ -69,14 +97,14 @@ bool UsesLongNames(TagList list) {
     return TagGetLong(tag, &value) == 0 && value != 0;
 }
 
-ComponentCheck CheckNameComponent(TagList list, std::string_view text, size_t pos) {
+ComponentCheck CheckNameComponent(bool longNames, std::string_view text, size_t pos) {
     if (pos >= text.size()) return {ComponentCheck::Last, 0};
-    const char first = text[pos];
-    if (IsPathSeparator(first) || IsForbiddenInside(first)) return {ComponentCheck::Invalid, 0};
-    return UsesLongNames(list) ? CheckLong(text, pos) : CheckShort(text, pos);
+    const uint8_t first = KindOf(text[pos]);
+    if (first == kSeparator || first == kForbidden) return {ComponentCheck::Invalid, 0};
+    return longNames ? CheckLong(text, pos) : CheckShort(text, pos);
 }
 
-bool ValidateComponents(TagList list, std::string_view text, size_t pos) {
+bool ValidateComponents(bool longNames, std::string_view text, size_t pos) {
     while (pos < text.size()) {
         if (text[pos] == '.') {
             // Only "./" and "../" followed by more text may begin with a dot.
@@ -88,7 +116,7 @@ bool ValidateComponents(TagList list, std::string_view text, size_t pos) {
             pos = separator + 1;
             continue;
         }
-        const ComponentCheck check = CheckNameComponent(list, text, pos);
+        const ComponentCheck check = CheckNameComponent(longNames, text, pos);
         if (check.kind == ComponentCheck::Invalid) return false;
         if (check.kind == ComponentCheck::Last) return true;
         pos = check.next;
@@ -96,12 +124,14 @@ bool ValidateComponents(TagList list, std::string_view text, size_t pos) {
     return true;
 }
 
-bool IsValidName(TagList list, std::string_view text) {
-    if (ValidateComponents(list, text, SkipPathRoot(text))) return true;
+bool IsValidName(bool longNames, std::string_view text) {
+    if (ValidateComponents(longNames, text, SkipPathRoot(text))) return true;
     // A network path: the walk from the root met the second backslash; check
     // again from the server name.
-    return StartsWithTwoBackslashes(text) && ValidateComponents(list, text, 2);
+    return StartsWithTwoBackslashes(text) && ValidateComponents(longNames, text, 2);
 }
+
+bool IsValidName(TagList list, std::string_view text) { return IsValidName(UsesLongNames(list), text); }
 
 } // namespace zibname
 
@@ -114,7 +144,7 @@ extern "C" ZIBNAME_API int32_t ZibNameValidateName(const char *name) {
             if (name == nullptr) return 0;
             const std::string_view text = name;
             if (StartsWithTwoBackslashes(text)) return 1;
-            return ValidateComponents(nullptr, text, SkipPathRoot(text)) ? 1 : 0;
+            return ValidateComponents(false, text, SkipPathRoot(text)) ? 1 : 0;
         },
         0);
 }

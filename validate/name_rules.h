@@ -20,14 +20,17 @@ struct ComponentCheck {
 bool UsesLongNames(TagList list);
 
 // Checks the component of text that begins at pos (pos < text.size()) under
-// the rules that list selects; list may be null (short rules).
-ComponentCheck CheckNameComponent(TagList list, std::string_view text, size_t pos);
+// the long or the short rules.
+ComponentCheck CheckNameComponent(bool longNames, std::string_view text, size_t pos);
 
 // Walks the components of text from pos; true when every one is valid.
-bool ValidateComponents(TagList list, std::string_view text, size_t pos);
+bool ValidateComponents(bool longNames, std::string_view text, size_t pos);
 
 // The whole rule of ZibNameValidateNameEx: a path with or without its root,
 // or a network path, under the rules that list selects (null: short rules).
+// It reads the rule once.
 bool IsValidName(TagList list, std::string_view text);
+// The same under the long or the short rules, already read.
+bool IsValidName(bool longNames, std::string_view text);
 
 } // namespace zibname

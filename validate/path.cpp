@@ -29,23 +29,23 @@ bool CutLastPathComponent(char *text) {
     // Two leading separators open a server name, which is no cut point; a
     // lone leading separator is the root, so "/a" has the parent "/".
     const bool server = IsPathSeparator(text[0]) && IsPathSeparator(text[1]);
-    for (size_t i = length - 1;; --i) {
-        const char c = text[i];
-        if (c == ':') return false;
-        if (IsPathSeparator(c) && !(server && i < 2)) {
-            // A separator behind a colon (a drive root), inside the root
-            // prefix or right after it stays with the parent, which so
-            // remains a root and never becomes a drive-relative "C:"; any
-            // other separator goes.
-            if (i == 0 || text[i - 1] == ':' || i <= root)
-                text[i + 1] = '\0';
-            else
-                text[i] = '\0';
-            return true;
-        }
-        if (i == 0) break;
+    // The last separator or ':' decides; the C library finds each of the
+    // three marks from the one found before.
+    size_t last = length;
+    for (char mark : {kPathSeparators[0], kPathSeparators[1], ':'}) {
+        const size_t from = last == length ? 0 : last + 1;
+        if (const void *found = memrchr(text + from, mark, length - from); found != nullptr)
+            last = static_cast<size_t>(static_cast<const char *>(found) - text);
     }
-    return false;
+    if (last == length || text[last] == ':' || (server && last < 2)) return false;
+    // A separator behind a colon (a drive root), inside the root prefix or
+    // right after it stays with the parent, which so remains a root and never
+    // becomes a drive-relative "C:"; any other separator goes.
+    if (last == 0 || text[last - 1] == ':' || last <= root)
+        text[last + 1] = '\0';
+    else
+        text[last] = '\0';
+    return true;
 }
 
 } // namespace zibname

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "variable/expression.h"
+#include "variable/format_name.h"
 #include <zibname/zibname.h>
 
 namespace zibname {
@@ -38,8 +39,10 @@ void MaskBarcodePlaceholders(char *name, PlaceholderRecord &record, std::string_
 void DeriveTempSuffix(std::string_view extension, std::span<char> out);
 
 // Validates the printed name (261 bytes) and, under the short rules, shortens
-// the first text argument and prints format again until the name passes.
-// 0, -4506 when it cannot pass, or FormatName's error.
-int32_t ValidateAndShorten(TagList list, std::string_view format, std::span<char> name, Arguments &args);
+// the first text argument and prints program again until the name passes.
+// *length holds the name's length, and its new length after a shortening.
+// 0, or -4506 when it cannot pass.
+int32_t ValidateAndShorten(bool longNames, const NameProgram &program, std::span<char> name, Arguments &args,
+                           size_t *length);
 
 } // namespace zibname

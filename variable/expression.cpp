@@ -2,30 +2,21 @@
 
 #include <cstring>
 
-#include "platform/memory.h"
 #include "platform/text_sizes.h"
 #include "zibname/tags.h"
 
 namespace zibname {
 
 void Arguments::Clear() {
-    for (char *&text : texts) {
-        MemFree(text);
-        text = nullptr;
-    }
+    texts.fill({});
     numbers.fill(0);
     numberCount = 0;
     textCount = 0;
 }
 
-std::string_view Arguments::Text(int slot) const {
-    const char *text = texts[static_cast<size_t>(slot)];
-    return text == nullptr ? std::string_view() : std::string_view(text);
-}
-
 bool Arguments::ShortenFirstText() {
-    if (textCount == 0 || texts[0] == nullptr || texts[0][0] == '\0') return false;
-    texts[0][std::strlen(texts[0]) - 1] = '\0';
+    if (textCount == 0 || texts[0].empty()) return false;
+    texts[0].remove_suffix(1);
     return true;
 }
 
@@ -119,11 +110,7 @@ int32_t EvalExpression(std::string_view text, size_t pos, int32_t batch, int32_t
 namespace {
 
 void TakeText(Arguments &args, std::string_view text) {
-    char *copy = static_cast<char *>(MemAlloc(static_cast<uint32_t>(text.size() + 1), 1));
-    if (copy == nullptr) return;
-    std::memcpy(copy, text.data(), text.size());
-    copy[text.size()] = '\0';
-    args.texts[static_cast<size_t>(args.textCount++)] = copy;
+    args.texts[static_cast<size_t>(args.textCount++)] = text;
 }
 
 // The position just past the next ',' from pos, or npos when the list ends
@@ -139,7 +126,7 @@ size_t AfterComma(std::string_view text, size_t pos) {
 int32_t EvalArguments(TagList list, const char *variables, int32_t batch, int32_t sheet,
                       std::string_view root, Arguments &args) {
     std::string_view text(variables);
-    char replacement[kSchemaSize];
+    char *replacement = args.replacement;
     intptr_t address = 0;
     if (ReadPointerTag(list, NameVariableCallback, &address) == 0 && address != 0) {
         const intptr_t context = PointerTagOr(list, NameVariableContext, 0);

@@ -7,28 +7,30 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/text_sizes.h"
 #include <zibname/zibname.h>
 
 namespace zibname {
 
 inline constexpr int kArgumentSlots = 8;
 
-// The number and text lists of one evaluation. A text slot is either the
-// shared empty text (null) or a MemAlloc copy that the record releases.
+// The number and text lists of one evaluation. Texts are views of the
+// variable list, of the root, or of the host's replacement list kept here;
+// whoever evaluates keeps the first two alive while the arguments are used.
 struct Arguments {
     std::array<int32_t, kArgumentSlots> numbers{};
-    std::array<char *, kArgumentSlots> texts{};
+    std::array<std::string_view, kArgumentSlots> texts{};
     int numberCount = 0;
     int textCount = 0;
+    char replacement[kSchemaSize];
 
     Arguments() = default;
-    ~Arguments() { Clear(); }
     Arguments(const Arguments &) = delete;
     Arguments &operator=(const Arguments &) = delete;
 
-    // Releases every copied text and empties both lists.
+    // Empties both lists.
     void Clear();
-    std::string_view Text(int slot) const;
+    std::string_view Text(int slot) const { return texts[static_cast<size_t>(slot)]; }
     // Drops the last character of the first text argument; false when there
     // is none or it is already empty.
     bool ShortenFirstText();
@@ -56,8 +58,7 @@ int32_t EvalExpression(std::string_view text, size_t pos, int32_t batch, int32_t
 
 // Fills args from the terminated variable list, or from the replacement that
 // the host's callback in NameVariableCallback gives for it. 0, -4408 or
-// -4463; on an error the texts taken so far stay in args. A text argument
-// whose copy cannot be allocated is left out.
+// -4463; on an error the texts taken so far stay in args.
 int32_t EvalArguments(TagList list, const char *variables, int32_t batch, int32_t sheet,
                       std::string_view root, Arguments &args);
 

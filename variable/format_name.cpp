@@ -1,94 +1,102 @@
 #include "variable/format_name.h"
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-
-#include "platform/format.h"
-#include "platform/memory.h"
-
 namespace zibname {
+
+int32_t NameProgram::Compile(std::string_view format) {
+    count_ = 0;
+    int conversions = 0;
+    int texts = 0;
+    int numbers = 0;
+    size_t runStart = 0;
+    bool pairs = false;
+    auto endRun = [&](size_t end) {
+        if (end > runStart) {
+            NameStep &step = steps_[count_++];
+            step = {};
+            step.literal = format.substr(runStart, end - runStart);
+            step.pairedPercents = pairs;
+        }
+        pairs = false;
+    };
+
+    size_t i = 0;
+    while (i < format.size()) {
+        const size_t percent = format.find('%', i);
+        if (percent == std::string_view::npos) break;
+        i = percent + 1;
+        // A '%' that ends the text ends the name.
+        if (i == format.size()) {
+            endRun(percent);
+            runStart = format.size();
+            break;
+        }
+        if (format[i] == '%') {
+            pairs = true;
+            ++i;
+            continue;
+        }
+        Conversion conversion;
+        // The end of the text where the type belongs is no type either.
+        if (!ParseConversion(format, i, conversion) || !IsConversionType(conversion.type))
+            return ZIBNAME_ESYNTAX;
+        if (conversions == kArgumentSlots) return ZIBNAME_ESYNTAX;
+        ++conversions;
+        endRun(percent);
+        NameStep &step = steps_[count_++];
+        step = {};
+        step.conversion = conversion;
+        step.slot = static_cast<uint8_t>(conversion.TakesText() ? texts++ : numbers++);
+        runStart = i;
+    }
+    endRun(format.size());
+    return 0;
+}
 
 namespace {
 
-// Character classes of a conversion, as lookup tables: the checker runs on
-// every printed name.
-struct CharClass {
-    std::array<bool, 256> member{};
-    constexpr explicit CharClass(std::string_view chars) {
-        for (char c : chars)
-            member[static_cast<unsigned char>(c)] = true;
+// "%%" stands for one '%' in a literal run.
+void PutPairedPercents(BoundedWriter &out, std::string_view run) {
+    for (size_t pos = 0; pos < run.size();) {
+        const size_t percent = run.find('%', pos);
+        if (percent == std::string_view::npos) {
+            out.Put(run.substr(pos));
+            return;
+        }
+        out.Put(run.substr(pos, percent + 1 - pos));
+        pos = percent + 2;
     }
-    constexpr bool operator()(char c) const { return member[static_cast<unsigned char>(c)]; }
-};
-
-constexpr CharClass kSpecChar("-+0#*123456789.hlIL");
-constexpr CharClass kTypeChar("dixXuocs");
-constexpr CharClass kLongType("dixXu");
-
-// Room for the format, one inserted 'l' per conversion and the terminator.
-constexpr uint32_t kWorkSlack = 17;
+}
 
 } // namespace
 
-int32_t FormatName(std::string_view format, std::span<char> out, const Arguments &args) {
-    if (!out.empty()) out[0] = '\0';
-    if (format.size() > UINT32_MAX - kWorkSlack) return ZIBNAME_ENOMEM;
-    MemBlock work(static_cast<uint32_t>(format.size()) + kWorkSlack);
-    if (!work) return ZIBNAME_ENOMEM;
-
-    // The working copy keeps the host's format text apart from the 'l' that
-    // marks every integer conversion as 32-bit.
-    char *copy = work.get();
-    size_t length = 0;
-    std::array<bool, kArgumentSlots> isText{};
-    int conversions = 0;
-    size_t i = 0;
-    while (i < format.size()) {
-        const size_t percent = std::min(format.find('%', i), format.size());
-        if (percent > i) std::memcpy(copy + length, format.data() + i, percent - i);
-        length += percent - i;
-        i = percent;
-        // A '%' that ends the text ends the copy.
-        if (i + 1 >= format.size()) break;
-        if (format[i + 1] == '%') {
-            copy[length++] = '%';
-            copy[length++] = '%';
-            i += 2;
+int32_t NameProgram::Print(std::span<char> out, const Arguments &args, size_t *length) const {
+    BoundedWriter writer(out);
+    for (size_t i = 0; i < count_; ++i) {
+        const NameStep &step = steps_[i];
+        if (step.conversion.type == 0) {
+            if (step.pairedPercents) {
+                PutPairedPercents(writer, step.literal);
+            } else {
+                writer.Put(step.literal);
+            }
             continue;
         }
-        copy[length++] = '%';
-        ++i;
-        while (i < format.size() && kSpecChar(format[i]))
-            copy[length++] = format[i++];
-        // The end of the text where the type belongs is no type either.
-        if (i == format.size() || !kTypeChar(format[i])) return ZIBNAME_ESYNTAX;
-        const char type = format[i];
-        if (conversions == kArgumentSlots) return ZIBNAME_ESYNTAX;
-        if (kLongType(type) && format[i - 1] != 'l') copy[length++] = 'l';
-        copy[length++] = type;
-        isText[static_cast<size_t>(conversions++)] = type == 's';
-        ++i;
+        // Slots past the arguments taken print the empty text or 0.
+        const FormatValue value = step.conversion.TakesText() ? FormatValue::Of(args.Text(step.slot))
+                                                              : FormatValue::Of(args.numbers[step.slot]);
+        PrintConversion(writer, step.conversion, value);
+        if (writer.overflow()) break;
     }
+    const bool fits = writer.Finish();
+    if (length != nullptr) *length = fits ? writer.length() : 0;
+    return fits ? 0 : ZIBNAME_EINVALIDNAME;
+}
 
-    // Positions past the last conversion would take numbers; nothing reads them.
-    std::array<FormatValue, kArgumentSlots> values;
-    int text = 0;
-    int number = 0;
-    for (size_t position = 0; position < static_cast<size_t>(conversions); ++position) {
-        values[position] = isText[position] ? FormatValue::Of(args.Text(text++))
-                                            : FormatValue::Of(args.numbers[static_cast<size_t>(number++)]);
-    }
-
-    switch (FormatText(out, std::string_view(copy, length),
-                       std::span<const FormatValue>(values.data(), static_cast<size_t>(conversions)))) {
-    case FormatStatus::Ok:
-        return 0;
-    case FormatStatus::Overflow:
-        return ZIBNAME_EINVALIDNAME;
-    default:
-        return ZIBNAME_ESYNTAX;
-    }
+int32_t FormatName(std::string_view format, std::span<char> out, const Arguments &args) {
+    if (!out.empty()) out[0] = '\0';
+    NameProgram program;
+    if (int32_t r = program.Compile(format); r != 0) return r;
+    return program.Print(out, args);
 }
 
 } // namespace zibname

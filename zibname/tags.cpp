@@ -28,6 +28,12 @@ int32_t WriteTextTag(TagList list, uint32_t id, const char *text) {
     return TagSetData(tag, 0, kTagText, 0, text);
 }
 
+int32_t WriteTextTag(TagList list, uint32_t id, std::string_view text) {
+    Tag *tag = nullptr;
+    if (int32_t r = FindOrCreate(list, id, kTagText, &tag); r != 0) return r;
+    return TagSetText(tag, text);
+}
+
 int32_t WriteLongTag(TagList list, uint32_t id, int32_t value) {
     Tag *tag = nullptr;
     if (int32_t r = FindOrCreate(list, id, kTagInteger, &tag); r != 0) return r;

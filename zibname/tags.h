@@ -46,6 +46,8 @@ int32_t NewNamingContext(TagList *list);
 // Find-or-create writes: -4500 when the tag cannot be made, else the
 // component's result.
 int32_t WriteTextTag(TagList list, uint32_t id, const char *text);
+// The same for a text whose length is known (it holds no NUL).
+int32_t WriteTextTag(TagList list, uint32_t id, std::string_view text);
 int32_t WriteLongTag(TagList list, uint32_t id, int32_t value);
 int32_t WritePointerTag(TagList list, uint32_t id, intptr_t value);
 

@@ -41,6 +41,8 @@ extern "C" {
 #define ZIBNAME_WM_INITDIALOG 0x0110
 #define ZIBNAME_WM_COMMAND 0x0111
 #define ZIBNAME_WM_SYSCOMMAND 0x0112
+/* F1 on screen: the dialog opens its help. */
+#define ZIBNAME_WM_HELP 0x0053
 #define ZIBNAME_WM_HSCROLL 0x0114
 #define ZIBNAME_WM_VSCROLL 0x0115
 #define ZIBNAME_WM_MOUSEMOVE 0x0200
@@ -181,6 +183,10 @@ extern "C" {
 #define ZIBNAME_MB_ICONEXCLAMATION 0x30u
 #define ZIBNAME_MB_ICONINFORMATION 0x40u
 #define ZIBNAME_MB_ICONMASK 0xF0u
+/* The button that Enter presses: the first unless the second is named. */
+#define ZIBNAME_MB_DEFBUTTON1 0x000u
+#define ZIBNAME_MB_DEFBUTTON2 0x100u
+#define ZIBNAME_MB_DEFMASK 0xF00u
 #define ZIBNAME_IDOK 1
 #define ZIBNAME_IDCANCEL 2
 #define ZIBNAME_IDYES 6

@@ -361,13 +361,18 @@ TEST_F(SchemaDialogTest, InsertValueInsertsNothingItCannot) {
     });
     EXPECT_EQ(values->pickCalls, 4);
     EXPECT_EQ(driver.beeps, 1);
+    // Without a host to pick from, the button is greyed out and takes no click.
     ZibNameSetPointerTag(list, NameValuePickCallback, 0);
-    Open(1, [](ZibNameWindow d) {
-        Type(d, 110, "ab");
-        Click(d, 139);
-        EXPECT_EQ(Text(d, 110), "ab");
-        Click(d, 2);
-    });
+    for (int32_t layout : {1, 3}) {
+        Open(layout, [layout](ZibNameWindow d) {
+            const int32_t field = layout == 1 ? 110 : 111;
+            Type(d, field, "ab");
+            EXPECT_EQ(ZibNameDlgItemEnabled(d, 139), 0);
+            EXPECT_EQ(ZibNameUserClick(d, 139), ZIBNAME_ENOCONTROL);
+            EXPECT_EQ(Text(d, field), "ab");
+            Click(d, 2);
+        });
+    }
     EXPECT_EQ(values->pickCalls, 4);
 }
 

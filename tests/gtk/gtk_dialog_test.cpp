@@ -480,6 +480,50 @@ TEST_F(ScreenDialogTest, EscapeAndTheCloseBoxCancel) {
     }
 }
 
+// The question of Default List: a modal dialog of the schema dialog, with No
+// as its default; Escape and Enter both answer No there, and the list stays.
+TEST_F(ScreenDialogTest, DefaultListQuestionDefaultsToNo) {
+    Script s;
+    intptr_t count = 0;
+    WaitShown(s);
+    s.Then("count", [&] { count = Send(110, ZIBNAME_CB_GETCOUNT); });
+    Type(s, 110, "110-entry", "XYZ$$$.TIF");
+    Click(s, 134);
+    s.Wait("added", [&] { return Send(110, ZIBNAME_CB_GETCOUNT) == count + 1 && ++count; });
+    for (const char *key : {"Escape", "Return"}) {
+        Click(s, 133);
+        s.Wait("the question", [] { return ToplevelNamed("zibname-message-box") != nullptr; });
+        s.Then("look at it", [] {
+            GtkWindow *box = GTK_WINDOW(ToplevelNamed("zibname-message-box"));
+            EXPECT_TRUE(gtk_window_get_modal(box));
+            EXPECT_EQ(GTK_WIDGET(gtk_window_get_transient_for(box)), ToplevelNamed("zibname-dialog"));
+            EXPECT_EQ(gtk_window_get_type_hint(box), GDK_WINDOW_TYPE_HINT_DIALOG);
+            EXPECT_FALSE(gtk_window_get_resizable(box));
+            GtkWidget *no = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+            EXPECT_TRUE(no != nullptr && gtk_window_get_default_widget(box) == no);
+        });
+        s.Then(std::string("press ") + key, [key] { Xdo({"key", key}); });
+        s.Wait("the box is gone", [] { return ToplevelNamed("zibname-message-box") == nullptr; });
+        s.Then("the list stays", [&] { EXPECT_EQ(Send(110, ZIBNAME_CB_GETCOUNT), count); });
+    }
+    Click(s, 2);
+    EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+}
+
+// Escape on the verdict question of OK answers No: the dialog stays open.
+TEST_F(ScreenDialogTest, EscapeAnswersNo) {
+    Script s;
+    WaitShown(s);
+    Type(s, 110, "110-entry", "a?b");
+    Click(s, 1);
+    s.Wait("the question", [] { return ToplevelNamed("zibname-message-box") != nullptr; });
+    s.Then("press Escape", [] { Xdo({"key", "Escape"}); });
+    s.Wait("the box is gone", [] { return ToplevelNamed("zibname-message-box") == nullptr; });
+    s.Wait("still open", [] { return ModelDialog() != nullptr; });
+    Click(s, 2);
+    EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+}
+
 TEST_F(ScreenDialogTest, AboutItemOfTheWindowMenu) {
     Script s;
     std::string about;
@@ -652,6 +696,56 @@ TEST_F(ScreenDialogTest, TheCoveredEditTakesNoFocusAndNoTyping) {
     }
 }
 
+// Up and Down in the schema field step one entry at a time from the one
+// chosen, in the field of layout 0 and in 111 over the list of layout 2.
+TEST_F(ScreenDialogTest, UpAndDownStepThroughTheSchemaList) {
+    for (int32_t layout : {0, 2}) {
+        SCOPED_TRACE(layout);
+        const std::string field = layout == 0 ? "110-entry" : "111";
+        Script s;
+        WaitShown(s);
+        s.Do("click into the field", [field] { return ClickWidget(Control(field), 0.3); });
+        s.Then("choose the second entry", [] { ZibNameUserChoose(ModelDialog(), 110, 1); });
+        struct Press {
+            const char *key;
+            intptr_t then;
+        };
+        for (Press p : {Press{"Down", 2}, Press{"Down", 3}, Press{"Up", 2}, Press{"Up", 1}, Press{"Up", 0},
+                        Press{"Up", 0}}) {
+            s.Then(std::string("press ") + p.key, [p] { Xdo({"key", p.key}); });
+            s.Wait("entry " + std::to_string(p.then), [p, layout] {
+                return Send(110, ZIBNAME_CB_GETCURSEL) == p.then &&
+                       ItemText(layout == 0 ? 110 : 111) == ComboEntry(static_cast<int32_t>(p.then));
+            });
+        }
+        s.Then("the open list marks the entry",
+               [] { EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(Control("110"))), 0); });
+        Escape(s);
+        EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
+    }
+}
+
+// A sample name too long for its place loses its middle, not its page
+// number, and shows whole as a tooltip.
+TEST_F(ScreenDialogTest, LongSampleNamesKeepTheirEnds) {
+    list.Set(NameSchema, "Rechnungen_Kunde_Mueller_Buchhaltung\\$$$$####");
+    Script s;
+    WaitShown(s);
+    auto frames = std::make_shared<int>(0);
+    s.Wait("drawn", [frames] { return ++*frames > 8; });
+    s.Then("look at 117", [] {
+        GtkLabel *label = GTK_LABEL(Control("117"));
+        EXPECT_EQ(gtk_label_get_ellipsize(label), PANGO_ELLIPSIZE_MIDDLE);
+        EXPECT_TRUE(pango_layout_is_ellipsized(gtk_label_get_layout(label)));
+        gchar *tip = gtk_widget_get_tooltip_text(Control("117"));
+        EXPECT_EQ(std::string(tip != nullptr ? tip : ""), ItemText(117));
+        g_free(tip);
+        EXPECT_NE(ItemText(117).find("SCAN0001"), std::string::npos);
+    });
+    Escape(s);
+    EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+}
+
 int32_t PickCustomer(ZibNameWindow, char *buffer, intptr_t) {
     std::strcpy(buffer, "Customer");
     return 0;
@@ -687,14 +781,88 @@ TEST_F(ScreenDialogTest, TickingLongNames) {
     EXPECT_EQ(longNames, 1);
 }
 
-// Layout 1: the scroll bar's lower arrow moves the sample list by a line.
-TEST_F(ScreenDialogTest, ScrollBarMovesTheSampleList) {
+// The sheet the sample list's first row shows, from its model.
+int32_t FirstSheet() {
+    char row[1024] = "";
+    if (Send(140, ZIBNAME_LB_GETTEXT, 0, reinterpret_cast<intptr_t>(row)) < 0) return -1;
+    std::string text = row;
+    size_t digit = text.find_first_of("0123456789");
+    return digit == std::string::npos ? -1 : std::atoi(text.c_str() + digit);
+}
+
+GtkAdjustment *ThumbOf(GtkWidget *bar) {
+    GtkWidget *range = Descendant(bar, [](GtkWidget *w) { return GTK_IS_SCROLLBAR(w); });
+    return range == nullptr ? nullptr : gtk_range_get_adjustment(GTK_RANGE(range));
+}
+
+// Layout 1: every way of scrolling moves the sample list, the thumb follows
+// the list, and the first row is never clipped.
+TEST_F(ScreenDialogTest, EveryWayOfScrollingMovesTheSampleList) {
     Script s;
-    std::string first;
+    auto sheet = std::make_shared<int32_t>(0);
+    auto moved = [sheet](const std::string &what, std::function<bool(int32_t, int32_t)> check) {
+        return [sheet, what, check] {
+            int32_t now = FirstSheet();
+            if (!check(*sheet, now)) return false;
+            *sheet = now;
+            return true;
+        };
+    };
+    auto bar = [] { return Control("141"); };
     WaitShown(s);
-    s.Wait("samples shown", [&] { return !(first = FirstSample()).empty(); });
+    s.Wait("samples shown", [sheet] { return (*sheet = FirstSheet()) > 0; });
     s.Do("click the lower arrow", [] { return ClickWidget(Control("141-forward")); });
-    s.Wait("the list moved", [&] { return FirstSample() != first; });
+    s.Wait("one line down", moved("arrow", [](int32_t a, int32_t b) { return b == a + 1; }));
+    s.Do("wheel down over the list", [] {
+        int x = 0, y = 0;
+        return ScreenPoint(Control("140"), 0.5, 0.5, x, y) &&
+               Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "5"});
+    });
+    s.Wait("the wheel moved it", moved("wheel", [](int32_t a, int32_t b) { return b > a; }));
+    s.Do("press the lower arrow", [] {
+        int x = 0, y = 0;
+        return ScreenPoint(Control("141-forward"), 0.5, 0.5, x, y) &&
+               Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1"});
+    });
+    auto since = std::make_shared<std::chrono::steady_clock::time_point>();
+    s.Then("hold it", [since] { *since = std::chrono::steady_clock::now(); });
+    s.Wait("a second",
+           [since] { return std::chrono::steady_clock::now() - *since > std::chrono::seconds(1); });
+    s.Then("let go", [] { Xdo({"mouseup", "1"}); });
+    s.Wait("held, it repeats", moved("held", [](int32_t a, int32_t b) { return b > a + 3; }));
+    s.Wait("the thumb follows", [bar] {
+        GtkAdjustment *a = ThumbOf(bar());
+        return a != nullptr && static_cast<int32_t>(gtk_adjustment_get_value(a)) == FirstSheet() - 1;
+    });
+    s.Do("drag the thumb down", [bar] {
+        GtkWidget *range = Descendant(bar(), [](GtkWidget *w) { return GTK_IS_SCROLLBAR(w); });
+        GdkRectangle slider;
+        gtk_range_get_slider_range(GTK_RANGE(range), &slider.y, &slider.height);
+        GtkAllocation a;
+        gtk_widget_get_allocation(range, &a);
+        int x = 0, y = 0, ex = 0, ey = 0;
+        if (!ScreenPoint(range, 0.5, (slider.y + 1.0) / a.height, x, y)) return false;
+        ScreenPoint(range, 0.5, 0.6, ex, ey);
+        return Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1",
+                    "mousemove", "--sync", std::to_string(x), std::to_string((y + ey) / 2), "mousemove",
+                    "--sync", std::to_string(x), std::to_string(ey), "mouseup", "1"});
+    });
+    s.Wait("dragged far", moved("drag", [](int32_t a, int32_t b) { return b > a + 100; }));
+    s.Do("click the trough above the thumb", [bar] {
+        GtkWidget *range = Descendant(bar(), [](GtkWidget *w) { return GTK_IS_SCROLLBAR(w); });
+        return ClickWidget(range, 0.5, 0.05);
+    });
+    s.Wait("moved up", moved("trough", [](int32_t a, int32_t b) { return b < a; }));
+    s.Do("click the last row", [] {
+        GtkWidget *tree = Descendant(Control("140"), [](GtkWidget *w) { return GTK_IS_TREE_VIEW(w); });
+        return ClickWidget(tree, 0.5, 0.93);
+    });
+    s.Then("press Down twice", [] { Xdo({"key", "--delay", "60", "Down", "Down"}); });
+    s.Wait("Down past the last row scrolls", moved("keys", [](int32_t a, int32_t b) { return b > a; }));
+    s.Then("the first row is not clipped", [] {
+        GtkWidget *tree = Descendant(Control("140"), [](GtkWidget *w) { return GTK_IS_TREE_VIEW(w); });
+        EXPECT_EQ(gtk_adjustment_get_value(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(tree))), 0.0);
+    });
     Escape(s);
     EXPECT_EQ(Open(1, s), ZIBNAME_ECANCELLED);
 }
@@ -734,6 +902,14 @@ TEST_F(ScreenDialogTest, DoubleClickOnAValueInsertsIt) {
     EXPECT_EQ(list.Get(NameSchema), "X#@(Customer)");
 }
 
+std::string ReadAll(const std::string &path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Help and F1 start the viewer with the page, detached: a session of its own
+// and /dev/null for its input and output. Under a German locale the page is
+// the German one. A viewer that fails is reported with the page's name.
 TEST_F(ScreenDialogTest, HelpOpensThePageWithTheViewer) {
     auto setViewer = reinterpret_cast<void (*)(const char *)>(dlsym(module, "ZibNameGtkSetHelpViewer"));
     ASSERT_NE(setViewer, nullptr);
@@ -741,50 +917,243 @@ TEST_F(ScreenDialogTest, HelpOpensThePageWithTheViewer) {
     std::string opened = dir / "opened";
     {
         std::ofstream script(viewer);
-        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened << "'\n";
+        script << "#!/bin/sh\n"
+               << "printf '%s\\n%s\\n%s\\n' \"$1\" \"$(ps -o sid= -p $$ | tr -d ' ')\" "
+                  "\"$(readlink /proc/$$/fd/1)\" > '"
+               << opened << ".tmp'\nmv '" << opened << ".tmp' '" << opened << "'\n"
+               << "[ -e '" << dir / "fail"
+               << "' ] && exit 3\nexit 0\n";
     }
     std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
     setViewer(viewer.c_str());
+    const struct {
+        const char *how;
+        const char *language;
+        const char *page;
+    } rows[] = {{"button", "C", "zibname-help.html"}, {"F1", "de", "zibname-help-de.html"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.how);
+        std::filesystem::remove(opened);
+        LocSetCatalogueDir(ZIBNAME_TEST_LOCALEDIR);
+        LocSetLanguage(row.language);
+        Script s;
+        WaitShown(s);
+        if (std::string(row.how) == "F1")
+            s.Then("press F1", [] { Xdo({"key", "F1"}); });
+        else
+            Click(s, 115);
+        s.Wait("the viewer ran", [&] { return std::filesystem::exists(opened); });
+        Escape(s);
+        EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+        std::istringstream lines(ReadAll(opened));
+        std::string page, session, output;
+        std::getline(lines, page);
+        std::getline(lines, session);
+        std::getline(lines, output);
+        EXPECT_EQ(std::filesystem::weakly_canonical(page),
+                  std::filesystem::weakly_canonical(std::string(ZIBNAME_TEST_HELP_DIR) + "/" + row.page));
+        EXPECT_NE(session, std::to_string(getsid(0))) << "its own session";
+        EXPECT_EQ(output, "/dev/null");
+    }
+
+    // A viewer that cannot show the page: a message box names the page.
+    { std::ofstream(dir / "fail") << ""; }
+    std::filesystem::remove(opened);
+    LocSetLanguage("C");
     Script s;
+    std::string told;
     WaitShown(s);
     Click(s, 115);
-    s.Wait("the viewer ran",
-           [&] { return std::filesystem::exists(opened) && std::filesystem::file_size(opened) > 0; });
+    Answer(s, GTK_RESPONSE_OK, &told);
     Escape(s);
     EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+    EXPECT_NE(told.find("zibname-help.html"), std::string::npos) << told;
     setViewer(nullptr);
-    std::ifstream in(opened);
-    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(std::filesystem::weakly_canonical(page),
-              std::filesystem::weakly_canonical(ZIBNAME_TEST_HELP_PAGE));
 }
 
-// Every layout in English and German: a picture for a person to look at, and
-// the caption the model shows on the window.
-TEST_F(ScreenDialogTest, EachLayoutInEnglishAndGerman) {
-    for (const char *language : {"en", "de"}) {
+// The letter Alt goes with for a button or a caption; 0 for none.
+guint MnemonicOf(GtkWidget *widget) {
+    GtkWidget *label = GTK_IS_LABEL(widget) ? widget : gtk_bin_get_child(GTK_BIN(widget));
+    if (label == nullptr || !GTK_IS_LABEL(label)) return 0;
+    guint key = gtk_label_get_mnemonic_keyval(GTK_LABEL(label));
+    return key == GDK_KEY_VoidSymbol ? 0 : gdk_keyval_to_lower(key);
+}
+
+std::string AccessibleName(GtkWidget *widget) {
+    const char *name = atk_object_get_name(gtk_widget_get_accessible(widget));
+    return name != nullptr ? name : "";
+}
+
+bool LabelFor(GtkWidget *label, GtkWidget *target) {
+    AtkRelationSet *set = atk_object_ref_relation_set(gtk_widget_get_accessible(label));
+    AtkRelation *relation = atk_relation_set_get_relation_by_type(set, ATK_RELATION_LABEL_FOR);
+    bool found = false;
+    if (relation != nullptr) {
+        GPtrArray *targets = atk_relation_get_target(relation);
+        for (guint i = 0; i < targets->len; ++i)
+            found = found || g_ptr_array_index(targets, i) == gtk_widget_get_accessible(target);
+    }
+    g_object_unref(set);
+    return found;
+}
+
+int ReadingIndex(GtkWidget *widget) {
+    AtkObject *a = gtk_widget_get_accessible(widget);
+    return atk_object_get_index_in_parent(a);
+}
+
+// In every layout and both languages: each button and each caption of a
+// control has its own mnemonic, while the model's texts stay as they are;
+// captions label their controls for a screen reader, every control has a
+// name, and the widgets are read top to bottom, left to right.
+TEST_F(ScreenDialogTest, MnemonicsNamesAndReadingOrder) {
+    for (const char *language : {"C", "de"}) {
         for (int32_t layout = 0; layout < 4; ++layout) {
-            std::string name = "layout" + std::to_string(layout) + "-" + language;
-            SCOPED_TRACE(name);
+            SCOPED_TRACE(std::string(language) + " layout " + std::to_string(layout));
             LocSetCatalogueDir(ZIBNAME_TEST_LOCALEDIR);
-            LocSetLanguage(std::string(language) == "de" ? "de" : "C");
+            LocSetLanguage(language);
             Script s;
-            std::string title;
-            std::string caption;
             WaitShown(s);
-            Choose(s, 1);
-            Screenshot(s, name);
-            s.Then("read the captions", [&] {
-                title = gtk_window_get_title(GTK_WINDOW(ToplevelNamed("zibname-dialog")));
-                char text[256] = "";
-                ZibNameDlgGetItemText(ModelDialog(), 0, text, sizeof text);
-                caption = text;
+            s.Then("look", [layout] {
+                std::vector<guint> keys;
+                for (int id : {1, 2, 115, 133, 134, 114, 139, 113}) {
+                    GtkWidget *w = Control(std::to_string(id));
+                    if (w == nullptr || !gtk_widget_get_visible(w)) continue;
+                    SCOPED_TRACE(id);
+                    guint key = MnemonicOf(w);
+                    EXPECT_NE(key, 0u);
+                    EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0);
+                    keys.push_back(key);
+                    EXPECT_EQ(ItemText(id).find('_'), std::string::npos) << ItemText(id);
+                    EXPECT_NE(AccessibleName(w), "");
+                }
+                GtkWidget *field = layout == 2 || layout == 3 ? Control("111") : Control("110-entry");
+                GtkWidget *schemaLabel = Descendant(ToplevelNamed("zibname-dialog"), [](GtkWidget *w) {
+                    return GTK_IS_LABEL(w) && gtk_label_get_mnemonic_widget(GTK_LABEL(w)) != nullptr &&
+                           g_str_has_prefix(gtk_label_get_text(GTK_LABEL(w)), "Schema");
+                });
+                ASSERT_NE(schemaLabel, nullptr);
+                GtkWidget *target = gtk_label_get_mnemonic_widget(GTK_LABEL(schemaLabel));
+                EXPECT_TRUE(target == field || gtk_widget_is_ancestor(field, target));
+                EXPECT_EQ(std::count(keys.begin(), keys.end(), MnemonicOf(schemaLabel)), 0);
+                EXPECT_TRUE(LabelFor(schemaLabel, target));
+                EXPECT_NE(AccessibleName(field), "");
+                EXPECT_NE(AccessibleName(Control("110")), "");
+                EXPECT_NE(AccessibleName(Control("132")), "");
+                if (layout == 1) {
+                    for (const char *arrow : {"141-back", "141-forward"})
+                        EXPECT_NE(AccessibleName(Control(arrow)), "") << arrow;
+                    EXPECT_NE(AccessibleName(Descendant(Control("140"),
+                                                        [](GtkWidget *w) { return GTK_IS_TREE_VIEW(w); })),
+                              "");
+                }
+                EXPECT_LT(ReadingIndex(Control("1")), ReadingIndex(Control("2")));
+                EXPECT_LT(ReadingIndex(Control("2")), ReadingIndex(Control("115")));
+                EXPECT_LT(ReadingIndex(Control("110")), ReadingIndex(Control("132")));
+                if (layout == 0) EXPECT_LT(ReadingIndex(Control("123")), ReadingIndex(Control("117")));
             });
             Escape(s);
             EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
-            EXPECT_EQ(title, std::string(language) == "de" ? "Dateinamen-Schema" : "File Naming Schema");
         }
     }
+}
+
+// Alt with a button's letter presses it: here the long-name box.
+TEST_F(ScreenDialogTest, AltWithTheLetterPressesTheControl) {
+    list.SetLong(NameLongNames, 0);
+    list.Set(NameSchema, "$####.TIF");
+    Script s;
+    WaitShown(s);
+    s.Then("Alt and the box's letter", [] {
+        gchar *name = gdk_keyval_name(MnemonicOf(Control("113")));
+        Xdo({"key", std::string("alt+") + (name != nullptr ? name : "")});
+    });
+    s.Wait("ticked", [] { return Send(113, ZIBNAME_BM_GETCHECK) == ZIBNAME_BST_CHECKED; });
+    Click(s, 1);
+    EXPECT_EQ(Open(3, s), 0);
+    int32_t longNames = 0;
+    EXPECT_EQ(ZibNameGetLongTag(list, NameLongNames, &longNames), 0);
+    EXPECT_EQ(longNames, 1);
+}
+
+// The interactive widgets of the dialog and its captions, with their places.
+std::vector<GtkWidget *> PlacedControls() {
+    std::vector<GtkWidget *> all;
+    Collect(ToplevelNamed("zibname-dialog"), all);
+    std::vector<GtkWidget *> placed;
+    for (GtkWidget *w : all) {
+        const char *name = gtk_widget_get_name(w);
+        if (!g_str_has_prefix(name, "zibname-") || !gtk_widget_get_visible(w)) continue;
+        if (GTK_IS_FRAME(w) || std::string(name).find("-entry") != std::string::npos ||
+            std::string(name).find("-back") != std::string::npos ||
+            std::string(name).find("-forward") != std::string::npos ||
+            std::string(name) == "zibname-dialog" || std::string(name) == "zibname-window-menu")
+            continue;
+        placed.push_back(w);
+    }
+    return placed;
+}
+
+// Every layout in English and German, at the normal text size and at 1.4
+// times it: a picture for a person to look at; the caption the model shows
+// on the window; no caption or button text cut, and no two controls
+// touching.
+TEST_F(ScreenDialogTest, EachLayoutInEnglishAndGerman) {
+    GtkSettings *settings = gtk_settings_get_default();
+    gint dpi = 0;
+    g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
+    for (double textSize : {1.0, 1.4}) {
+        g_object_set(settings, "gtk-xft-dpi", static_cast<gint>(96 * 1024 * textSize), nullptr);
+        for (const char *language : {"en", "de"}) {
+            for (int32_t layout = 0; layout < 4; ++layout) {
+                std::string name =
+                    "layout" + std::to_string(layout) + "-" + language + (textSize > 1 ? "-large" : "");
+                SCOPED_TRACE(name);
+                LocSetCatalogueDir(ZIBNAME_TEST_LOCALEDIR);
+                LocSetLanguage(std::string(language) == "de" ? "de" : "C");
+                Script s;
+                std::string title;
+                WaitShown(s);
+                Choose(s, 1);
+                Screenshot(s, name);
+                s.Then("read the caption",
+                       [&] { title = gtk_window_get_title(GTK_WINDOW(ToplevelNamed("zibname-dialog"))); });
+                s.Then("nothing cut, nothing touching", [] {
+                    std::vector<GtkWidget *> placed = PlacedControls();
+                    for (GtkWidget *w : placed) {
+                        GtkWidget *label = GTK_IS_LABEL(w)    ? w
+                                           : GTK_IS_BUTTON(w) ? gtk_bin_get_child(GTK_BIN(w))
+                                                              : nullptr;
+                        if (label == nullptr || !GTK_IS_LABEL(label)) continue;
+                        if (gtk_label_get_ellipsize(GTK_LABEL(label)) == PANGO_ELLIPSIZE_MIDDLE) continue;
+                        EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(label))))
+                            << gtk_widget_get_name(w) << " " << gtk_label_get_text(GTK_LABEL(label));
+                        int minimum = 0, natural = 0;
+                        gtk_widget_get_preferred_width(w, &minimum, &natural);
+                        GtkAllocation a;
+                        gtk_widget_get_allocation(w, &a);
+                        if (GTK_IS_BUTTON(w)) EXPECT_LE(natural, a.width + 1) << gtk_widget_get_name(w);
+                    }
+                    for (GtkWidget *a : placed) {
+                        if (!GTK_IS_BUTTON(a)) continue;
+                        for (GtkWidget *b : placed) {
+                            if (a == b || !GTK_IS_BUTTON(b)) continue;
+                            GtkAllocation ra, rb;
+                            gtk_widget_get_allocation(a, &ra);
+                            gtk_widget_get_allocation(b, &rb);
+                            const bool apart = ra.x + ra.width + 2 <= rb.x || rb.x + rb.width + 2 <= ra.x ||
+                                               ra.y + ra.height + 2 <= rb.y || rb.y + rb.height + 2 <= ra.y;
+                            EXPECT_TRUE(apart) << gtk_widget_get_name(a) << " and " << gtk_widget_get_name(b);
+                        }
+                    }
+                });
+                Escape(s);
+                EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
+                EXPECT_EQ(title, std::string(language) == "de" ? "Dateinamen-Schema" : "File Naming Schema");
+            }
+        }
+    }
+    g_object_set(settings, "gtk-xft-dpi", dpi, nullptr);
 }
 
 } // namespace

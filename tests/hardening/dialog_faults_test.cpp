@@ -64,7 +64,9 @@ TEST(DialogFaults, ASessionEndsWholeOrLeavesTheTagsAsTheyWere) {
                 }
             },
             &MemFaultAt::Hit, 5000);
-        EXPECT_GT(faulted, 100);
+        // Composing the sample names needs no working memory; the session's
+        // own allocations are what the sweep reaches.
+        EXPECT_GT(faulted, 10);
     }
     ZibNameSetDriver(nullptr);
 }

@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace zibname::test {
 
@@ -39,9 +42,9 @@ int StartTool(const ToolCall &call) {
     _exit(127);
 }
 
-ToolRun WaitTool(int pid, const std::string &cwd) {
-    int status = 0;
-    waitpid(pid, &status, 0);
+namespace {
+
+ToolRun Collect(int status, const std::string &cwd) {
     ToolRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = Slurp(cwd + "/.tool-out");
@@ -49,6 +52,30 @@ ToolRun WaitTool(int pid, const std::string &cwd) {
     for (const char *name : {"/.tool-in", "/.tool-out", "/.tool-err"})
         unlink((cwd + name).c_str());
     return run;
+}
+
+} // namespace
+
+ToolRun WaitTool(int pid, const std::string &cwd) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return Collect(status, cwd);
+}
+
+ToolRun WaitToolFor(int pid, const std::string &cwd, int seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ToolRun run = Collect(status, cwd);
+            run.status = kTimedOut;
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Collect(status, cwd);
 }
 
 ToolRun RunTool(const ToolCall &call) { return WaitTool(StartTool(call), call.cwd); }

@@ -23,5 +23,9 @@ ToolRun RunTool(const ToolCall &call);
 // Starts the tool without waiting; its output goes to files in cwd.
 int StartTool(const ToolCall &call);
 ToolRun WaitTool(int pid, const std::string &cwd);
+// As WaitTool, but kills the tool with SIGKILL once it has run for the given
+// seconds; its status is then kTimedOut.
+constexpr int kTimedOut = -2;
+ToolRun WaitToolFor(int pid, const std::string &cwd, int seconds);
 
 } // namespace zibname::test

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/concat.h"
 #include "tests/tools/run_tool.h"
 #include "tools/errors.h"
 #include <zibname/zibname.h>
@@ -140,6 +141,34 @@ TEST_F(ToolTest, PlanReportsInvalidNamesAndDirectories) {
     run = Tool({"plan", "-s", "$$$$####", "-r", "SCAN", "--sheets", "1:1000"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("every name is valid and unique"));
+
+    // Every side gets one name: fewer sides than are held back for the
+    // collision check, all compared once the run ends.
+    run = Tool({"--json", "plan", "-s", "$$$$", "-r", "SCAN", "--sheets", "1:3"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    plan = JsonLines(run.out).at(0);
+    EXPECT_EQ(plan["collisions"]["count"], 5);
+    EXPECT_EQ(plan["collisions"]["sides"], Json::parse(R"([{"batch":1,"sheet":1,"side":"front"},
+                                                         {"batch":1,"sheet":1,"side":"back"}])"));
+}
+
+// A listing longer than the rows held for alignment: every side once, in
+// order, its columns where the header put them, across the hand-over.
+TEST_F(ToolTest, LongNameListingsStayInOrderAndAligned) {
+    ToolRun run = Tool({"names", "-s", "$$$$#", "-r", "S", "--sheets", "1:600"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(run.out.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 1201u);
+    const size_t fileColumn = lines[0].find("FILE");
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string side = std::to_string((i + 1) / 2) + (i % 2 == 1 ? " front" : " back");
+        SCOPED_TRACE(lines[i]);
+        ASSERT_EQ(lines[i].rfind(side + "  ", 0), 0u);
+        ASSERT_EQ(lines[i].substr(fileColumn, lines[i].find(' ', fileColumn) - fileColumn),
+                  "./S" + std::to_string(i));
+    }
 }
 
 TEST_F(ToolTest, TakenNameStopsTheRunBeforeAnythingMoves) {
@@ -389,7 +418,7 @@ TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
     for (int32_t code : codes) {
         SCOPED_TRACE(code);
         EXPECT_THAT(tool::ErrorWords(code), ::testing::StartsWith(ZibNameErrorText(code)));
-        EXPECT_THAT(tool::ErrorWords(code), HasSubstr(" " + std::to_string(code) + ")"));
+        EXPECT_THAT(tool::ErrorWords(code), HasSubstr(Concat(" ", code, ")")));
         words.insert(tool::ErrorWords(code));
     }
     EXPECT_EQ(words.size(), std::size(codes));
@@ -521,7 +550,7 @@ TEST_F(ToolTest, SourcesAreChosenAndOrdered) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(JsonLines(run.out).at(1)["source"], "odd name.pgm");
     run = Tool({"--json", "store", "-n", "-s", "$$##.pgm", "-r", "S", "--files-from", "-", "-0"}, {},
-               std::string("odd name.pgm\0many/page3.pgm\0", 30));
+               std::string("odd name.pgm\0many/page3.pgm\0", 28));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(JsonLines(run.out).at(1)["source"], "many/page3.pgm");
     run = Tool({"store", "-n", "-s", "$$##.pgm", "-r", "S", "--files-from", "-"}, {}, "gone.pgm\n");

@@ -345,15 +345,57 @@ TEST(MakeNameEx, ResultTagThatCannotBeMade) {
     SetTagFaults({});
 }
 
-TEST(MakeNameEx, NoMemoryForTheFormatCopy) {
+TEST(MakeNameEx, NeedsNoWorkingMemory) {
     test::List list;
     Job{}.Apply(list);
-    // Every allocation fails: the root copy is left out, the format copy fails.
+    // Every allocation fails: the compiled formats cannot be kept with the
+    // list and are made on the stack for each side instead.
     SetMemFailHook([](uint32_t) { return true; });
-    const int32_t result = ZibNameMakeNameEx(list, 0, nullptr, 1);
+    EXPECT_EQ(ZibNameMakeNameEx(list, 0, nullptr, 1), 0);
+    EXPECT_EQ(ZibNameMakeNameEx(list, 0, nullptr, -1), 0);
     SetMemFailHook(nullptr);
-    EXPECT_EQ(result, ZIBNAME_ENOMEM);
-    EXPECT_EQ(list.Get(FileName), "");
+    EXPECT_EQ(list.Get(FileName), "C:/IMG/SCAN0002.tif");
+    EXPECT_EQ(list.Get(TempName), "C:/IMG/SCAN0002");
+}
+
+// The compiled formats are kept with the list: every write to a tag they
+// were made from, through any path, must be seen by the next side.
+TEST(MakeNameEx, SeesEveryWriteToTheTagsOfItsFormats) {
+    test::List list;
+    Job{}.Apply(list);
+    auto compose = [&](int32_t sheet) {
+        EXPECT_EQ(ZibNameMakeNameEx(list, 0, nullptr, sheet), 0);
+        return list.Get(FileName) + "|" + list.Get(TempName);
+    };
+    EXPECT_EQ(compose(1), "C:/IMG/SCAN0001.tif|C:/IMG/SCAN0001");
+    EXPECT_EQ(compose(-1), "C:/IMG/SCAN0002.tif|C:/IMG/SCAN0002");
+
+    list.Set(NamePrefix, "D:\\");
+    EXPECT_EQ(compose(1), "D:/SCAN0001.tif|D:/SCAN0001");
+    list.Set(NamePatternFront, "F%s%02d");
+    EXPECT_EQ(compose(1), "D:/FSCAN01.tif|D:/FSCAN01");
+    EXPECT_EQ(compose(-1), "D:/SCAN0002.tif|D:/SCAN0002"); // the back keeps its own
+    list.Set(NameSuffix, ".png");
+    EXPECT_EQ(compose(1), "D:/FSCAN01.png|D:/FSCAN01");
+    list.Set(NameTempSuffix, ".$$$");
+    EXPECT_EQ(compose(-1), "D:/SCAN0002.png|D:/SCAN0002.$$$");
+
+    // Through the tag component itself, as persistence writes.
+    ASSERT_EQ(TagSetData(TagListFind(list, NamePatternBack), 0, kTagText, 0, "B%d"), 0);
+    EXPECT_EQ(compose(-1), "D:/B2.png|D:/B2.$$$");
+    // A tag made again (removed and added anew) is no longer the one compiled.
+    Tag *fresh = TagNew(NamePatternBack, kTagText, 0);
+    ASSERT_EQ(TagSetData(fresh, 0, kTagText, 0, "N%d"), 0);
+    ASSERT_EQ(TagListAdd(list, fresh), 0);
+    EXPECT_EQ(compose(-1), "D:/N2.png|D:/N2.$$$");
+
+    // A pattern turned into an integer, then back into a bad format.
+    ZibNameSetLongTag(list, NamePatternFront, 5);
+    EXPECT_EQ(ZibNameMakeNameEx(list, 0, nullptr, 1), ZIBNAME_ETAGTYPE);
+    list.Set(NamePatternFront, "%q");
+    EXPECT_EQ(ZibNameMakeNameEx(list, 0, nullptr, 1), ZIBNAME_ESYNTAX);
+    list.Set(NamePatternFront, "%d");
+    EXPECT_EQ(compose(1), "D:/1.png|D:/1.$$$");
 }
 
 TEST(DeriveTempSuffix, MapsEveryCharacterAfterTheDot) {

@@ -117,16 +117,13 @@ TEST(EvalArguments, StopsAtTheFirstErrorKeepingTextsTaken) {
     EXPECT_EQ(Evaluate(list, "r,*2").result, ZIBNAME_ESYNTAX);
 }
 
-int allocations = 0;
-
-TEST(EvalArguments, LeavesOutATextWhoseCopyFails) {
+TEST(EvalArguments, TakesTextsWithoutWorkingMemory) {
     test::List list;
-    allocations = 0;
-    SetMemFailHook([](uint32_t) { return ++allocations == 1; });
+    SetMemFailHook([](uint32_t) { return true; });
     Evaluated got = Evaluate(list, "r,\"x\",p");
     SetMemFailHook(nullptr);
     EXPECT_EQ(got.result, 0);
-    EXPECT_EQ(got.texts, std::vector<std::string>{"x"});
+    EXPECT_EQ(got.texts, (std::vector<std::string>{"SCAN", "x"}));
     EXPECT_EQ(got.numbers, std::vector<int32_t>{7});
 }
 

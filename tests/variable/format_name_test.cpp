@@ -81,15 +81,16 @@ TEST(FormatName, FailsWithAnEmptyName) {
     EXPECT_EQ(Print(std::string(256, 'a') + "%04d", "p").result, 0);
 }
 
-TEST(FormatName, NoMemoryForTheWorkingCopy) {
+TEST(FormatName, NeedsNoWorkingMemory) {
     test::List list;
     Arguments args;
+    EXPECT_EQ(EvalArguments(list, "r,p", 3, 7, "SCAN", args), 0);
     char name[261] = "old";
     SetMemFailHook([](uint32_t) { return true; });
-    const int32_t result = FormatName("%s", name, args);
+    const int32_t result = FormatName("%s%04d", name, args);
     SetMemFailHook(nullptr);
-    EXPECT_EQ(result, ZIBNAME_ENOMEM);
-    EXPECT_STREQ(name, "");
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(name, "SCAN0007");
 }
 
 } // namespace

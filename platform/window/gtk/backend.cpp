@@ -1,6 +1,8 @@
 // The module's entry and the screen backend: dialogs modal on the calling
 // thread with their own main-loop level, GTK message dialogs, the display's
 // bell and the help viewer.
+#include <vector>
+
 #include "platform/window/gtk/gtk_view.h"
 
 namespace zibname::gtk {
@@ -43,8 +45,8 @@ GtkMessageType MessageType(UINT style) {
 // platform's boxes are by the system.
 const char *GtkText(const char *id) { return g_dgettext("gtk30", id); }
 
-gboolean KeepOpen(GtkWidget *, GdkEvent *, gpointer) { return TRUE; }
-
+// Escape and the close box answer the box's way out: No in a yes-or-no
+// question, Cancel where there is one.
 int32_t Answer(gint response, UINT type) {
     switch (response) {
     case GTK_RESPONSE_OK:
@@ -56,9 +58,9 @@ int32_t Answer(gint response, UINT type) {
     case GTK_RESPONSE_NO:
         return IDNO;
     case GTK_RESPONSE_DELETE_EVENT:
-        // Escape and the close box answer the box's way out.
         if (type == MB_OK) return IDOK;
         if (type == MB_OKCANCEL || type == MB_YESNOCANCEL) return IDCANCEL;
+        if (type == MB_YESNO) return IDNO;
         return 0;
     default:
         return 0;
@@ -76,40 +78,45 @@ int32_t MessageBox(HWND owner, const char *text, const char *caption, UINT style
         MessageType(style), GTK_BUTTONS_NONE, "%s", message.c_str());
     gtk_widget_set_name(box, "zibname-message-box");
     gtk_window_set_title(GTK_WINDOW(box), ToUtf8(caption).c_str());
+    // A dialog of its owner: no minimise or maximise, no place of its own in
+    // the task bar.
+    gtk_window_set_type_hint(GTK_WINDOW(box), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(box), parent != nullptr);
     gtk_window_set_position(GTK_WINDOW(box),
                             parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     GtkDialog *dialog = GTK_DIALOG(box);
-    gint first = GTK_RESPONSE_OK;
+    // The buttons in the order the style counts them (Yes, No, Cancel),
+    // shown in GTK's order, with the affirmative one last.
+    std::vector<gint> buttons;
+    const char *labels[3] = {};
     switch (type) {
     case MB_OKCANCEL:
-        gtk_dialog_add_button(dialog, GtkText("_Cancel"), GTK_RESPONSE_CANCEL);
-        gtk_dialog_add_button(dialog, GtkText("_OK"), GTK_RESPONSE_OK);
+        buttons = {GTK_RESPONSE_OK, GTK_RESPONSE_CANCEL};
+        labels[0] = "_OK", labels[1] = "_Cancel";
         break;
     case MB_YESNOCANCEL:
-        gtk_dialog_add_button(dialog, GtkText("_Cancel"), GTK_RESPONSE_CANCEL);
-        [[fallthrough]];
+        buttons = {GTK_RESPONSE_YES, GTK_RESPONSE_NO, GTK_RESPONSE_CANCEL};
+        labels[0] = "_Yes", labels[1] = "_No", labels[2] = "_Cancel";
+        break;
     case MB_YESNO:
-        gtk_dialog_add_button(dialog, GtkText("_No"), GTK_RESPONSE_NO);
-        gtk_dialog_add_button(dialog, GtkText("_Yes"), GTK_RESPONSE_YES);
-        first = GTK_RESPONSE_YES;
+        buttons = {GTK_RESPONSE_YES, GTK_RESPONSE_NO};
+        labels[0] = "_Yes", labels[1] = "_No";
         break;
     default:
-        gtk_dialog_add_button(dialog, GtkText("_OK"), GTK_RESPONSE_OK);
+        buttons = {GTK_RESPONSE_OK};
+        labels[0] = "_OK";
         break;
     }
-    gtk_dialog_set_default_response(dialog, first);
-    if (type == MB_YESNO) {
-        // Neither Escape nor the close box answers a yes-or-no question.
-        gtk_window_set_deletable(GTK_WINDOW(box), FALSE);
-        g_signal_connect(box, "delete-event", G_CALLBACK(KeepOpen), nullptr);
-    }
+    for (size_t i = buttons.size(); i-- > 0;)
+        gtk_dialog_add_button(dialog, GtkText(labels[i]), buttons[i]);
+    const size_t defaultButton = (style & MB_DEFMASK) == MB_DEFBUTTON2 && buttons.size() > 1 ? 1 : 0;
+    gtk_dialog_set_default_response(dialog, buttons[defaultButton]);
+    if (GtkWidget *button = gtk_dialog_get_widget_for_response(dialog, buttons[defaultButton]))
+        gtk_widget_grab_focus(button);
     int32_t answer = 0;
-    for (;;) {
-        gint response = gtk_dialog_run(dialog);
-        if (response == GTK_RESPONSE_DELETE_EVENT && type == MB_YESNO) continue;
-        if (response != GTK_RESPONSE_NONE) answer = Answer(response, type);
-        break;
-    }
+    gint response = gtk_dialog_run(dialog);
+    if (response != GTK_RESPONSE_NONE) answer = Answer(response, type);
     gtk_widget_destroy(box);
     if (parent != nullptr) gtk_window_present(parent);
     return answer;
@@ -119,11 +126,19 @@ void Beep(UINT) {
     if (GdkDisplay *display = gdk_display_get_default()) gdk_display_beep(display);
 }
 
-void Help(HWND, const char *file, UINT command, uintptr_t) { OpenHelp(file, command); }
+void Help(HWND owner, const char *file, UINT command, uintptr_t) { OpenHelp(owner, file, command); }
 
 void Changed(HWND window, Change what) { ModelChanged(window, what); }
 
 const Backend backend{RunModal, MessageBox, Beep, Help, Changed};
+
+} // namespace
+
+int32_t ShowMessage(HWND owner, const char *text, const char *caption, UINT style) {
+    return MessageBox(owner, text, caption, style);
+}
+
+namespace {
 
 bool OpenDisplay() {
     if (gdk_display_get_default() != nullptr) return true; // the host runs GTK already

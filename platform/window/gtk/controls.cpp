@@ -23,6 +23,37 @@ void BaseUnits(GtkWidget *window, int &baseX, int &baseY) {
     baseY = std::max(1, height);
 }
 
+// How much wider the dialog must be for every caption and button text to fit
+// its place (a translation or a larger font may need more room than the
+// template gives): 1 when all fit. Sample fields are left out: they cut
+// their texts in the middle by design.
+double TextFit(const DialogView &view, const Window *dialog) {
+    double factor = 1;
+    for (const Window *w : dialog->children) {
+        int chrome = 0;
+        if (w->kind == Kind::PushButton)
+            chrome = 12;
+        else if (w->kind == Kind::CheckBox)
+            chrome = 26;
+        else if (w->kind == Kind::GroupBox)
+            chrome = 20;
+        else if (w->kind == Kind::Static && HasStyle(w, WS_GROUP))
+            chrome = 2;
+        else
+            continue;
+        const std::string text = Utf8Text(w);
+        if (text.empty()) continue;
+        PangoLayout *layout = gtk_widget_create_pango_layout(view.window, text.c_str());
+        int width = 0;
+        int height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        g_object_unref(layout);
+        const double place = (w->rect.right - w->rect.left) * view.scaleX;
+        if (place > 0) factor = std::max(factor, (width + chrome) / place);
+    }
+    return std::min(factor, 2.0);
+}
+
 struct Place {
     int x, y, width, height;
 };
@@ -62,9 +93,15 @@ GtkWidget *MakeLabel(Window *w, const Place &place, int lineHeight) {
     // not fit ends in an ellipsis instead of spilling over a neighbour.
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
-    gtk_label_set_lines(GTK_LABEL(label), std::max(1, place.height / std::max(1, lineHeight)));
-    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    const int lines = std::max(1, place.height / std::max(1, lineHeight));
+    gtk_label_set_lines(GTK_LABEL(label), lines);
+    // A one-line text (a sample name) loses its middle, so that its start and
+    // its page number stay; the whole text is its tooltip.
+    gtk_label_set_ellipsize(GTK_LABEL(label), lines == 1 ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
     gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
+    g_signal_connect_after(label, "size-allocate",
+                           G_CALLBACK(+[](GtkWidget *l, GdkRectangle *, gpointer) { UpdateCutTooltip(l); }),
+                           nullptr);
     return label;
 }
 
@@ -128,7 +165,8 @@ void MakeListBox(Window *w, Control &c) {
     g_object_unref(c.store); // the view holds it
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(c.tree), FALSE);
     GtkCellRenderer *cell = gtk_cell_renderer_text_new();
-    g_object_set(cell, "ypad", 0, "xpad", 2, nullptr);
+    g_object_set(cell, "ypad", 0, "xpad", 2, "ellipsize", PANGO_ELLIPSIZE_MIDDLE, nullptr);
+    gtk_tree_view_set_tooltip_column(GTK_TREE_VIEW(c.tree), 0);
     gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(c.tree), -1, "", cell, "text", 0, nullptr);
     c.widget = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(c.widget), GTK_POLICY_EXTERNAL,
@@ -137,9 +175,21 @@ void MakeListBox(Window *w, Control &c) {
                                         HasStyle(w, WS_BORDER) ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
     gtk_container_add(GTK_CONTAINER(c.widget), c.tree);
     gtk_widget_show(c.tree);
+    // Without a bar of its own the list never scrolls itself: its rows are
+    // the ones the program shows, and a row that GTK scrolls fully into view
+    // would clip the top one.
+    if (!HasStyle(w, WS_VSCROLL)) {
+        GtkAdjustment *v = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(c.tree));
+        g_signal_connect(v, "value-changed", G_CALLBACK(+[](GtkAdjustment *a, gpointer) {
+                             if (gtk_adjustment_get_value(a) != 0) gtk_adjustment_set_value(a, 0);
+                         }),
+                         nullptr);
+    }
     Connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(c.tree)), "changed", Handler<OnListSelection>(), w);
     Connect(c.tree, "row-activated", Handler<OnListActivated>(), w);
     Connect(c.tree, "focus-in-event", Handler<OnFocusIn>(), w);
+    Connect(c.tree, "key-press-event", Handler<OnListKey>(), w);
+    Connect(c.tree, "scroll-event", Handler<OnListWheel>(), w);
 }
 
 GtkWidget *MakeScrollArrow(Window *w, bool vertical, bool back) {
@@ -149,18 +199,23 @@ GtkWidget *MakeScrollArrow(Window *w, bool vertical, bool back) {
     gtk_widget_set_can_focus(arrow, FALSE);
     gtk_style_context_add_class(gtk_widget_get_style_context(arrow), "zibname-control");
     gtk_widget_set_name(arrow, ("zibname-" + std::to_string(w->id) + (back ? "-back" : "-forward")).c_str());
+    atk_object_set_name(gtk_widget_get_accessible(arrow), vertical ? (back ? "Scroll up" : "Scroll down")
+                                                                   : (back ? "Scroll left" : "Scroll right"));
     g_object_set_data(G_OBJECT(arrow), "zibname-scroll", GINT_TO_POINTER(back ? SB_LINEUP : SB_LINEDOWN));
-    Connect(arrow, "clicked", Handler<OnScrollArrow>(), w);
+    Connect(arrow, "button-press-event", Handler<OnScrollArrowPress>(), w);
+    Connect(arrow, "button-release-event", Handler<OnScrollArrowRelease>(), w);
     return arrow;
 }
 
-// Arrows at both ends; a click on one scrolls by a line.
+// Arrows at both ends; a click on one scrolls by a line, and held down it
+// repeats.
 void MakeScrollBar(Window *w, Control &c) {
     c.adjustment = gtk_adjustment_new(0, 0, 1, 1, 1, 1);
     bool vertical = HasStyle(w, SBS_VERT);
     GtkOrientation orientation = vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
     c.widget = gtk_box_new(orientation, 0);
     GtkWidget *bar = gtk_scrollbar_new(orientation, c.adjustment);
+    atk_object_set_name(gtk_widget_get_accessible(bar), "Scroll bar");
     GtkWidget *back = MakeScrollArrow(w, vertical, true);
     GtkWidget *forward = MakeScrollArrow(w, vertical, false);
     gtk_box_pack_start(GTK_BOX(c.widget), back, FALSE, FALSE, 0);
@@ -291,6 +346,7 @@ GtkWindow *BuildDialog(HWND dialog) {
     BaseUnits(view.window, baseX, baseY);
     view.scaleX = static_cast<double>(baseX) / kBaseX;
     view.scaleY = static_cast<double>(baseY) / kBaseY;
+    view.scaleX *= TextFit(view, d);
 
     view.fixed = gtk_fixed_new();
     RECT client{0, 0, d->rect.right - d->rect.left, d->rect.bottom - d->rect.top};
@@ -303,30 +359,29 @@ GtkWindow *BuildDialog(HWND dialog) {
     g_signal_connect(view.window, "key-press-event", Handler<OnDialogKey>(), dialog);
     dialogs[dialog] = view;
 
-    // The first control of the template lies on top, as in the platform's
-    // stacking order: widgets are put from the last to the first.
-    std::vector<GtkWidget *> focusChain;
-    for (auto it = d->children.rbegin(); it != d->children.rend(); ++it) {
-        Window *w = *it;
+    // Widgets go in in reading order, which is the order a screen reader
+    // reads them in; a control under another goes in first, beneath it.
+    for (Window *w : ReadingOrder(d)) {
         Place place = ScreenPlace(view, w->rect);
         GtkWidget *widget = MakeControl(dialog, w, view, place, baseY);
         if (widget == nullptr) continue;
         gtk_widget_set_size_request(widget, place.width, place.height);
         gtk_fixed_put(GTK_FIXED(view.fixed), widget, place.x, place.y);
-        Control &c = controls[w];
-        if (c.entry != nullptr && w->kind == Kind::ComboBox) gtk_widget_show(c.entry);
         gtk_widget_set_visible(widget, HasStyle(w, WS_VISIBLE));
         gtk_widget_set_sensitive(widget, !HasStyle(w, WS_DISABLED));
-        if (HasStyle(w, WS_TABSTOP) && !host->covered(w)) focusChain.insert(focusChain.begin(), widget);
     }
     // Tab moves in template order, through the tab stops only.
     GList *chain = nullptr;
-    for (auto it = focusChain.rbegin(); it != focusChain.rend(); ++it)
-        chain = g_list_prepend(chain, *it);
+    for (auto it = d->children.rbegin(); it != d->children.rend(); ++it) {
+        Control *c = Find(*it);
+        if (c != nullptr && HasStyle(*it, WS_TABSTOP) && !host->covered(*it))
+            chain = g_list_prepend(chain, c->widget);
+    }
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_container_set_focus_chain(GTK_CONTAINER(view.fixed), chain);
     G_GNUC_END_IGNORE_DEPRECATIONS
     g_list_free(chain);
+    GiveAccess(dialog);
 
     SyncContents(dialog);
     SyncMenu(dialog);

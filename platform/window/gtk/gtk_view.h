@@ -45,7 +45,9 @@ void ModelChanged(HWND window, Change what);
 
 // Opens the help page that stands for the help file name; HELP_QUIT closes
 // nothing (the viewer is the desktop's).
-void OpenHelp(std::string_view file, UINT command);
+void OpenHelp(HWND owner, std::string_view file, UINT command);
+// A message box of the screen backend, as MessageBoxA shows it.
+int32_t ShowMessage(HWND owner, const char *text, const char *caption, UINT style);
 // The program that opens help pages (default "xdg-open").
 void SetHelpViewer(const char *program);
 

@@ -1,9 +1,12 @@
 // Help: the help file name of the dialogs stands for an HTML page installed
 // under the documentation directory, opened with the desktop's viewer.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
 
 #include <string>
 
@@ -51,7 +54,24 @@ std::string FindPage(std::string_view file) {
     return {};
 }
 
-void Reap(GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }
+// What the person is told when no page can be shown: the file it would be.
+void CannotShow(HWND owner, const std::string &page) {
+    std::string text = "The help page cannot be opened: no program to show it could be started.\n\n" + page;
+    ShowMessage(owner, text.c_str(), "Help", MB_OK | MB_ICONEXCLAMATION);
+}
+
+struct Viewing {
+    HWND owner;
+    std::string page;
+};
+
+void Reap(GPid pid, gint status, gpointer data) {
+    std::unique_ptr<Viewing> viewing(static_cast<Viewing *>(data));
+    g_spawn_close_pid(pid);
+    // The viewer that found nothing to show the page with says so by its
+    // exit status; the desktop's viewer hands the page on and ends at once.
+    if (!g_spawn_check_exit_status(status, nullptr)) CannotShow(viewing->owner, viewing->page);
+}
 
 } // namespace
 
@@ -59,22 +79,35 @@ void SetHelpViewer(const char *program) {
     viewer = program != nullptr && *program != '\0' ? program : "xdg-open";
 }
 
-void OpenHelp(std::string_view file, UINT command) {
+void OpenHelp(HWND owner, std::string_view file, UINT command) {
     if (command == HELP_QUIT) return;
     std::string page = FindPage(file);
     if (page.empty()) {
-        if (GdkDisplay *display = gdk_display_get_default()) gdk_display_beep(display);
+        CannotShow(owner, ZIBNAME_GTK_DOCDIR "/" + PageName(file));
         return;
     }
-    // Started directly, never through a shell: the path is an argument.
+    // Started directly, never through a shell: the path is an argument. The
+    // viewer gets a session of its own and nothing of ours to read or write:
+    // a caller that reads our output must not wait for the browser.
     std::string program = viewer;
     char *argv[] = {program.data(), page.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        if (GdkDisplay *display = gdk_display_get_default()) gdk_display_beep(display);
+    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        CannotShow(owner, page);
         return;
     }
-    g_child_watch_add(pid, Reap, nullptr);
+    g_child_watch_add(pid, Reap, new Viewing{owner, page});
 }
 
 } // namespace zibname::gtk

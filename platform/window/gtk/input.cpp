@@ -94,12 +94,54 @@ WPARAM VirtualKey(gunichar c) {
 
 } // namespace
 
+namespace {
+
+// The drop-down list whose entries Up and Down step through from this edit
+// field: the combo it belongs to, or the covered combo it lies over.
+Window *SteppedCombo(HWND edit) {
+    Window *e = Record(edit);
+    if (e == nullptr) return nullptr;
+    Window *parent = Record(e->parent);
+    if (parent != nullptr && parent->kind == Kind::ComboBox) return parent;
+    if (parent == nullptr || parent->kind != Kind::Dialog) return nullptr;
+    for (Window *w : parent->children) {
+        if (w->kind != Kind::ComboBox || !host->covered(w)) continue;
+        if (w->rect.left <= e->rect.left && e->rect.left < w->rect.right && w->rect.top <= e->rect.top &&
+            e->rect.top < w->rect.bottom)
+            return w;
+    }
+    return nullptr;
+}
+
+// One entry on from the one chosen now (from the first when none is).
+bool StepCombo(HWND edit, int step) {
+    Window *combo = SteppedCombo(edit);
+    if (combo == nullptr) return false;
+    const auto count = static_cast<int32_t>(combo->combo.list.items.size());
+    if (count == 0) return true;
+    const int32_t now = combo->combo.list.selection;
+    const int32_t next = now < 0 ? 0 : std::clamp(now + step, 0, count - 1);
+    if (next != now) host->userChoose(DialogOf(combo), combo->id, next);
+    return true;
+}
+
+} // namespace
+
 // Keys that edit or move the caret go to the model as the platform sends
-// them; the model's change is then drawn on the entry. Everything else
-// (Tab, Enter, Escape, shortcuts) is GTK's.
+// them; the model's change is then drawn on the entry. Up and Down step
+// through the schema list. Everything else (Tab, Enter, Escape, shortcuts)
+// is GTK's.
 gboolean OnEntryKey(GtkWidget *, GdkEventKey *event, gpointer data) {
     auto edit = static_cast<HWND>(data);
     if (!Acting(edit)) return FALSE;
+    const bool plain =
+        (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_SHIFT_MASK)) == 0;
+    if (plain && (event->keyval == GDK_KEY_Up || event->keyval == GDK_KEY_Down ||
+                  event->keyval == GDK_KEY_KP_Up || event->keyval == GDK_KEY_KP_Down)) {
+        const bool down = event->keyval == GDK_KEY_Down || event->keyval == GDK_KEY_KP_Down;
+        if (event->type != GDK_KEY_PRESS) return SteppedCombo(edit) != nullptr;
+        return StepCombo(edit, down ? 1 : -1) ? TRUE : FALSE;
+    }
     const bool press = event->type == GDK_KEY_PRESS;
     const UINT message = press ? WM_KEYDOWN : WM_KEYUP;
     const LPARAM flags = press ? kKeyDown : kKeyUp;
@@ -307,70 +349,6 @@ void OnListActivated(GtkTreeView *, GtkTreePath *path, GtkTreeViewColumn *, gpoi
     }
 }
 
-namespace {
-
-int32_t ScrollCode(GtkScrollType scroll) {
-    switch (scroll) {
-    case GTK_SCROLL_STEP_BACKWARD:
-    case GTK_SCROLL_STEP_UP:
-    case GTK_SCROLL_STEP_LEFT:
-        return SB_LINEUP;
-    case GTK_SCROLL_STEP_FORWARD:
-    case GTK_SCROLL_STEP_DOWN:
-    case GTK_SCROLL_STEP_RIGHT:
-        return SB_LINEDOWN;
-    case GTK_SCROLL_PAGE_BACKWARD:
-    case GTK_SCROLL_PAGE_UP:
-    case GTK_SCROLL_PAGE_LEFT:
-        return SB_PAGEUP;
-    case GTK_SCROLL_PAGE_FORWARD:
-    case GTK_SCROLL_PAGE_DOWN:
-    case GTK_SCROLL_PAGE_RIGHT:
-        return SB_PAGEDOWN;
-    case GTK_SCROLL_START:
-        return SB_TOP;
-    case GTK_SCROLL_END:
-        return SB_BOTTOM;
-    case GTK_SCROLL_JUMP:
-        return SB_THUMBPOSITION;
-    default:
-        return -1;
-    }
-}
-
-} // namespace
-
-// The thumb moves only when the program sets it, since the procedure owns the
-// position: GTK's own move is refused and reported instead.
-gboolean OnScrollChange(GtkRange *, GtkScrollType scroll, gdouble value, gpointer data) {
-    auto window = static_cast<HWND>(data);
-    if (!Acting(window)) return TRUE;
-    int32_t code = ScrollCode(scroll);
-    if (code >= 0)
-        host->userScroll(DialogOf(window), Record(window)->id, code,
-                         static_cast<int32_t>(std::lround(value)));
-    return TRUE;
-}
-
-void OnScrollArrow(GtkButton *button, gpointer data) {
-    auto window = static_cast<HWND>(data);
-    if (!Acting(window)) return;
-    int32_t code = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "zibname-scroll"));
-    host->userScroll(DialogOf(window), Record(window)->id, code, 0);
-}
-
-gboolean OnScrollWheel(GtkWidget *, GdkEventScroll *event, gpointer data) {
-    auto window = static_cast<HWND>(data);
-    if (!Acting(window)) return TRUE;
-    int32_t code = -1;
-    if (event->direction == GDK_SCROLL_UP) code = SB_LINEUP;
-    if (event->direction == GDK_SCROLL_DOWN) code = SB_LINEDOWN;
-    if (event->direction == GDK_SCROLL_SMOOTH)
-        code = event->delta_y < 0 ? SB_LINEUP : event->delta_y > 0 ? SB_LINEDOWN : -1;
-    if (code >= 0) host->userScroll(DialogOf(window), Record(window)->id, code, 0);
-    return TRUE;
-}
-
 gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
     auto dialog = static_cast<HWND>(data);
     // The close box sends the Close command; the dialog decides.
@@ -379,13 +357,19 @@ gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data) {
     return TRUE;
 }
 
+// Escape cancels; F1 asks the dialog for its help, as its Help button does.
 gboolean OnDialogKey(GtkWidget *, GdkEventKey *event, gpointer data) {
     auto dialog = static_cast<HWND>(data);
-    if (quiet > 0 || event->keyval != GDK_KEY_Escape || Record(dialog) == nullptr ||
-        host->dialogEnded(dialog))
-        return FALSE;
-    host->userEscape(dialog);
-    return TRUE;
+    if (quiet > 0 || Record(dialog) == nullptr || host->dialogEnded(dialog)) return FALSE;
+    if (event->keyval == GDK_KEY_Escape) {
+        host->userEscape(dialog);
+        return TRUE;
+    }
+    if (event->keyval == GDK_KEY_F1 || event->keyval == GDK_KEY_Help) {
+        host->sendMessage(dialog, WM_HELP, 0, 0);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 gboolean OnMenuButtonPress(GtkWidget *, GdkEventButton *, gpointer data) {

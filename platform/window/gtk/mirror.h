@@ -5,6 +5,7 @@
 
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/window/gtk/gtk_view.h"
 
@@ -17,6 +18,7 @@ struct Control {
     GtkWidget *tree = nullptr;   // list boxes
     GtkListStore *store = nullptr;
     GtkAdjustment *adjustment = nullptr; // scroll bars
+    gunichar mnemonic = 0;               // the underlined letter of its text
 };
 
 struct DialogView {
@@ -93,9 +95,21 @@ inline HWND DialogOf(HWND window) {
 
 inline std::string Utf8Text(const Window *w) { return ToUtf8(w->text); }
 
+// Keyboard and screen-reader access (access.cpp).
+// The text with letter underlined (its first occurrence) and every '_' of
+// its own doubled.
+std::string WithMnemonic(const std::string &utf8, gunichar letter);
+// The controls in reading order: rows top to bottom, each left to right; a
+// control that another covers before it.
+std::vector<Window *> ReadingOrder(const Window *dialog);
+// Mnemonics, captions tied to their controls and accessible names.
+void GiveAccess(HWND dialog);
+
 // Model to widget (sync.cpp).
 void SyncEntry(HWND edit);
 void SyncCheck(Window *w, Control &c);
+// A label whose text is cut shows the whole of it as its tooltip.
+void UpdateCutTooltip(GtkWidget *label);
 void SyncMenu(HWND dialog);
 void SyncFocus(HWND window);
 // Fills the widgets of a freshly built dialog from the model.
@@ -115,9 +129,15 @@ void OnEntryChanged(GtkEditable *editable, gpointer data);
 void OnComboChanged(GtkComboBox *combo, gpointer data);
 void OnListSelection(GtkTreeSelection *selection, gpointer data);
 void OnListActivated(GtkTreeView *, GtkTreePath *path, GtkTreeViewColumn *, gpointer data);
+// Scrolling (scrolling.cpp).
 gboolean OnScrollChange(GtkRange *, GtkScrollType scroll, gdouble value, gpointer data);
-void OnScrollArrow(GtkButton *button, gpointer data);
+gboolean OnScrollArrowPress(GtkWidget *arrow, GdkEventButton *event, gpointer data);
+gboolean OnScrollArrowRelease(GtkWidget *, GdkEventButton *, gpointer);
 gboolean OnScrollWheel(GtkWidget *, GdkEventScroll *event, gpointer data);
+// The vertical bar that scrolls a list box without its own, beside it.
+HWND ListScrollBar(HWND list);
+gboolean OnListWheel(GtkWidget *, GdkEventScroll *event, gpointer data);
+gboolean OnListKey(GtkWidget *tree, GdkEventKey *event, gpointer data);
 gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data);
 gboolean OnDialogKey(GtkWidget *, GdkEventKey *event, gpointer data);
 gboolean OnMenuButtonPress(GtkWidget *, GdkEventButton *, gpointer data);

@@ -12,6 +12,24 @@ std::unordered_map<HWND, DialogView> dialogs;
 int quiet = 0;
 HWND editingFromWidget = nullptr;
 
+namespace {
+
+// A text written into a combo's entry drops GTK's active entry; while the
+// text is the chosen entry's, the opened list still marks that entry.
+void MarkChosenEntry(Window *edit) {
+    Window *combo = Record(edit->parent);
+    Control *c = combo != nullptr && combo->kind == Kind::ComboBox ? Find(combo) : nullptr;
+    if (c == nullptr) return;
+    const int32_t selected = combo->combo.list.selection;
+    if (selected < 0 || static_cast<size_t>(selected) >= combo->combo.list.items.size() ||
+        edit->text != combo->combo.list.items[static_cast<size_t>(selected)] ||
+        gtk_combo_box_get_active(GTK_COMBO_BOX(c->widget)) == selected)
+        return;
+    gtk_combo_box_set_active(GTK_COMBO_BOX(c->widget), selected);
+}
+
+} // namespace
+
 void SyncEntry(HWND edit) {
     Control *c = Find(edit);
     Window *w = Record(edit);
@@ -19,8 +37,10 @@ void SyncEntry(HWND edit) {
     if (editingFromWidget == edit) return; // drawn when GTK is done
     Quiet q;
     std::string text = Utf8Text(w);
-    if (text != gtk_entry_get_text(GTK_ENTRY(c->entry)))
+    if (text != gtk_entry_get_text(GTK_ENTRY(c->entry))) {
         gtk_entry_set_text(GTK_ENTRY(c->entry), text.c_str());
+        MarkChosenEntry(w);
+    }
     int start = 0;
     int end = 0;
     gtk_editable_get_selection_bounds(GTK_EDITABLE(c->entry), &start, &end);
@@ -87,11 +107,15 @@ void SyncText(Window *w, Control &c) {
     std::string text = Utf8Text(w);
     switch (w->kind) {
     case Kind::Static:
-        gtk_label_set_text(GTK_LABEL(c.widget), text.c_str());
+        if (c.mnemonic != 0)
+            gtk_label_set_text_with_mnemonic(GTK_LABEL(c.widget), WithMnemonic(text, c.mnemonic).c_str());
+        else
+            gtk_label_set_text(GTK_LABEL(c.widget), text.c_str());
+        UpdateCutTooltip(c.widget);
         break;
     case Kind::PushButton:
     case Kind::CheckBox:
-        gtk_button_set_label(GTK_BUTTON(c.widget), text.c_str());
+        gtk_button_set_label(GTK_BUTTON(c.widget), WithMnemonic(text, c.mnemonic).c_str());
         break;
     case Kind::GroupBox:
         gtk_frame_set_label(GTK_FRAME(c.widget), text.empty() ? nullptr : text.c_str());
@@ -112,6 +136,12 @@ void SyncEnabled(Window *w, Control &c) {
 }
 
 } // namespace
+
+void UpdateCutTooltip(GtkWidget *label) {
+    PangoLayout *layout = gtk_label_get_layout(GTK_LABEL(label));
+    const bool cut = layout != nullptr && pango_layout_is_ellipsized(layout);
+    gtk_widget_set_tooltip_text(label, cut ? gtk_label_get_text(GTK_LABEL(label)) : nullptr);
+}
 
 void SyncCheck(Window *w, Control &c) {
     Quiet q;

@@ -1,0 +1,65 @@
+#include "tools/target_dir.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tools/files.h"
+#include "tools/reporter.h"
+
+namespace zibname::tool {
+
+std::string FolderWords(const std::string &folder) { return folder.empty() ? "the current folder" : folder; }
+
+std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing) {
+    std::string name = inference.refused.empty() ? FirstBreak(existing) : inference.refused.front();
+    return name.empty() ? "" : " (" + name + " breaks it)";
+}
+
+Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool duplex, Side start,
+                  const char *command) {
+    std::string dir = compose(start).dir;
+    std::vector<std::string> existing = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
+    if (existing.empty()) return start;
+    Context inferred;
+    Inference inference = InferSchema(inferred, existing, dir);
+    if (!inference.derived)
+        throw ToolError(kExitNaming, std::string(command) + " --continue: the " +
+                                         std::to_string(existing.size()) + " files in " + dir +
+                                         " are not one evenly numbered series" +
+                                         BreakWords(inference, existing) +
+                                         "; give --first-sheet instead of --continue to say where to start");
+    std::string next = inferred.Compose(batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
+    Side side = start;
+    for (size_t tries = 0; tries <= 2 * inference.accepted + 2; ++tries, side = NextSide(side, duplex))
+        if (compose(side).file == next) {
+            Out().Note("continuing the " + std::to_string(inference.accepted) + " names in " + dir +
+                       " at sheet " + side.Label());
+            return side;
+        }
+    throw ToolError(kExitNaming, std::string(command) + " --continue: the files in " + dir + " go on with " +
+                                     next + ", a name this schema does not give from sheet " +
+                                     std::to_string(start.sheet) +
+                                     " on; give --first-sheet instead of --continue to say where to start");
+}
+
+std::vector<std::string> MissingLevels(const std::string &dir) {
+    std::vector<std::string> missing;
+    for (std::filesystem::path p = dir; !p.empty() && !Exists(p.string()); p = p.parent_path()) {
+        missing.push_back(p.string());
+        if (p == p.parent_path()) break;
+    }
+    return missing;
+}
+
+void MakeDirectory(Context &context, JournalWriter &journal, const std::string &dir, const char *command) {
+    std::vector<std::string> missing = MissingLevels(dir);
+    if (missing.empty()) return;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        journal.Mkdir(*it);
+    context.SetText(DirName, dir, "directory");
+    int32_t r = ZibNameMakeDir(context);
+    if (r != ZIBNAME_OK) ThrowLibrary(r, std::string(command) + ": cannot create " + dir);
+}
+
+} // namespace zibname::tool

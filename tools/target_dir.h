@@ -1,0 +1,35 @@
+// The target directory of a run that adds pages: where its numbering
+// carries on, and its new levels, created through the library and
+// journalled first so that undo can remove them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/inference.h"
+#include "tools/journal.h"
+#include "tools/naming.h"
+
+namespace zibname::tool {
+
+std::string FolderWords(const std::string &folder); // "the current folder" for ""
+
+// " (NAME breaks it)": the name where the series of the target stops.
+std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing);
+
+// The side after which the names already in the target directory continue:
+// the schema inferred from them gives the next name, and the first side from
+// start on that compose names so is where the run starts. command names the
+// command in messages.
+Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool duplex, Side start,
+                  const char *command);
+
+// The levels of dir that do not exist, deepest first.
+std::vector<std::string> MissingLevels(const std::string &dir);
+
+// Creates dir through the library, journalling first every level that is
+// missing, so that undo can remove the empty ones.
+void MakeDirectory(Context &context, JournalWriter &journal, const std::string &dir, const char *command);
+
+} // namespace zibname::tool
