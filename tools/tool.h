@@ -62,6 +62,7 @@ void RegisterPlan(CLI::App &, const Globals &, Runner &);
 void RegisterStore(CLI::App &, const Globals &, Runner &);
 void RegisterUndo(CLI::App &, const Globals &, Runner &);
 void RegisterDialog(CLI::App &, const Globals &, Runner &);
+void RegisterWatch(CLI::App &, const Globals &, Runner &);
 void RegisterScan(CLI::App &, const Globals &, Runner &); // when built with SANE
 
 using Json = nlohmann::ordered_json;

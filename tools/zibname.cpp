@@ -42,7 +42,7 @@ int Run(int argc, char **argv) {
 
     Runner run;
     for (Register add : {RegisterStore, RegisterPlan, RegisterNames, RegisterTranslate, RegisterCheck,
-                         RegisterInfer, RegisterSave, RegisterLoad, RegisterUndo, RegisterDialog})
+                         RegisterInfer, RegisterSave, RegisterLoad, RegisterUndo, RegisterWatch, RegisterDialog})
         add(app, globals, run);
 #ifdef ZIBNAME_TOOL_SCAN
     RegisterScan(app, globals, run);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -532,6 +533,72 @@ TEST_F(JournalTest, ConcurrentRunsKeepTheirOwnFiles) {
         EXPECT_EQ(f.Files(), initial);
     }
     std::printf("refused runs: %d of 40\n", refused);
+}
+
+// watch takes what is in the inbox in natural order, the files it was
+// asked for and no hidden one, carries the target's numbering on, and its
+// run is undone like a store run.
+TEST_F(JournalTest, WatchOnceTakesTheInboxAndUndoPutsItBack) {
+    for (const char *name : {"scan_10.pdf", "scan_2.pdf", "scan_1.pdf", "notes.txt", ".partial.pdf"})
+        f_.Write(std::string("inbox/") + name, name);
+    f_.Write("scans/SCAN0001.pdf", "earlier page");
+    f_.Write("scans/SCAN0002.pdf", "earlier page");
+    ToolRun run = Tool({"watch", "inbox", "-s", "$$$$####;", "-r", "SCAN", "-p", "scans", "--suffix", ".pdf",
+                        "--include", "*.pdf", "--settle", "0.2", "--once"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(f_.Read("scans/SCAN0003.pdf"), "scan_1.pdf");
+    EXPECT_EQ(f_.Read("scans/SCAN0004.pdf"), "scan_2.pdf");
+    EXPECT_EQ(f_.Read("scans/SCAN0005.pdf"), "scan_10.pdf");
+    EXPECT_THAT(run.out, HasSubstr(" inbox/scan_10.pdf -> scans/SCAN0005.pdf\n"));
+    EXPECT_TRUE(f_.Has("inbox/notes.txt"));
+    EXPECT_TRUE(f_.Has("inbox/.partial.pdf"));
+
+    run = Tool({"undo", "-p", "scans"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("undone: 3 files"));
+    EXPECT_EQ(f_.Read("inbox/scan_10.pdf"), "scan_10.pdf");
+    EXPECT_EQ(f_.Read("scans/SCAN0001.pdf"), "earlier page");
+}
+
+// A file written in chunks, closed and opened again in the middle, is taken
+// whole and only once its last write has settled; a second watch of the
+// target stops at once; SIGTERM ends a watch with 0, SIGINT with 5.
+TEST_F(JournalTest, WatchWaitsForTheLastWriteAndStopsOnSignals) {
+    fs::create_directories(f_.Path("inbox"));
+    std::vector<std::string> args{"watch",          f_.Path("inbox"), "-s", "$$$$####.pgm;", "-r", "S", "-p",
+                                  f_.Path("scans"), "--settle",       "0.4"};
+    int round = 0;
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        fs::create_directories(f_.Path(".w"));
+        int pid = StartTool({args, f_.dir(), {}, ""});
+        ++round;
+        ASSERT_TRUE(WaitFor([&] { return Lines(f_.Read("scans/.zibname-journal"), "run ") == round; }));
+        const std::string page = f_.Path("inbox/page.pgm"), stored = f_.Path("scans/S0001.pgm");
+        if (signal == SIGTERM) {
+            int writer = fork();
+            if (writer == 0) {
+                for (int chunk = 0; chunk < 3; ++chunk) {
+                    std::ofstream(page, std::ios::app) << std::string(1000, char('a' + chunk));
+                    usleep(200000); // closed, then opened again: shorter than --settle
+                }
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(writer, &status, 0);
+            EXPECT_FALSE(f_.Has("scans/S0001.pgm")) << "taken before it settled";
+            ASSERT_TRUE(WaitFor([&] { return f_.Has("scans/S0001.pgm"); }));
+            EXPECT_EQ(f_.Read("scans/S0001.pgm"),
+                      std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c'));
+            ToolRun second = RunTool({args, f_.Path(".w"), {}, ""});
+            EXPECT_EQ(second.status, 4);
+            EXPECT_THAT(second.err, HasSubstr("another store run is using " + f_.Path("scans")));
+        }
+        (void)stored;
+        kill(pid, signal);
+        ToolRun run = WaitTool(pid, f_.dir());
+        EXPECT_EQ(run.status, signal == SIGTERM ? 0 : 5) << run.err;
+    }
 }
 
 } // namespace
