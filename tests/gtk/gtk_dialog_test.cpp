@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -1075,6 +1076,43 @@ TEST_F(ScreenDialogTest, AltWithTheLetterPressesTheControl) {
     EXPECT_EQ(ZibNameGetLongTag(list, NameLongNames, &longNames), 0);
     EXPECT_EQ(longNames, 1);
 }
+
+#ifdef ZIBNAME_TOOL_BINARY
+// zibname dialog on screen: the long-name box, unticked with its mnemonic,
+// is printed with the schema and kept in the JSON.
+TEST_F(ScreenDialogTest, TheToolPrintsTheLongNameChoice) {
+    std::string out = dir / "out.json";
+    std::vector<std::string> args = {ZIBNAME_TOOL_BINARY, "--json", "dialog", "--layout", "3"};
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The schema goes into 111, which has the focus; then the letters:
+    // "Use long names" takes u and OK takes o in English.
+    bool shown = RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "File Naming Schema",
+                             "windowfocus", "--sync", "sleep", "0.3", "type", "--delay", "30", "$$$$####"},
+                            true) &&
+                 Xdo({"key", "--delay", "200", "alt+u", "alt+o"});
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        g_usleep(100 * 1000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(out);
+    std::string json = ReadAll(out);
+    EXPECT_NE(json.find("\"longNames\":false"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"schema\""), std::string::npos) << json;
+}
+#endif
 
 // The interactive widgets of the dialog and its captions, with their places.
 std::vector<GtkWidget *> PlacedControls() {
