@@ -176,12 +176,6 @@ std::string ComboEntry(int32_t index) {
     return buffer;
 }
 
-std::string FirstSample() {
-    char row[1024] = "";
-    if (Send(140, ZIBNAME_LB_GETTEXT, 0, reinterpret_cast<intptr_t>(row)) < 0) return "";
-    return row;
-}
-
 // ----- Scripts: steps run from the dialog's own main loop -----
 
 struct Step {
@@ -1052,7 +1046,9 @@ TEST_F(ScreenDialogTest, MnemonicsNamesAndReadingOrder) {
                 EXPECT_LT(ReadingIndex(Control("1")), ReadingIndex(Control("2")));
                 EXPECT_LT(ReadingIndex(Control("2")), ReadingIndex(Control("115")));
                 EXPECT_LT(ReadingIndex(Control("110")), ReadingIndex(Control("132")));
-                if (layout == 0) EXPECT_LT(ReadingIndex(Control("123")), ReadingIndex(Control("117")));
+                if (layout == 0) {
+                    EXPECT_LT(ReadingIndex(Control("123")), ReadingIndex(Control("117")));
+                }
             });
             Escape(s);
             EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
@@ -1211,7 +1207,9 @@ TEST_F(ScreenDialogTest, EachLayoutInEnglishAndGerman) {
                         gtk_widget_get_preferred_width(w, &minimum, &natural);
                         GtkAllocation a;
                         gtk_widget_get_allocation(w, &a);
-                        if (GTK_IS_BUTTON(w)) EXPECT_LE(natural, a.width + 1) << gtk_widget_get_name(w);
+                        if (GTK_IS_BUTTON(w)) {
+                            EXPECT_LE(natural, a.width + 1) << gtk_widget_get_name(w);
+                        }
                     }
                     for (GtkWidget *a : placed) {
                         if (!GTK_IS_BUTTON(a)) continue;
