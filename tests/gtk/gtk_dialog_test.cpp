@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -25,6 +26,7 @@
 #include "platform/localise.h"
 #include "platform/window/window.h"
 #include "tests/support/list.h"
+#include "tests/support/locale.h"
 #include "tests/support/temp_dir.h"
 #include <zibname/zibname.h>
 #include <zibname/zibname_ui.h>
@@ -172,12 +174,6 @@ std::string ComboEntry(int32_t index) {
         0)
         return "";
     return buffer;
-}
-
-std::string FirstSample() {
-    char row[1024] = "";
-    if (Send(140, ZIBNAME_LB_GETTEXT, 0, reinterpret_cast<intptr_t>(row)) < 0) return "";
-    return row;
 }
 
 // ----- Scripts: steps run from the dialog's own main loop -----
@@ -1050,7 +1046,9 @@ TEST_F(ScreenDialogTest, MnemonicsNamesAndReadingOrder) {
                 EXPECT_LT(ReadingIndex(Control("1")), ReadingIndex(Control("2")));
                 EXPECT_LT(ReadingIndex(Control("2")), ReadingIndex(Control("115")));
                 EXPECT_LT(ReadingIndex(Control("110")), ReadingIndex(Control("132")));
-                if (layout == 0) EXPECT_LT(ReadingIndex(Control("123")), ReadingIndex(Control("117")));
+                if (layout == 0) {
+                    EXPECT_LT(ReadingIndex(Control("123")), ReadingIndex(Control("117")));
+                }
             });
             Escape(s);
             EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
@@ -1075,6 +1073,83 @@ TEST_F(ScreenDialogTest, AltWithTheLetterPressesTheControl) {
     EXPECT_EQ(ZibNameGetLongTag(list, NameLongNames, &longNames), 0);
     EXPECT_EQ(longNames, 1);
 }
+
+#ifdef ZIBNAME_TOOL_BINARY
+// zibname dialog on screen: the long-name box, unticked with its mnemonic,
+// is printed with the schema and kept in the JSON.
+TEST_F(ScreenDialogTest, TheToolPrintsTheLongNameChoice) {
+    std::string out = dir / "out.json";
+    std::vector<std::string> args = {ZIBNAME_TOOL_BINARY, "--json", "dialog", "--layout", "3"};
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The schema goes into 111, which has the focus; then the letters:
+    // "Use long names" takes u and OK takes o in English.
+    bool shown = RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "File Naming Schema",
+                             "windowfocus", "--sync", "sleep", "0.3", "type", "--delay", "30", "$$$$####"},
+                            true) &&
+                 Xdo({"key", "--delay", "200", "alt+u", "alt+o"});
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        g_usleep(100 * 1000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(out);
+    std::string json = ReadAll(out);
+    EXPECT_NE(json.find("\"longNames\":false"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"schema\""), std::string::npos) << json;
+}
+
+// Under a German locale zibname dialog is German on screen; its own messages
+// stay English.
+TEST_F(ScreenDialogTest, TheToolIsGermanUnderAGermanLocale) {
+    if (!MakeLocale("de_DE.UTF-8", "de_DE", "UTF-8")) GTEST_SKIP() << "no localedef";
+    std::string err = dir / "err";
+    std::vector<std::string> args = {ZIBNAME_TOOL_BINARY, "dialog"};
+    std::vector<std::string> env = {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
+                                    std::string("LOCPATH=") + std::getenv("LOCPATH")};
+    for (char **e = environ; *e != nullptr; ++e)
+        if (!g_str_has_prefix(*e, "LANG=") && !g_str_has_prefix(*e, "LC_") &&
+            !g_str_has_prefix(*e, "LOCPATH="))
+            env.emplace_back(*e);
+    std::vector<char *> argv, envp;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    bool german = RunProgram({"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                              "Dateinamen-Schema", "windowfocus", "--sync", "key", "Escape"},
+                             true);
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        g_usleep(100 * 1000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(german);
+    EXPECT_NE(ReadAll(err).find("dialog: cancelled"), std::string::npos) << ReadAll(err);
+}
+#endif
 
 // The interactive widgets of the dialog and its captions, with their places.
 std::vector<GtkWidget *> PlacedControls() {
@@ -1132,7 +1207,9 @@ TEST_F(ScreenDialogTest, EachLayoutInEnglishAndGerman) {
                         gtk_widget_get_preferred_width(w, &minimum, &natural);
                         GtkAllocation a;
                         gtk_widget_get_allocation(w, &a);
-                        if (GTK_IS_BUTTON(w)) EXPECT_LE(natural, a.width + 1) << gtk_widget_get_name(w);
+                        if (GTK_IS_BUTTON(w)) {
+                            EXPECT_LE(natural, a.width + 1) << gtk_widget_get_name(w);
+                        }
                     }
                     for (GtkWidget *a : placed) {
                         if (!GTK_IS_BUTTON(a)) continue;

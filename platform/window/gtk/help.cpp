@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -70,7 +71,7 @@ void Reap(GPid pid, gint status, gpointer data) {
     g_spawn_close_pid(pid);
     // The viewer that found nothing to show the page with says so by its
     // exit status; the desktop's viewer hands the page on and ends at once.
-    if (!g_spawn_check_exit_status(status, nullptr)) CannotShow(viewing->owner, viewing->page);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) CannotShow(viewing->owner, viewing->page);
 }
 
 } // namespace
