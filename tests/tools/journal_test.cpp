@@ -601,5 +601,50 @@ TEST_F(JournalTest, WatchWaitsForTheLastWriteAndStopsOnSignals) {
     }
 }
 
+// The watcher killed at random moments while pages arrive, then started
+// again, 20 times: no page lost, none stored twice, the numbering without a
+// gap, and undo, run after run, puts every page back in the inbox.
+TEST_F(JournalTest, KilledWatchLosesAndDoublesNothing) {
+    fs::create_directories(f_.Path("inbox"));
+    const std::vector<std::string> args{"watch", "inbox", "-s",    "$$$$####.pgm;", "-r",
+                                        "S",     "-p",    "scans", "--settle",      "0.05"};
+    std::srand(1224);
+    int pages = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        int pid = StartTool({args, f_.dir(), {}, ""});
+        for (int i = 0; i < 4; ++i) {
+            ++pages;
+            f_.Write("inbox/p" + std::to_string(pages) + ".pgm", "page " + std::to_string(pages));
+            usleep(static_cast<useconds_t>(std::rand() % 30000));
+        }
+        usleep(static_cast<useconds_t>(std::rand() % 80000));
+        kill(pid, SIGKILL);
+        WaitTool(pid, f_.dir());
+    }
+    ToolRun run = Tool(
+        {"watch", "inbox", "-p", "scans", "-s", "$$$$####.pgm;", "-r", "S", "--settle", "0.05", "--once"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> files = f_.Files();
+    std::set<std::string> contents;
+    int number = 0;
+    for (const auto &[name, text] : files) {
+        ASSERT_EQ(name, "scans/S" + std::string(4 - std::to_string(number + 1).size(), '0') +
+                            std::to_string(number + 1) + ".pgm");
+        ++number;
+        contents.insert(text);
+    }
+    EXPECT_EQ(number, pages);
+    EXPECT_EQ(contents.size(), static_cast<size_t>(pages));
+
+    for (int runs = 0; runs < 100 && (run = Tool({"undo", "-p", "scans"})).status == 0; ++runs) {
+    }
+    EXPECT_THAT(run.err, HasSubstr("no store run")) << run.out;
+    files = f_.Files();
+    EXPECT_EQ(files.size(), static_cast<size_t>(pages));
+    for (int i = 1; i <= pages; ++i)
+        EXPECT_EQ(files["inbox/p" + std::to_string(i) + ".pgm"], "page " + std::to_string(i));
+}
+
 } // namespace
 } // namespace zibname::test
