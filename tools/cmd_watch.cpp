@@ -210,11 +210,14 @@ void Watch::Take(const std::string &name) {
     }
     durability_->Stored(names.dir, false);
     ++stored_;
-    Json json = SideJson(o_.naming.batch, side_, names);
-    json["source"] = source;
-    json["time"] = Clock24();
-    Out().Item(json, Clock24() + " " + source + " -> " + names.file);
-    Out().Flush();
+    const std::string time = Clock24();
+    Json json;
+    if (Out().Json()) {
+        json = SideJson(o_.naming.batch, side_, names);
+        json["source"] = source;
+        json["time"] = time;
+    }
+    Out().Item(json, time + " " + source + " -> " + names.file);
     side_ = NextSide(side_, duplex_);
 }
 
@@ -268,6 +271,7 @@ int Watch::Run() {
         bool pending = false;
         Clock::duration wait;
         if (TakeReady(pending, wait)) quietSince = Clock::now();
+        Out().Flush(); // the lines of what was stored show before the next wait
         if (o_.once && !pending && Clock::now() - quietSince >= settle) break;
         if (o_.once && !pending) wait = std::min(wait, settle - (Clock::now() - quietSince));
         if (pending && wait == Clock::duration::max()) wait = settle; // still being written: look again
