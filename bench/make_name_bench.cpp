@@ -44,11 +44,13 @@ struct Case {
     std::string schema;
 };
 
-// The short schema under a 30-character prefix, and the same fields with
-// literal text up to 255 characters, under a prefix that leaves the name at
-// its 260-character limit.
+// The short schema under a 30-character prefix; the same fields with literal
+// text up to 255 characters, under a prefix that leaves the name at its
+// 260-character limit; the short schema with an extension, whose temporary
+// name differs from the file name.
 Case MakeCase(int64_t which) {
     if (which == 0) return {"/srv/scans/department/archive", "####\\$$$$####"};
+    if (which == 2) return {"/srv/scans/department/archive", "####\\$$$$####.tif"};
     std::string schema = "####\\";
     schema += std::string(255 - schema.size() - 8, 'x');
     schema += "$$$$####";
@@ -65,7 +67,9 @@ struct Job {
         ZibNameTranslateSchema(list, c.schema.c_str());
         char pattern[261];
         ZibNameGetAsciiTag(list, NamePatternFront, sizeof pattern, pattern);
-        printfFormat = std::string("%s/") + pattern;
+        char suffix[261];
+        ZibNameGetAsciiTag(list, NameSuffix, sizeof suffix, suffix);
+        printfFormat = std::string("%s/") + pattern + suffix;
         for (char &ch : printfFormat)
             if (ch == '\\') ch = '/';
     }
@@ -104,7 +108,7 @@ void BM_MakeNameEx(benchmark::State &state) {
         state.SetLabel(std::to_string(c.schema.size()) + "-character schema, " +
                        std::to_string(std::strlen(name)) + "-character name");
 }
-BENCHMARK(BM_MakeNameEx)->Arg(0)->Arg(1);
+BENCHMARK(BM_MakeNameEx)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_Snprintf(benchmark::State &state) {
     const Case c = MakeCase(state.range(0));
@@ -118,7 +122,7 @@ void BM_Snprintf(benchmark::State &state) {
         sheet = NextSheet(sheet);
     }
 }
-BENCHMARK(BM_Snprintf)->Arg(0)->Arg(1);
+BENCHMARK(BM_Snprintf)->Arg(0)->Arg(1)->Arg(2);
 
 // Alternating batches of both, so that the ratio is measured under the same
 // machine conditions; the ratio counter is MakeNameEx time / snprintf time.
@@ -155,6 +159,6 @@ void BM_MakeNameVsSnprintf(benchmark::State &state) {
     state.counters["ratio"] = makeNs / printNs;
     state.SetLabel(std::to_string(c.schema.size()) + "-character schema");
 }
-BENCHMARK(BM_MakeNameVsSnprintf)->Arg(0)->Arg(1);
+BENCHMARK(BM_MakeNameVsSnprintf)->Arg(0)->Arg(1)->Arg(2);
 
 } // namespace

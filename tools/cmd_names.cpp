@@ -28,10 +28,13 @@ public:
     explicit ChosenSides(const NamesOptions &o) : simplex_(o.simplex) {
         for (const std::string &text : o.sides)
             given_.push_back(ParseSide(text));
-        if (o.sheets) range_ = ParseRange(*o.sheets, "--sheets");
-        if (given_.empty() && !range_)
+        if (o.sheets) {
+            range_ = ParseRange(*o.sheets, "--sheets");
+            ranged_ = true;
+        }
+        if (given_.empty() && !ranged_)
             throw ToolError(kExitUsage, "names: give sheet sides (3, -3) or --sheets");
-        next_ = range_ ? Side{range_->first, false} : Side{};
+        next_ = ranged_ ? Side{range_.first, false} : Side{};
     }
 
     // The range gives front sides only (the sides given one by one stay).
@@ -42,15 +45,15 @@ public:
         size_t width = 0;
         for (const Side &side : given_)
             width = std::max(width, side.Label().size());
-        if (range_) width = std::max(width, Side{range_->last, false}.Label().size());
+        if (ranged_) width = std::max(width, Side{range_.last, false}.Label().size());
         return width;
     }
 
     // The last sides of the range, whose numbers are the largest.
     std::vector<Side> LastSides() const {
-        if (!range_) return {};
-        if (simplex_) return {{range_->last, false}};
-        return {{range_->last, false}, {range_->last, true}};
+        if (!ranged_) return {};
+        if (simplex_) return {{range_.last, false}};
+        return {{range_.last, false}, {range_.last, true}};
     }
 
     bool Next(Side &side) {
@@ -58,9 +61,9 @@ public:
             side = given_[givenIndex_++];
             return true;
         }
-        if (!range_ || done_) return false;
+        if (!ranged_ || done_) return false;
         side = next_;
-        done_ = side.sheet == range_->last && (simplex_ || side.back);
+        done_ = side.sheet == range_.last && (simplex_ || side.back);
         if (!done_) next_ = NextSide(side, !simplex_);
         return true;
     }
@@ -68,7 +71,10 @@ public:
 private:
     std::vector<Side> given_;
     size_t givenIndex_ = 0;
-    std::optional<Range> range_;
+    // A plain member and a flag: GCC 12 at -O3 takes an engaged optional's
+    // range for possibly uninitialised (-Wmaybe-uninitialized).
+    Range range_;
+    bool ranged_ = false; // --sheets was given
     bool simplex_;
     Side next_;
     bool done_ = false;

@@ -250,6 +250,7 @@ private:
     std::string Done() const;
     void Print(const Stored &page) const;
     void Collect();
+    void CollectAfterFailure();
     size_t Scanned() const { return stored_.size() + (finishing_.valid() ? 1 : 0); }
 
     const ScanOptions &o_;
@@ -319,7 +320,7 @@ void ScanRun::Collect() {
     if (done.error != 0 && done.path != done.page.names.dir) {
         std::string what = std::string(done.error == EEXIST ? "name taken: " : "") +
                            FileFailure{done.error, done.path}.Words();
-        device_->Cancel();
+        if (device_) device_->Cancel();
         throw ToolError(kExitFile,
                         "scan: " + what + " while storing sheet " + done.page.side.Label() + "; " + Done());
     }
@@ -328,6 +329,15 @@ void ScanRun::Collect() {
     if (done.error != 0) {
         if (device_) device_->Cancel();
         throw ToolError(kExitFile, "scan: " + FileFailure{done.error, done.path}.Words() + "; " + Done());
+    }
+}
+
+// A page that was whole before a failure still takes its name; should that
+// fail too, the first failure is the news.
+void ScanRun::CollectAfterFailure() {
+    try {
+        Collect();
+    } catch (const ToolError &) {
     }
 }
 
@@ -479,11 +489,12 @@ bool ScanRun::ScanPage(Side side) {
                     std::to_string(layout.height));
     sink.Finish();
     Collect();
-    Finishing job{{side, names, shape.width, sink.Height(), shape.depth, shape.channels},
-                  file.Release(),
-                  partial,
-                  journal_.get(),
-                  journalPath_};
+    Finishing job;
+    job.page = {side, names, shape.width, sink.Height(), shape.depth, shape.channels};
+    job.fd = file.Release();
+    job.partial = partial;
+    job.journal = journal_.get();
+    job.journalPath = journalPath_;
     device_->SetPartialFile("");
     finishing_ = std::async(std::launch::async, Finish, std::move(job));
     return true;
@@ -514,9 +525,14 @@ int ScanRun::Run() {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (pages == 0 && source.find("flatbed") != std::string::npos) pages = 1;
     CatchInterrupts();
-    while (pages == 0 || Scanned() < static_cast<size_t>(pages)) {
-        if (!ScanPage(side)) break;
-        side = NextSide(side, duplex);
+    try {
+        while (pages == 0 || Scanned() < static_cast<size_t>(pages)) {
+            if (!ScanPage(side)) break;
+            side = NextSide(side, duplex);
+        }
+    } catch (const ToolError &) {
+        CollectAfterFailure();
+        throw;
     }
     // The scanner is released while the last page is synced.
     device_->Cancel();

@@ -25,12 +25,14 @@
 #include <unistd.h>
 
 #include "platform/profile.h"
+#include "tests/support/concat.h"
 #include "tests/support/list.h"
 #include "tests/support/temp_dir.h"
 
 namespace zibname {
 namespace {
 
+using test::Concat;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -222,8 +224,8 @@ TEST(ProfileFile, KilledWritersLeaveNoTemporaries) {
                 timespec now;
                 clock_gettime(CLOCK_MONOTONIC, &now);
                 long long ack[2] = {w, now.tv_sec * 1000000000LL + now.tv_nsec};
-                if (WriteProfileString("job7", ("w" + std::to_string(w)).c_str(),
-                                       std::to_string(ack[1]).c_str(), file.c_str())) {
+                if (WriteProfileString("job7", Concat("w", w).c_str(), std::to_string(ack[1]).c_str(),
+                                       file.c_str())) {
                     (void)!write(acks[1], ack, sizeof ack);
                 }
             }
@@ -257,7 +259,7 @@ TEST(ProfileFile, KilledWritersLeaveNoTemporaries) {
     close(acks[1]);
     for (int w = 0; w < kWriters; ++w) {
         char value[32];
-        GetProfileString("job7", ("w" + std::to_string(w)).c_str(), "0", value, file.c_str());
+        GetProfileString("job7", Concat("w", w).c_str(), "0", value, file.c_str());
         EXPECT_GE(std::atoll(value), acknowledged[w]) << "writer " << w << " lost an acknowledged write";
         EXPECT_GT(acknowledged[w], 0) << "writer " << w << " never wrote";
     }
@@ -321,7 +323,7 @@ TEST(ProfileFile, WritersThroughEveryNameOfAFileLoseNoKeys) {
         if (child == 0) {
             bool ok = true;
             for (int k = 0; k < kKeys; ++k) {
-                std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
+                std::string key = Concat("w", w, "k", k);
                 ok = WriteProfileString("s", key.c_str(), "v", names[w % 2].c_str()) && ok;
             }
             _exit(ok ? 0 : 1);
@@ -335,7 +337,7 @@ TEST(ProfileFile, WritersThroughEveryNameOfAFileLoseNoKeys) {
     }
     for (int w = 0; w < kWriters; ++w) {
         for (int k = 0; k < kKeys; ++k) {
-            std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
+            std::string key = Concat("w", w, "k", k);
             char value[4];
             EXPECT_EQ(GetProfileString("s", key.c_str(), "", value, names[1].c_str()), 1) << key;
         }
@@ -367,9 +369,9 @@ TEST(ProfileFile, LongFileNamesSave) {
     for (size_t length : {245u, 250u, 251u, 255u}) {
         SCOPED_TRACE(length);
         TempDir dir;
-        const std::string name = std::string(length - 4, 'p') + ".ini";
+        const std::string name = Concat(std::string(length - 4, 'p'), ".ini");
         // Two names alike in all that a cut name keeps do not share a lock.
-        const std::string twin = std::string(length - 4, 'p').replace(length - 6, 1, "q") + ".ini";
+        const std::string twin = Concat(std::string(length - 6, 'p'), "qp.ini");
         for (const std::string &file : {dir / name, dir / twin}) {
             EXPECT_TRUE(WriteProfileString("s", "k", "1", file.c_str()));
             EXPECT_TRUE(WriteProfileString("s", "k", "2", file.c_str()));

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/concat.h"
 #include "tests/tools/run_tool.h"
 #include "tools/errors.h"
 #include <zibname/zibname.h>
@@ -420,7 +421,7 @@ TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
     for (int32_t code : codes) {
         SCOPED_TRACE(code);
         EXPECT_THAT(tool::ErrorWords(code), ::testing::StartsWith(ZibNameErrorText(code)));
-        EXPECT_THAT(tool::ErrorWords(code), HasSubstr(" " + std::to_string(code) + ")"));
+        EXPECT_THAT(tool::ErrorWords(code), HasSubstr(Concat(" ", code, ")")));
         words.insert(tool::ErrorWords(code));
     }
     EXPECT_EQ(words.size(), std::size(codes));
