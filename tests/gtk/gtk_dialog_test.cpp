@@ -1075,20 +1075,41 @@ TEST_F(ScreenDialogTest, AltWithTheLetterPressesTheControl) {
 }
 
 #ifdef ZIBNAME_TOOL_BINARY
+// The environment for the tool: ours with the given variables in place of
+// ours, and no leak report at its exit (GTK keeps what it allocates once).
+std::vector<std::string> ToolEnvironment(std::vector<std::string> set) {
+    set.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<std::string> env = set;
+    for (char **e = environ; *e != nullptr; ++e) {
+        std::string_view entry(*e);
+        bool replaced = std::any_of(set.begin(), set.end(), [&](const std::string &v) {
+            return entry.substr(0, entry.find('=')) == std::string_view(v).substr(0, v.find('='));
+        });
+        if (!replaced && !g_str_has_prefix(*e, "LANG=") && !g_str_has_prefix(*e, "LC_")) env.emplace_back(*e);
+    }
+    return env;
+}
+
+std::vector<char *> Pointers(std::vector<std::string> &texts) {
+    std::vector<char *> out;
+    for (std::string &t : texts)
+        out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
+}
 // zibname dialog on screen: the long-name box, unticked with its mnemonic,
 // is printed with the schema and kept in the JSON.
 TEST_F(ScreenDialogTest, TheToolPrintsTheLongNameChoice) {
     std::string out = dir / "out.json";
     std::vector<std::string> args = {ZIBNAME_TOOL_BINARY, "--json", "dialog", "--layout", "3"};
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = Pointers(args);
+    std::vector<std::string> env = ToolEnvironment({});
+    std::vector<char *> envp = Pointers(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     // The schema goes into 111, which has the focus; then the letters:
     // "Use long names" takes u and OK takes o in English.
@@ -1116,19 +1137,10 @@ TEST_F(ScreenDialogTest, TheToolIsGermanUnderAGermanLocale) {
     if (!MakeLocale("de_DE.UTF-8", "de_DE", "UTF-8")) GTEST_SKIP() << "no localedef";
     std::string err = dir / "err";
     std::vector<std::string> args = {ZIBNAME_TOOL_BINARY, "dialog"};
-    std::vector<std::string> env = {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
-                                    std::string("LOCPATH=") + std::getenv("LOCPATH")};
-    for (char **e = environ; *e != nullptr; ++e)
-        if (!g_str_has_prefix(*e, "LANG=") && !g_str_has_prefix(*e, "LC_") &&
-            !g_str_has_prefix(*e, "LOCPATH="))
-            env.emplace_back(*e);
-    std::vector<char *> argv, envp;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> env = ToolEnvironment(
+        {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", std::string("LOCPATH=") + std::getenv("LOCPATH")});
+    std::vector<char *> argv = Pointers(args);
+    std::vector<char *> envp = Pointers(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
