@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/ascii.h"
 
@@ -279,6 +280,23 @@ std::string_view ProfileSectionText(std::string_view contents, const char *secti
     Section found = FindSection(contents, NameOf(section), {});
     if (!found.found) return {};
     return contents.substr(found.header.begin, found.end - found.header.begin);
+}
+
+std::vector<std::string_view> ProfileSectionKeys(std::string_view contents, const char *section) {
+    std::vector<std::string_view> keys;
+    std::string_view text = ProfileSectionText(contents, section);
+    bool header = true;
+    while (!text.empty()) {
+        size_t end = text.find_first_of("\r\n");
+        std::string_view line = Trim(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (std::exchange(header, false)) continue; // "[section]"
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view key = Trim(line.substr(0, eq));
+        if (!key.empty()) keys.push_back(key);
+    }
+    return keys;
 }
 
 int32_t GetProfileString(std::string_view contents, const char *section, const char *key,
