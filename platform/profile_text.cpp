@@ -285,15 +285,15 @@ std::string_view ProfileSectionText(std::string_view contents, const char *secti
 std::vector<std::string_view> ProfileSectionKeys(std::string_view contents, const char *section) {
     std::vector<std::string_view> keys;
     std::string_view text = ProfileSectionText(contents, section);
-    bool header = true;
-    while (!text.empty()) {
-        size_t end = text.find_first_of("\r\n");
-        std::string_view line = Trim(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (std::exchange(header, false)) continue; // "[section]"
-        size_t eq = line.find('=');
+    if (text.empty()) return keys;
+    Breaks breaks(text);
+    for (size_t pos = LineAt(text, 0, breaks).next; pos < text.size();) { // after "[section]"
+        Line line = LineAt(text, pos, breaks);
+        pos = line.next;
+        std::string_view t = TextOf(text, line);
+        size_t eq = t.find('=');
         if (eq == std::string_view::npos) continue;
-        std::string_view key = Trim(line.substr(0, eq));
+        std::string_view key = Trim(t.substr(0, eq));
         if (!key.empty()) keys.push_back(key);
     }
     return keys;
