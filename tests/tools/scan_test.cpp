@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/json_lines.h"
 #include "tests/tools/run_tool.h"
 
 namespace zibname::test {
@@ -252,13 +253,6 @@ protected:
             if (!it->is_directory()) files.insert(fs::relative(it->path(), dir_).string());
         }
         return files;
-    }
-    static std::vector<Json> JsonLines(const std::string &text) {
-        std::vector<Json> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(Json::parse(line));
-        return lines;
     }
     void ResetScans() { fs::remove_all(Path("scans")); }
 
