@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/json_lines.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/run_tool.h"
 
 namespace zibname::test {
@@ -65,15 +66,8 @@ Image WithoutWastedBytes(Image image) {
     return image;
 }
 
-std::string Slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 Image ReadPnm(const std::string &path) {
-    std::string data = Slurp(path);
+    std::string data = ReadFile(path);
     std::istringstream in(data);
     std::string magic;
     in >> magic;
@@ -522,7 +516,7 @@ TEST_F(ScanTest, TakenNameStopsBeforeThePageIsFed) {
     ToolRun run = Run(ScanArgs("$$$$####", {}));
     EXPECT_EQ(run.status, 4);
     EXPECT_THAT(run.err, HasSubstr("name taken: scans/SCAN0001.tif exists while scanning sheet 1 front"));
-    EXPECT_EQ(Slurp(Path("scans/SCAN0001.tif")), "older");
+    EXPECT_EQ(ReadFile(Path("scans/SCAN0001.tif")), "older");
     EXPECT_FALSE(Has("scans/.zibname-journal"));
 
     run = Run(ScanArgs("..\\$$$$####", {}));
