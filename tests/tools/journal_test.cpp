@@ -322,9 +322,10 @@ TEST_F(JournalTest, UntrustedJournalIsRefused) {
     struct Row {
         const char *why;
         std::function<void(const std::string &journal)> tamper;
+        bool needsRoot = false; // only root can give a file away
     } rows[] = {
         {"belongs to another user (uid 65534)",
-         [](const std::string &j) { ASSERT_EQ(chown(j.c_str(), 65534, 65534), 0); }},
+         [](const std::string &j) { ASSERT_EQ(chown(j.c_str(), 65534, 65534), 0); }, true},
         {"may be written by other users", [](const std::string &j) { ASSERT_EQ(chmod(j.c_str(), 0666), 0); }},
         {"is a symbolic link",
          [](const std::string &j) {
@@ -340,6 +341,7 @@ TEST_F(JournalTest, UntrustedJournalIsRefused) {
          [](const std::string &j) { fs::create_hard_link(j, j + ".other"); }},
     };
     for (const Row &row : rows) {
+        if (row.needsRoot && geteuid() != 0) continue;
         SCOPED_TRACE(row.why);
         Folder f;
         f.Pages("pages", 3);
