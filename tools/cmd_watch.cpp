@@ -23,6 +23,7 @@
 #include "tools/inference.h"
 #include "tools/journal.h"
 #include "tools/journal_steps.h"
+#include "tools/kept_extension.h"
 #include "tools/naming.h"
 #include "tools/reporter.h"
 #include "tools/sources.h"
@@ -89,7 +90,7 @@ private:
     Side side_;
     bool duplex_ = false;
     bool inferred_ = false;
-    bool keepExtension_ = false; // neither schema nor --suffix gives one
+    KeptExtension extension_;
     std::map<std::string, Arrival, bool (*)(const std::string &, const std::string &)> arrivals_{
         [](const std::string &a, const std::string &b) { return NaturalLess(a, b); }};
     std::unique_ptr<JournalWriter> journal_;
@@ -105,9 +106,7 @@ void Watch::SetUpNaming() {
         context_.Apply(o_.naming);
         folder_ = TargetFolder(context_);
         duplex_ = o_.duplex && !context_.SingleSided();
-        keepExtension_ =
-            !o_.naming.suffix && context_.Text(NameSuffix).empty() &&
-            ExtensionOf(context_.Compose(o_.naming.batch, o_.naming.root, {1, false}).file).empty();
+        extension_ = KeptExtension(context_, o_.naming, {1, false});
         return;
     }
     folder_ = o_.naming.prefix.value_or("");
@@ -126,21 +125,19 @@ void Watch::SetUpNaming() {
     side_ = {static_cast<int32_t>(inference.accepted) + 1, false}; // an inferred series numbers every file
 }
 
-// Numbering always carries on what the target holds. A single name is no
-// series to infer from, yet a watch restarted after its first page must go
-// on after it: that name is looked for among the first sides.
+// Numbering always carries on what the target holds. Where the names take
+// their extension from the files, the target's own names give the one the
+// next name is looked for with.
 Side Watch::StartSide() {
     if (inferred_) return side_;
     auto compose = [&](Side side) { return context_.Compose(o_.naming.batch, o_.naming.root, side); };
-    std::string dir = compose({1, false}).dir;
-    std::vector<std::string> existing = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
-    if (existing.size() == 1) {
-        Side side{1, false};
-        for (int tries = 0; tries < 100000; ++tries, side = NextSide(side, duplex_))
-            if (std::filesystem::path(compose(side).file).filename() == existing.front())
-                return NextSide(side, duplex_);
+    if (extension_.On()) {
+        std::string dir = compose({1, false}).dir;
+        std::vector<std::string> names = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
+        if (!names.empty()) extension_.For(context_, names.back());
     }
-    return ContinueFrom(compose, o_.naming.batch, duplex_, {1, false}, "watch");
+    return ContinueFrom(compose, o_.naming.batch, duplex_, {1, false}, "watch",
+                        "take the files that break it out of the target, or watch into another one");
 }
 
 void Watch::Observe(const std::string &name, bool closed) {
@@ -192,7 +189,7 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
 
 void Watch::Take(const std::string &name) {
     const std::string source = o_.inbox + "/" + name;
-    if (keepExtension_) context_.SetText(NameSuffix, ExtensionOf(name), "suffix");
+    extension_.For(context_, name);
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side_);
     if (Exists(names.file)) Stop("name taken: " + names.file + " exists; it would be the name of " + source);
     if (names.dir != lastDir_) MakeDirectory(context_, *journal_, names.dir, "watch");

@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Json = nlohmann::json;
 
 constexpr const char *kDuplex = "####\\$$$$####"; // batch folder, root, number 2p-1 / 2p
@@ -577,6 +578,42 @@ TEST_F(ToolTest, ContinueInfersAndExplains) {
     EXPECT_THAT(run.err, HasSubstr("are not one evenly numbered series (SCAN0009.pgm breaks it); give "
                                    "--first-sheet instead of --continue"));
     EXPECT_TRUE(Has("third/page1.pgm"));
+}
+
+// A target holding a single name carries on after it, in store and watch
+// alike; a watch into names with extensions gives each file its own, as
+// store does; and a series that breaks is explained in the words of the
+// command that met it.
+TEST_F(ToolTest, ContinueAfterASingleName) {
+    Write("scans/SCAN0001.pdf", "first");
+    Write("more/page1.pdf", "page 1");
+    ToolRun run = Tool({"store", "--continue", "-s", "$$$$####", "-r", "SCAN", "-p", "scans", "more"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("scans/SCAN0002.pdf"), "page 1");
+
+    Write("single/SCAN0001.pdf", "first");
+    Write("inbox/a.pdf", "a");
+    Write("inbox/b.tif", "b");
+    const std::vector<std::string> watch{"watch", "inbox",    "-s", "$$$$####;", "-r",
+                                         "SCAN",  "--settle", "0",  "--once"};
+    std::vector<std::string> args = watch;
+    args.insert(args.end(), {"-p", "single"});
+    run = Tool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("single/SCAN0002.pdf"), "a");
+    EXPECT_EQ(Read("single/SCAN0003.tif"), "b");
+
+    Write("scans/SCAN0009.pdf", "stray");
+    Write("inbox/c.pdf", "c");
+    args = watch;
+    args.insert(args.end(), {"-p", "scans"});
+    run = Tool(args);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_THAT(run.err,
+                HasSubstr("watch: the 3 files in scans are not one evenly numbered series (SCAN0009.pdf "
+                          "breaks it); take the files"));
+    EXPECT_THAT(run.err, Not(HasSubstr("--continue")));
+    EXPECT_TRUE(Has("inbox/c.pdf"));
 }
 
 // --var values reach the schema through the library's variable callback.
