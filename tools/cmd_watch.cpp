@@ -63,6 +63,10 @@ bool Wanted(const std::string &name, const std::vector<std::string> &includes) {
                        [&](const std::string &glob) { return fnmatch(glob.c_str(), name.c_str(), 0) == 0; });
 }
 
+int64_t MTime(const struct stat &st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 std::string Clock24() {
     char stamp[16];
     std::time_t now = std::time(nullptr);
@@ -162,7 +166,7 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
             it = arrivals_.erase(it);
             continue;
         }
-        int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        int64_t mtime = MTime(st);
         auto now = Clock::now();
         if (st.st_size != a.size || mtime != a.mtime) {
             a.size = st.st_size;
@@ -247,10 +251,13 @@ int Watch::Run() {
         Observe(name, true);
         // Written long enough ago: no need to wait for it to settle.
         struct stat st;
-        if (stat((o_.inbox + "/" + name).c_str(), &st) == 0 &&
-            std::time(nullptr) - st.st_mtim.tv_sec > static_cast<time_t>(o_.settle) + 1 &&
-            arrivals_.count(name))
-            arrivals_[name].changed = Clock::now() - std::chrono::hours(1);
+        auto it = arrivals_.find(name);
+        if (it != arrivals_.end() && stat((o_.inbox + "/" + name).c_str(), &st) == 0 &&
+            std::time(nullptr) - st.st_mtim.tv_sec > static_cast<time_t>(o_.settle) + 1) {
+            it->second.size = st.st_size;
+            it->second.mtime = MTime(st);
+            it->second.changed = Clock::now() - std::chrono::hours(1);
+        }
     }
 
     journal_ = std::make_unique<JournalWriter>(journalPath);

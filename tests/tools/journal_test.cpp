@@ -785,5 +785,18 @@ TEST_F(JournalTest, WatchSkipsDeletedAndUnchosenFiles) {
     EXPECT_THAT(run.out, HasSubstr("stored 1 file from inbox"));
 }
 
+// A file written long before the watch starts has settled already: it is
+// taken at once, not after the settle time.
+TEST_F(JournalTest, WatchTakesAnOldFileAtOnce) {
+    f_.Write("inbox/old.dat", "old");
+    fs::last_write_time(f_.Path("inbox/old.dat"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    int watcher = StartWatch(f_, "inbox", {"--settle", "600"});
+    EXPECT_TRUE(WaitForFiles(f_.Path("scans"), 1)) << "waited for the settle time";
+    kill(watcher, SIGTERM);
+    ToolRun run = WaitTool(watcher, f_.dir());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(f_.Read("scans/S0001.dat"), "old");
+}
+
 } // namespace
 } // namespace zibname::test
