@@ -36,7 +36,8 @@ struct ZibNameTagList {
     }
 
     std::unique_ptr<zibname::Tag> &Slot(uint32_t id) {
-        return zibname::IsLibraryId(id) ? library[id - zibname::kLibraryFirst] : tags[id];
+        if (zibname::IsLibraryId(id)) return library[id - zibname::kLibraryFirst];
+        return tags[id];
     }
 };
 

@@ -63,7 +63,7 @@ int32_t NewSampleCollection(SampleCollection *handle);
 
 // Offers one sample name: 0 takes it, -1 refuses it (no memory included) and
 // leaves the collection as it was.
-int32_t AddSample(ZibNameSampleCollection &samples, std::string_view name);
+int32_t AddSample(ZibNameSampleCollection &samples, std::string_view text);
 
 // Releases the collection and every block it holds; null is ignored.
 void FreeSampleCollection(ZibNameSampleCollection *samples);

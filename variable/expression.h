@@ -24,6 +24,9 @@ struct Arguments {
     int textCount = 0;
     char replacement[kSchemaSize];
 
+    // The replacement buffer is written before it is read; filling it for
+    // every evaluation would cost more than the evaluation.
+    // cppcheck-suppress uninitMemberVar
     Arguments() = default;
     Arguments(const Arguments &) = delete;
     Arguments &operator=(const Arguments &) = delete;

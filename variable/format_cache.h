@@ -21,6 +21,8 @@ struct NameFormat {
     char text[kNameSize];
     NameProgram program;
 
+    // text is written when the format is built, before anything reads it.
+    // cppcheck-suppress uninitMemberVar
     NameFormat() = default;
     NameFormat(const NameFormat &) = delete;
     NameFormat &operator=(const NameFormat &) = delete;
