@@ -21,63 +21,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/run_tool.h"
+#include "tests/tools/tool_folder.h"
 
 namespace zibname::test {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-// A folder to run in, with the file helpers the cases share.
-class Folder {
-public:
-    explicit Folder(const fs::path &under = fs::temp_directory_path()) {
-        std::string pattern = (under / "zibname-journal-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        if (!dir_.empty()) fs::remove_all(dir_, ignored);
-    }
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-
-    const std::string &dir() const { return dir_; }
-    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
-    void Write(const std::string &name, const std::string &text) const {
-        fs::create_directories(fs::path(Path(name)).parent_path());
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-    std::string Read(const std::string &name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    bool Has(const std::string &name) const { return fs::exists(fs::symlink_status(Path(name))); }
-    // page1 ... pageN in a folder, each holding its own name.
-    void Pages(const std::string &folder, int count, const std::string &tag = "page") const {
-        for (int i = 1; i <= count; ++i)
-            Write(folder + "/" + tag + std::to_string(i) + ".pgm", tag + " " + std::to_string(i));
-    }
-    // Every file below the folder with its contents (a link or FIFO as what
-    // it is), but the tool's dotfiles.
-    std::map<std::string, std::string> Files() const {
-        std::map<std::string, std::string> files;
-        for (const auto &entry : fs::recursive_directory_iterator(dir_)) {
-            std::string name = fs::relative(entry.path(), dir_).string();
-            if (entry.path().filename().string()[0] == '.' || entry.is_directory()) continue;
-            if (entry.is_symlink())
-                files[name] = "-> " + fs::read_symlink(entry.path()).string();
-            else
-                files[name] = entry.is_regular_file() ? Read(name) : "(not a file)";
-        }
-        return files;
-    }
-
-private:
-    std::string dir_;
-};
 
 constexpr const char *kDuplex = "####\\$$$$####";
 
