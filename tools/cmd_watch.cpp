@@ -50,7 +50,8 @@ struct WatchOptions {
 // A file seen in the inbox, waiting until it is complete.
 struct Arrival {
     bool closed = false; // closed after writing, moved in, or there at the start
-    off_t size = -1;
+    bool early = false;  // there at the start, and no event since
+    off_t size = -1;     // -1 before the first look
     int64_t mtime = 0;
     Clock::time_point changed{};
 };
@@ -148,6 +149,7 @@ void Watch::Observe(const std::string &name, bool closed) {
     if (!Wanted(name, o_.includes)) return;
     Arrival &a = arrivals_[name];
     a.closed = closed;
+    a.early = false;
     a.changed = Clock::now();
 }
 
@@ -169,9 +171,12 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
         int64_t mtime = MTime(st);
         auto now = Clock::now();
         if (st.st_size != a.size || mtime != a.mtime) {
+            // A file there at the start and written long before has settled.
+            bool settled = a.early && a.size < 0 &&
+                           std::time(nullptr) - st.st_mtim.tv_sec > static_cast<time_t>(o_.settle) + 1;
             a.size = st.st_size;
             a.mtime = mtime;
-            a.changed = now;
+            a.changed = settled ? now - std::chrono::hours(1) : now;
         }
         if (!a.closed || now - a.changed < settle) {
             pending = true;
@@ -249,15 +254,7 @@ int Watch::Run() {
         Stop("cannot watch " + o_.inbox + ": " + std::strerror(errno));
     for (const std::string &name : ListFolder(o_.inbox)) {
         Observe(name, true);
-        // Written long enough ago: no need to wait for it to settle.
-        struct stat st;
-        auto it = arrivals_.find(name);
-        if (it != arrivals_.end() && stat((o_.inbox + "/" + name).c_str(), &st) == 0 &&
-            std::time(nullptr) - st.st_mtim.tv_sec > static_cast<time_t>(o_.settle) + 1) {
-            it->second.size = st.st_size;
-            it->second.mtime = MTime(st);
-            it->second.changed = Clock::now() - std::chrono::hours(1);
-        }
+        if (auto it = arrivals_.find(name); it != arrivals_.end()) it->second.early = true;
     }
 
     journal_ = std::make_unique<JournalWriter>(journalPath);
