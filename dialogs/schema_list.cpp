@@ -14,7 +14,6 @@
 #include "platform/ascii.h"
 #include "platform/format.h"
 #include "platform/profile.h"
-#include "platform/profile_keys.h"
 #include "platform/text_sizes.h"
 #include "platform/window/window.h"
 #include "zibname/missing_key.h"

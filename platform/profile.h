@@ -34,6 +34,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zibname {
 
@@ -55,6 +56,11 @@ int32_t GetProfileString(std::string_view contents, const char *section, const c
 // section (empty when there is none). Looking keys up in it gives what looking
 // them up in the whole contents gives, for the cost of one walk of the file.
 std::string_view ProfileSectionText(std::string_view contents, const char *section);
+
+// The key names of the first section of that name in contents, trimmed, in
+// the order of the file (a key that appears twice is listed twice; a lookup
+// finds its first line). Lines without '=' hold no key.
+std::vector<std::string_view> ProfileSectionKeys(std::string_view contents, const char *section);
 
 // A profile file's bytes, as read.
 class ProfileContents {

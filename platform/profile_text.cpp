@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/ascii.h"
 
@@ -279,6 +280,23 @@ std::string_view ProfileSectionText(std::string_view contents, const char *secti
     Section found = FindSection(contents, NameOf(section), {});
     if (!found.found) return {};
     return contents.substr(found.header.begin, found.end - found.header.begin);
+}
+
+std::vector<std::string_view> ProfileSectionKeys(std::string_view contents, const char *section) {
+    std::vector<std::string_view> keys;
+    std::string_view text = ProfileSectionText(contents, section);
+    if (text.empty()) return keys;
+    Breaks breaks(text);
+    for (size_t pos = LineAt(text, 0, breaks).next; pos < text.size();) { // after "[section]"
+        Line line = LineAt(text, pos, breaks);
+        pos = line.next;
+        std::string_view t = TextOf(text, line);
+        size_t eq = t.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view key = Trim(t.substr(0, eq));
+        if (!key.empty()) keys.push_back(key);
+    }
+    return keys;
 }
 
 int32_t GetProfileString(std::string_view contents, const char *section, const char *key,

@@ -200,9 +200,7 @@ public:
             std::string folder = step.from.substr(0, std::max<size_t>(step.from.rfind('/'), 1));
             if (std::find(run_.sources.begin(), run_.sources.end(), folder) == run_.sources.end())
                 line.Fail(step.from + " is not in a source folder the run declared");
-            for (const std::string *path : {&step.to, &step.temp})
-                if (!IsInside(*path, run_.target))
-                    line.Fail(*path + " lies outside the run's target " + run_.target);
+            ExpectInTarget(line, step);
             if (step.to == step.temp) line.Fail("a temporary name the same as the name");
             Add(step);
             return;
@@ -215,9 +213,7 @@ public:
             step.kind = StepKind::Scan;
             step.temp = line.Path(1);
             step.to = line.Path(2);
-            for (const std::string *path : {&step.to, &step.temp})
-                if (!IsInside(*path, run_.target))
-                    line.Fail(*path + " lies outside the run's target " + run_.target);
+            ExpectInTarget(line, step);
             Add(step);
             return;
         }
@@ -238,6 +234,12 @@ public:
     }
 
 private:
+    // Both names a step writes must lie in the run's target.
+    void ExpectInTarget(const Line &line, const JournalStep &step) const {
+        for (const std::string *path : {&step.to, &step.temp})
+            if (!IsInside(*path, run_.target))
+                line.Fail(*path + " lies outside the run's target " + run_.target);
+    }
     void Add(const JournalStep &step) {
         byIndex_.emplace(step.index, run_.steps.size());
         run_.steps.push_back(step);

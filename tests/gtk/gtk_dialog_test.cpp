@@ -1090,6 +1090,19 @@ std::vector<std::string> ToolEnvironment(std::vector<std::string> set) {
     return env;
 }
 
+// The wait status of the tool once it has ended, given ten seconds; one still
+// running then is ended with SIGTERM.
+int StatusWithin10s(pid_t pid) {
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        g_usleep(100 * 1000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    return status;
+}
+
 std::vector<char *> Pointers(std::vector<std::string> &texts) {
     std::vector<char *> out;
     for (std::string &t : texts)
@@ -1117,13 +1130,7 @@ TEST_F(ScreenDialogTest, TheToolPrintsTheLongNameChoice) {
                              "windowfocus", "--sync", "sleep", "0.3", "type", "--delay", "30", "$$$$####"},
                             true) &&
                  Xdo({"key", "--delay", "200", "alt+u", "alt+o"});
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-        g_usleep(100 * 1000);
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, &status, 0);
-    }
+    int status = StatusWithin10s(pid);
     ASSERT_TRUE(shown);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(out);
     std::string json = ReadAll(out);
@@ -1151,13 +1158,7 @@ TEST_F(ScreenDialogTest, TheToolIsGermanUnderAGermanLocale) {
     bool german = RunProgram({"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--name",
                               "Dateinamen-Schema", "windowfocus", "--sync", "key", "Escape"},
                              true);
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-        g_usleep(100 * 1000);
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, &status, 0);
-    }
+    StatusWithin10s(pid);
     EXPECT_TRUE(german);
     EXPECT_NE(ReadAll(err).find("dialog: cancelled"), std::string::npos) << ReadAll(err);
 }

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/children.h"
 #include "tests/support/concat.h"
 #include "tests/support/temp_dir.h"
 
@@ -370,25 +371,14 @@ TEST(ProfileWrite, ConcurrentWritersLoseNoKeys) {
     WriteFile(file, "; shared\n[s]\n");
     constexpr int kWriters = 4;
     constexpr int kKeys = 25;
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            bool ok = true;
-            for (int k = 0; k < kKeys; ++k) {
-                std::string key = Concat("w", w, "k", k);
-                ok = WriteProfileString(w % 2 ? "s" : "t", key.c_str(), key.c_str(), file.c_str()) && ok;
-            }
-            _exit(ok ? 0 : 1);
+    ASSERT_NO_FATAL_FAILURE(test::InEachChild(kWriters, [&](int w) {
+        bool ok = true;
+        for (int k = 0; k < kKeys; ++k) {
+            std::string key = Concat("w", w, "k", k);
+            ok = WriteProfileString(w % 2 ? "s" : "t", key.c_str(), key.c_str(), file.c_str()) && ok;
         }
-        children.push_back(child);
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return ok;
+    }));
     for (int w = 0; w < kWriters; ++w) {
         for (int k = 0; k < kKeys; ++k) {
             std::string key = Concat("w", w, "k", k);

@@ -7,21 +7,11 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "tests/support/temp_dir.h"
+
 namespace zibname::test {
-
-namespace {
-
-std::string Slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-} // namespace
 
 int StartTool(const ToolCall &call) {
     std::ofstream(call.cwd + "/.tool-in", std::ios::binary) << call.input;
@@ -47,8 +37,8 @@ namespace {
 ToolRun Collect(int status, const std::string &cwd) {
     ToolRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = Slurp(cwd + "/.tool-out");
-    run.err = Slurp(cwd + "/.tool-err");
+    run.out = ReadFile(cwd + "/.tool-out");
+    run.err = ReadFile(cwd + "/.tool-err");
     for (const char *name : {"/.tool-in", "/.tool-out", "/.tool-err"})
         unlink((cwd + name).c_str());
     return run;

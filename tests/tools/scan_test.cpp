@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/json_lines.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/run_tool.h"
 
 namespace zibname::test {
@@ -64,15 +66,8 @@ Image WithoutWastedBytes(Image image) {
     return image;
 }
 
-std::string Slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 Image ReadPnm(const std::string &path) {
-    std::string data = Slurp(path);
+    std::string data = ReadFile(path);
     std::istringstream in(data);
     std::string magic;
     in >> magic;
@@ -252,13 +247,6 @@ protected:
             if (!it->is_directory()) files.insert(fs::relative(it->path(), dir_).string());
         }
         return files;
-    }
-    static std::vector<Json> JsonLines(const std::string &text) {
-        std::vector<Json> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(Json::parse(line));
-        return lines;
     }
     void ResetScans() { fs::remove_all(Path("scans")); }
 
@@ -528,7 +516,7 @@ TEST_F(ScanTest, TakenNameStopsBeforeThePageIsFed) {
     ToolRun run = Run(ScanArgs("$$$$####", {}));
     EXPECT_EQ(run.status, 4);
     EXPECT_THAT(run.err, HasSubstr("name taken: scans/SCAN0001.tif exists while scanning sheet 1 front"));
-    EXPECT_EQ(Slurp(Path("scans/SCAN0001.tif")), "older");
+    EXPECT_EQ(ReadFile(Path("scans/SCAN0001.tif")), "older");
     EXPECT_FALSE(Has("scans/.zibname-journal"));
 
     run = Run(ScanArgs("..\\$$$$####", {}));

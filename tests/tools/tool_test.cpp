@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/concat.h"
+#include "tests/support/json_lines.h"
 #include "tests/tools/run_tool.h"
 #include "tests/tools/tool_folder.h"
 #include "tools/errors.h"
@@ -52,13 +53,6 @@ protected:
                                       "-p",    "scans", "--suffix", ".pgm"};
         args.insert(args.end(), more.begin(), more.end());
         return args;
-    }
-    static std::vector<Json> JsonLines(const std::string &text) {
-        std::vector<Json> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(Json::parse(line));
-        return lines;
     }
 };
 
