@@ -2,9 +2,6 @@
 // million sheet sides (names beside mawk printing the same lines), a dry-run
 // store of 100,000 page images and the memory it takes, and
 // a copying store of 10,000 small files beside cp and one sync.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,37 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/run_quietly.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a program (the tool unless the first argument is a path) with its
-// output thrown away; the peak memory of the run in kilobytes goes to
-// maxKilobytes.
-int RunQuietly(std::vector<std::string> args, const std::string &cwd, long *maxKilobytes = nullptr) {
-    std::string program = ZIBNAME_TOOL_BINARY;
-    if (!args.empty() && args.front().starts_with("/")) {
-        program = args.front();
-        args.erase(args.begin());
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        std::vector<char *> argv{program.data()};
-        for (std::string &arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    if (maxKilobytes != nullptr) *maxKilobytes = usage.ru_maxrss;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using zibname::bench::RunQuietly;
 
 void PlanMillionSides(benchmark::State &state) {
     for (auto _ : state) {

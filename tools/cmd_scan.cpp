@@ -528,7 +528,7 @@ int ScanRun::Run() {
     Side side{o_.firstSheet, false};
     if (o_.continueNumbering)
         side = ContinueFrom([&](Side s) { return context_.Compose(o_.naming.batch, o_.naming.root, s); },
-                            o_.naming.batch, duplex, side, "scan");
+                            o_.naming.batch, duplex, side, "scan --continue", kFirstSheetRemedy);
     // A flatbed holds one page; a feeder runs until it is empty.
     int32_t pages = o_.pages;
     std::string source = device_->OptionText("source");

@@ -16,6 +16,7 @@
 #include "tools/inference.h"
 #include "tools/journal.h"
 #include "tools/journal_steps.h"
+#include "tools/kept_extension.h"
 #include "tools/naming.h"
 #include "tools/reporter.h"
 #include "tools/sources.h"
@@ -75,21 +76,14 @@ struct Job {
     int32_t batch = 1;
     std::optional<std::string> root;
     bool duplex = true;
-    bool keepExtension = false; // neither schema nor --suffix gives one
-    std::string folder;         // the target folder, "" the current one
-    std::string lastSuffix;
+    KeptExtension extension;
+    std::string folder; // the target folder, "" the current one
 
     Names Compose(std::string_view source, Side side) {
-        if (keepExtension) {
-            std::string suffix = ExtensionOf(source);
-            if (suffix != lastSuffix) context.SetText(NameSuffix, suffix, "suffix");
-            lastSuffix = suffix;
-        }
+        extension.For(context, source);
         return context.Compose(batch, root, side);
     }
 };
-
-bool HasExtension(const std::string &name) { return !ExtensionOf(name).empty(); }
 
 // --continue without a schema: the names already in the target give it.
 Side InferFromTarget(Job &job, const StoreOptions &o) {
@@ -305,11 +299,10 @@ int RunStore(const StoreOptions &o) {
     // A single-sided schema names fronts only: every image is the next sheet.
     // An inferred series numbers every image.
     job.duplex = !o.simplex && !inferred && !job.context.SingleSided();
-    job.keepExtension = !o.naming.suffix && job.context.Text(NameSuffix).empty() &&
-                        !HasExtension(job.context.Compose(job.batch, job.root, start).file);
+    job.extension = KeptExtension(job.context, o.naming, start);
     if (o.continueNumbering && !inferred)
         start = ContinueFrom([&](Side side) { return job.Compose(sources[0], side); }, job.batch, job.duplex,
-                             start, "store");
+                             start, "store --continue", kFirstSheetRemedy);
     std::vector<std::string> folders = SourceFolders(sources);
     Plan plan = PlanPages(job, std::move(sources), start);
     RefuseTaken(job, plan, o.copy);

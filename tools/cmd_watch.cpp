@@ -23,6 +23,7 @@
 #include "tools/inference.h"
 #include "tools/journal.h"
 #include "tools/journal_steps.h"
+#include "tools/kept_extension.h"
 #include "tools/naming.h"
 #include "tools/reporter.h"
 #include "tools/sources.h"
@@ -49,7 +50,8 @@ struct WatchOptions {
 // A file seen in the inbox, waiting until it is complete.
 struct Arrival {
     bool closed = false; // closed after writing, moved in, or there at the start
-    off_t size = -1;
+    bool early = false;  // there at the start, and no event since
+    off_t size = -1;     // -1 before the first look
     int64_t mtime = 0;
     Clock::time_point changed{};
 };
@@ -60,6 +62,10 @@ bool Wanted(const std::string &name, const std::vector<std::string> &includes) {
     if (includes.empty()) return true;
     return std::any_of(includes.begin(), includes.end(),
                        [&](const std::string &glob) { return fnmatch(glob.c_str(), name.c_str(), 0) == 0; });
+}
+
+int64_t MTime(const struct stat &st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 std::string Clock24() {
@@ -89,7 +95,7 @@ private:
     Side side_;
     bool duplex_ = false;
     bool inferred_ = false;
-    bool keepExtension_ = false; // neither schema nor --suffix gives one
+    KeptExtension extension_;
     std::map<std::string, Arrival, bool (*)(const std::string &, const std::string &)> arrivals_{
         [](const std::string &a, const std::string &b) { return NaturalLess(a, b); }};
     std::unique_ptr<JournalWriter> journal_;
@@ -105,9 +111,7 @@ void Watch::SetUpNaming() {
         context_.Apply(o_.naming);
         folder_ = TargetFolder(context_);
         duplex_ = o_.duplex && !context_.SingleSided();
-        keepExtension_ =
-            !o_.naming.suffix && context_.Text(NameSuffix).empty() &&
-            ExtensionOf(context_.Compose(o_.naming.batch, o_.naming.root, {1, false}).file).empty();
+        extension_ = KeptExtension(context_, o_.naming, {1, false});
         return;
     }
     folder_ = o_.naming.prefix.value_or("");
@@ -126,27 +130,26 @@ void Watch::SetUpNaming() {
     side_ = {static_cast<int32_t>(inference.accepted) + 1, false}; // an inferred series numbers every file
 }
 
-// Numbering always carries on what the target holds. A single name is no
-// series to infer from, yet a watch restarted after its first page must go
-// on after it: that name is looked for among the first sides.
+// Numbering always carries on what the target holds. Where the names take
+// their extension from the files, the target's own names give the one the
+// next name is looked for with.
 Side Watch::StartSide() {
     if (inferred_) return side_;
     auto compose = [&](Side side) { return context_.Compose(o_.naming.batch, o_.naming.root, side); };
-    std::string dir = compose({1, false}).dir;
-    std::vector<std::string> existing = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
-    if (existing.size() == 1) {
-        Side side{1, false};
-        for (int tries = 0; tries < 100000; ++tries, side = NextSide(side, duplex_))
-            if (std::filesystem::path(compose(side).file).filename() == existing.front())
-                return NextSide(side, duplex_);
+    if (extension_.On()) {
+        std::string dir = compose({1, false}).dir;
+        std::vector<std::string> names = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
+        if (!names.empty()) extension_.For(context_, names.back());
     }
-    return ContinueFrom(compose, o_.naming.batch, duplex_, {1, false}, "watch");
+    return ContinueFrom(compose, o_.naming.batch, duplex_, {1, false}, "watch",
+                        "take the files that break it out of the target, or watch into another one");
 }
 
 void Watch::Observe(const std::string &name, bool closed) {
     if (!Wanted(name, o_.includes)) return;
     Arrival &a = arrivals_[name];
     a.closed = closed;
+    a.early = false;
     a.changed = Clock::now();
 }
 
@@ -165,12 +168,15 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
             it = arrivals_.erase(it);
             continue;
         }
-        int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        int64_t mtime = MTime(st);
         auto now = Clock::now();
         if (st.st_size != a.size || mtime != a.mtime) {
+            // A file there at the start and written long before has settled.
+            bool settled = a.early && a.size < 0 &&
+                           std::time(nullptr) - st.st_mtim.tv_sec > static_cast<time_t>(o_.settle) + 1;
             a.size = st.st_size;
             a.mtime = mtime;
-            a.changed = now;
+            a.changed = settled ? now - std::chrono::hours(1) : now;
         }
         if (!a.closed || now - a.changed < settle) {
             pending = true;
@@ -192,7 +198,7 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
 
 void Watch::Take(const std::string &name) {
     const std::string source = o_.inbox + "/" + name;
-    if (keepExtension_) context_.SetText(NameSuffix, ExtensionOf(name), "suffix");
+    extension_.For(context_, name);
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side_);
     if (Exists(names.file)) Stop("name taken: " + names.file + " exists; it would be the name of " + source);
     if (names.dir != lastDir_) MakeDirectory(context_, *journal_, names.dir, "watch");
@@ -248,12 +254,7 @@ int Watch::Run() {
         Stop("cannot watch " + o_.inbox + ": " + std::strerror(errno));
     for (const std::string &name : ListFolder(o_.inbox)) {
         Observe(name, true);
-        // Written long enough ago: no need to wait for it to settle.
-        struct stat st;
-        if (stat((o_.inbox + "/" + name).c_str(), &st) == 0 &&
-            std::time(nullptr) - st.st_mtim.tv_sec > static_cast<time_t>(o_.settle) + 1 &&
-            arrivals_.count(name))
-            arrivals_[name].changed = Clock::now() - std::chrono::hours(1);
+        if (auto it = arrivals_.find(name); it != arrivals_.end()) it->second.early = true;
     }
 
     journal_ = std::make_unique<JournalWriter>(journalPath);

@@ -17,30 +17,36 @@ std::string BreakWords(const Inference &inference, const std::vector<std::string
 }
 
 Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool duplex, Side start,
-                  const char *command) {
+                  const std::string &command, const std::string &remedy) {
     std::string dir = compose(start).dir;
     std::vector<std::string> existing = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
     if (existing.empty()) return start;
+    auto continuing = [&](Side side, size_t names) {
+        Out().Note("continuing the " + std::to_string(names) + (names == 1 ? " name in " : " names in ") +
+                   dir + " at sheet " + side.Label());
+        return side;
+    };
+    // A single name is no series to infer from, yet a run after the first
+    // page must go on after it: the name is looked for among the sides.
+    if (existing.size() == 1) {
+        Side side = start;
+        for (int tries = 0; tries < 100000; ++tries, side = NextSide(side, duplex))
+            if (std::filesystem::path(compose(side).file).filename() == existing.front())
+                return continuing(NextSide(side, duplex), 1);
+    }
     Context inferred;
     Inference inference = InferSchema(inferred, existing, dir);
     if (!inference.derived)
-        throw ToolError(kExitNaming, std::string(command) + " --continue: the " +
-                                         std::to_string(existing.size()) + " files in " + dir +
-                                         " are not one evenly numbered series" +
-                                         BreakWords(inference, existing) +
-                                         "; give --first-sheet instead of --continue to say where to start");
+        throw ToolError(kExitNaming, command + ": the " + std::to_string(existing.size()) + " files in " +
+                                         dir + " are not one evenly numbered series" +
+                                         BreakWords(inference, existing) + "; " + remedy);
     std::string next = inferred.Compose(batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
     Side side = start;
     for (size_t tries = 0; tries <= 2 * inference.accepted + 2; ++tries, side = NextSide(side, duplex))
-        if (compose(side).file == next) {
-            Out().Note("continuing the " + std::to_string(inference.accepted) + " names in " + dir +
-                       " at sheet " + side.Label());
-            return side;
-        }
-    throw ToolError(kExitNaming, std::string(command) + " --continue: the files in " + dir + " go on with " +
-                                     next + ", a name this schema does not give from sheet " +
-                                     std::to_string(start.sheet) +
-                                     " on; give --first-sheet instead of --continue to say where to start");
+        if (compose(side).file == next) return continuing(side, inference.accepted);
+    throw ToolError(kExitNaming, command + ": the files in " + dir + " go on with " + next +
+                                     ", a name this schema does not give from sheet " +
+                                     std::to_string(start.sheet) + " on; " + remedy);
 }
 
 std::vector<std::string> MissingLevels(const std::string &dir) {

@@ -20,10 +20,14 @@ std::string BreakWords(const Inference &inference, const std::vector<std::string
 
 // The side after which the names already in the target directory continue:
 // the schema inferred from them gives the next name, and the first side from
-// start on that compose names so is where the run starts. command names the
-// command in messages.
+// start on that compose names so is where the run starts; a single name is
+// looked for among the sides instead. Messages start with command ("store
+// --continue") and end with remedy, what the user can do instead.
 Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool duplex, Side start,
-                  const char *command);
+                  const std::string &command, const std::string &remedy);
+// The remedy of the commands that take --continue.
+inline constexpr const char *kFirstSheetRemedy =
+    "give --first-sheet instead of --continue to say where to start";
 
 // The levels of dir that do not exist, deepest first.
 std::vector<std::string> MissingLevels(const std::string &dir);

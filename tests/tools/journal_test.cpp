@@ -21,63 +21,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/run_tool.h"
+#include "tests/tools/tool_folder.h"
 
 namespace zibname::test {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-// A folder to run in, with the file helpers the cases share.
-class Folder {
-public:
-    explicit Folder(const fs::path &under = fs::temp_directory_path()) {
-        std::string pattern = (under / "zibname-journal-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        if (!dir_.empty()) fs::remove_all(dir_, ignored);
-    }
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-
-    const std::string &dir() const { return dir_; }
-    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
-    void Write(const std::string &name, const std::string &text) const {
-        fs::create_directories(fs::path(Path(name)).parent_path());
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-    std::string Read(const std::string &name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    bool Has(const std::string &name) const { return fs::exists(fs::symlink_status(Path(name))); }
-    // page1 ... pageN in a folder, each holding its own name.
-    void Pages(const std::string &folder, int count, const std::string &tag = "page") const {
-        for (int i = 1; i <= count; ++i)
-            Write(folder + "/" + tag + std::to_string(i) + ".pgm", tag + " " + std::to_string(i));
-    }
-    // Every file below the folder with its contents (a link or FIFO as what
-    // it is), but the tool's dotfiles.
-    std::map<std::string, std::string> Files() const {
-        std::map<std::string, std::string> files;
-        for (const auto &entry : fs::recursive_directory_iterator(dir_)) {
-            std::string name = fs::relative(entry.path(), dir_).string();
-            if (entry.path().filename().string()[0] == '.' || entry.is_directory()) continue;
-            if (entry.is_symlink())
-                files[name] = "-> " + fs::read_symlink(entry.path()).string();
-            else
-                files[name] = entry.is_regular_file() ? Read(name) : "(not a file)";
-        }
-        return files;
-    }
-
-private:
-    std::string dir_;
-};
 
 constexpr const char *kDuplex = "####\\$$$$####";
 
@@ -646,6 +596,158 @@ TEST_F(JournalTest, KilledWatchLosesAndDoublesNothing) {
     EXPECT_EQ(files.size(), static_cast<size_t>(pages));
     for (int i = 1; i <= pages; ++i)
         EXPECT_EQ(files["inbox/p" + std::to_string(i) + ".pgm"], "page " + std::to_string(i));
+}
+
+// A watch of inbox into scans, run until stopped, with a short settle
+// unless more says otherwise.
+int StartWatch(const Folder &f, const std::string &inbox,
+               std::vector<std::string> more = {"--settle", "0.1"}) {
+    std::vector<std::string> args{"watch", inbox, "-s", "$$$$####.dat;", "-r", "S", "-p", f.Path("scans")};
+    args.insert(args.end(), more.begin(), more.end());
+    return StartTool({args, f.dir(), {}, ""});
+}
+
+// Waits up to a minute for count files in folder.
+bool WaitForFiles(const std::string &folder, size_t count) {
+    for (int i = 0; i < 6000; ++i) {
+        std::error_code error;
+        size_t files = 0;
+        for (const auto &entry : fs::directory_iterator(folder, error))
+            files += entry.path().filename().string()[0] != '.';
+        if (files >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+uint64_t Checksum(std::string_view text) {
+    uint64_t hash = 1469598103934665603u; // FNV-1a
+    for (unsigned char c : text)
+        hash = (hash ^ c) * 1099511628211u;
+    return hash;
+}
+
+// The content writer w gives its file i: a few kilobytes, unlike every other.
+std::string Content(int w, int i) {
+    std::string text = "writer " + std::to_string(w) + " file " + std::to_string(i) + "\n";
+    uint32_t state = static_cast<uint32_t>(w * 100003 + i + 1);
+    size_t size = 1000 + (state * 2654435761u) % 8000;
+    while (text.size() < size) {
+        state = state * 1664525u + 1013904223u;
+        text.push_back(static_cast<char>(state >> 24));
+    }
+    return text;
+}
+
+// Four writer processes drop 1,000 files in all, each written in pieces:
+// every file is stored once, whole, under numbers without a gap.
+TEST_F(JournalTest, WatchStoresFourWritersFilesEachOnce) {
+    constexpr int kWriters = 4, kEach = 250;
+    fs::create_directories(f_.Path("inbox"));
+    int watcher = StartWatch(f_, "inbox");
+    ASSERT_TRUE(WaitFor([&] { return f_.Has("scans/.zibname-journal"); }));
+    std::vector<int> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        int pid = fork();
+        if (pid == 0) {
+            for (int i = 0; i < kEach; ++i) {
+                std::string text = Content(w, i);
+                std::string path = f_.Path("inbox/w" + std::to_string(w) + "_" + std::to_string(i) + ".dat");
+                int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (fd < 0) _exit(1);
+                for (size_t at = 0; at < text.size(); at += 1024)
+                    if (write(fd, text.data() + at, std::min<size_t>(1024, text.size() - at)) < 0) _exit(1);
+                close(fd);
+            }
+            _exit(0);
+        }
+        writers.push_back(pid);
+    }
+    for (int pid : writers) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(WaitForFiles(f_.Path("scans"), kWriters * kEach));
+    kill(watcher, SIGTERM);
+    ToolRun run = WaitTool(watcher, f_.dir());
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    std::map<uint64_t, int> expected;
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kEach; ++i)
+            ++expected[Checksum(Content(w, i))];
+    std::map<uint64_t, int> stored;
+    for (int n = 1; n <= kWriters * kEach; ++n) {
+        std::string number = std::to_string(n);
+        std::string name = "scans/S" + std::string(4 - number.size(), '0') + number + ".dat";
+        ASSERT_TRUE(f_.Has(name)) << name;
+        ++stored[Checksum(f_.Read(name))];
+    }
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(f_.Files().size(), static_cast<size_t>(kWriters * kEach))
+        << "left in the inbox or stored twice";
+}
+
+// An inbox on another file system than the target: a file copied in by mv
+// from a third folder and one renamed in are both stored whole, moved across
+// with nothing left behind.
+TEST_F(JournalTest, WatchTakesFilesMovedInAcrossFileSystems) {
+    Folder other("/dev/shm");
+    struct stat here, there;
+    if (other.dir().empty() || stat(f_.dir().c_str(), &here) != 0 || stat(other.dir().c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    fs::create_directories(other.Path("inbox"));
+    const std::string big = Content(0, 0) + std::string(4 << 20, 'x') + Content(1, 1);
+    f_.Write("elsewhere/big.dat", big);
+    other.Write("beside/renamed.dat", "renamed");
+    int watcher = StartWatch(f_, other.Path("inbox"));
+    ASSERT_TRUE(WaitFor([&] { return f_.Has("scans/.zibname-journal"); }));
+    ASSERT_EQ(std::system(("mv " + f_.Path("elsewhere/big.dat") + " " + other.Path("inbox/")).c_str()), 0);
+    ASSERT_TRUE(WaitForFiles(f_.Path("scans"), 1));
+    ASSERT_EQ(rename(other.Path("beside/renamed.dat").c_str(), other.Path("inbox/renamed.dat").c_str()), 0);
+    ASSERT_TRUE(WaitForFiles(f_.Path("scans"), 2));
+    kill(watcher, SIGTERM);
+    ToolRun run = WaitTool(watcher, f_.dir());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Checksum(f_.Read("scans/S0001.dat")), Checksum(big));
+    EXPECT_EQ(f_.Read("scans/S0002.dat"), "renamed");
+    EXPECT_TRUE(fs::is_empty(other.Path("inbox")));
+}
+
+// A file deleted before it settles takes no number and the watch goes on;
+// a file --include does not choose stays where it is.
+TEST_F(JournalTest, WatchSkipsDeletedAndUnchosenFiles) {
+    fs::create_directories(f_.Path("inbox"));
+    int watcher = StartWatch(f_, "inbox", {"--include", "*.dat", "--settle", "0.5"});
+    ASSERT_TRUE(WaitFor([&] { return f_.Has("scans/.zibname-journal"); }));
+    f_.Write("inbox/gone.dat", "gone");
+    f_.Write("inbox/notes.txt", "notes");
+    usleep(100000);
+    fs::remove(f_.Path("inbox/gone.dat"));
+    f_.Write("inbox/kept.dat", "kept");
+    ASSERT_TRUE(WaitForFiles(f_.Path("scans"), 1));
+    usleep(700000); // past the settle of everything in the inbox
+    kill(watcher, SIGTERM);
+    ToolRun run = WaitTool(watcher, f_.dir());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(f_.Files(), (std::map<std::string, std::string>{{"inbox/notes.txt", "notes"},
+                                                              {"scans/S0001.dat", "kept"}}));
+    EXPECT_THAT(run.out, HasSubstr("stored 1 file from inbox"));
+}
+
+// A file written long before the watch starts has settled already: it is
+// taken at once, not after the settle time.
+TEST_F(JournalTest, WatchTakesAnOldFileAtOnce) {
+    f_.Write("inbox/old.dat", "old");
+    fs::last_write_time(f_.Path("inbox/old.dat"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    int watcher = StartWatch(f_, "inbox", {"--settle", "600"});
+    EXPECT_TRUE(WaitForFiles(f_.Path("scans"), 1)) << "waited for the settle time";
+    kill(watcher, SIGTERM);
+    ToolRun run = WaitTool(watcher, f_.dir());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(f_.Read("scans/S0001.dat"), "old");
 }
 
 } // namespace

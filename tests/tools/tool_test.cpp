@@ -18,6 +18,7 @@
 #include "tests/support/concat.h"
 #include "tests/support/json_lines.h"
 #include "tests/tools/run_tool.h"
+#include "tests/tools/tool_folder.h"
 #include "tools/errors.h"
 #include <zibname/zibname.h>
 
@@ -26,50 +27,25 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Json = nlohmann::json;
 
 constexpr const char *kDuplex = "####\\$$$$####"; // batch folder, root, number 2p-1 / 2p
 
-class ToolTest : public ::testing::Test {
+class ToolTest : public ::testing::Test, protected Folder {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zibname-tool-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
-    }
+    void SetUp() override { ASSERT_FALSE(dir().empty()); }
 
     ToolRun Tool(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {},
                  std::string input = "") {
-        return RunTool({std::move(args), dir_, std::move(env), std::move(input)});
-    }
-    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
-    void Write(const std::string &name, const std::string &text) {
-        fs::create_directories(fs::path(Path(name)).parent_path());
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-    std::string Read(const std::string &name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    bool Has(const std::string &name) const { return fs::exists(fs::symlink_status(Path(name))); }
-    // Page images page1 ... pageN in a folder, each holding its own name.
-    void Pages(const std::string &folder, int count) {
-        for (int i = 1; i <= count; ++i)
-            Write(folder + "/page" + std::to_string(i) + ".pgm", "page " + std::to_string(i));
+        return RunTool({std::move(args), dir(), std::move(env), std::move(input)});
     }
     // Every regular file below the folder, but the tool's own dotfiles.
     std::set<std::string> Files() const {
         std::set<std::string> files;
-        for (const auto &entry : fs::recursive_directory_iterator(dir_))
+        for (const auto &entry : fs::recursive_directory_iterator(dir()))
             if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
-                files.insert(fs::relative(entry.path(), dir_).string());
+                files.insert(fs::relative(entry.path(), dir()).string());
         return files;
     }
     std::vector<std::string> StoreArgs(std::vector<std::string> more) {
@@ -78,8 +54,6 @@ protected:
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
-
-    std::string dir_;
 };
 
 // The README's demo: a duplex store, a second run that carries on the
@@ -233,11 +207,11 @@ TEST_F(ToolTest, FailedOperationLosesNothing) {
 // pages before it stay, and the tool says how far it got.
 TEST_F(ToolTest, InterruptStopsCleanly) {
     Pages("pages", 3);
-    int pid = StartTool({StoreArgs({"--copy", "pages"}), dir_, {{"ZIBNAME_TOOL_STALL_AT", "3"}}, ""});
+    int pid = StartTool({StoreArgs({"--copy", "pages"}), dir(), {{"ZIBNAME_TOOL_STALL_AT", "3"}}, ""});
     for (int i = 0; i < 500 && !Has("scans/0001/SCAN0003"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid, SIGINT);
-    ToolRun run = WaitTool(pid, dir_);
+    ToolRun run = WaitTool(pid, dir());
     EXPECT_EQ(run.status, 5);
     EXPECT_THAT(run.err, HasSubstr("interrupted; 2 of 3 pages stored"));
     EXPECT_EQ(Read("scans/0001/SCAN0002.pgm"), "page 2");
@@ -494,7 +468,7 @@ TEST_F(ToolTest, NamesStayInsideTheTarget) {
     // Without a prefix the current folder is the target.
     EXPECT_EQ(Tool({"store", "-s", "../$$##", "-r", "S", "pages"}).status, 1);
     ToolRun run = Tool({"store", "-s", "$$##", "-r", "S", "-p",
-                        "../" + fs::path(dir_).filename().string() + "/up", "pages"});
+                        "../" + fs::path(dir()).filename().string() + "/up", "pages"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Has("up/S01.pgm"));
 }
@@ -573,6 +547,42 @@ TEST_F(ToolTest, ContinueInfersAndExplains) {
     EXPECT_TRUE(Has("third/page1.pgm"));
 }
 
+// A target holding a single name carries on after it, in store and watch
+// alike; a watch into names with extensions gives each file its own, as
+// store does; and a series that breaks is explained in the words of the
+// command that met it.
+TEST_F(ToolTest, ContinueAfterASingleName) {
+    Write("scans/SCAN0001.pdf", "first");
+    Write("more/page1.pdf", "page 1");
+    ToolRun run = Tool({"store", "--continue", "-s", "$$$$####", "-r", "SCAN", "-p", "scans", "more"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("scans/SCAN0002.pdf"), "page 1");
+
+    Write("single/SCAN0001.pdf", "first");
+    Write("inbox/a.pdf", "a");
+    Write("inbox/b.tif", "b");
+    const std::vector<std::string> watch{"watch", "inbox",    "-s", "$$$$####;", "-r",
+                                         "SCAN",  "--settle", "0",  "--once"};
+    std::vector<std::string> args = watch;
+    args.insert(args.end(), {"-p", "single"});
+    run = Tool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("single/SCAN0002.pdf"), "a");
+    EXPECT_EQ(Read("single/SCAN0003.tif"), "b");
+
+    Write("scans/SCAN0009.pdf", "stray");
+    Write("inbox/c.pdf", "c");
+    args = watch;
+    args.insert(args.end(), {"-p", "scans"});
+    run = Tool(args);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_THAT(run.err,
+                HasSubstr("watch: the 3 files in scans are not one evenly numbered series (SCAN0009.pdf "
+                          "breaks it); take the files"));
+    EXPECT_THAT(run.err, Not(HasSubstr("--continue")));
+    EXPECT_TRUE(Has("inbox/c.pdf"));
+}
+
 // --var values reach the schema through the library's variable callback.
 TEST_F(ToolTest, VarValuesFillTheSchema) {
     ToolRun run = Tool({"--json", "names", "-s", "%s\\%04d-%03d,@(Operator),@(Box),p", "--var",
@@ -597,13 +607,13 @@ TEST_F(ToolTest, QuietPrintsOnlyTheSummary) {
 TEST_F(ToolTest, InterruptedJsonHasALineForEveryStoredPage) {
     Pages("pages", 3);
     int pid = StartTool({{"--json", "store", "--copy", "-s", kDuplex, "-r", "SCAN", "-p", "scans", "pages"},
-                         dir_,
+                         dir(),
                          {{"ZIBNAME_TOOL_STALL_AT", "3"}},
                          ""});
     for (int i = 0; i < 500 && !Has("scans/0001/SCAN0003"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid, SIGINT);
-    ToolRun run = WaitTool(pid, dir_);
+    ToolRun run = WaitTool(pid, dir());
     EXPECT_EQ(run.status, 5);
     std::vector<Json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), 2u);
