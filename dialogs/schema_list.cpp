@@ -466,8 +466,8 @@ void DeleteSchema(ZibNameWindow dialog, SchemaReading reading) {
 }
 
 void ReplaceWithDefaultList(ZibNameWindow dialog, const SchemaDlgParams &params) {
-    if (AskString(dialog, kStringAskDefaultList, kTextCaption, MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2) !=
-        ZIBNAME_IDYES)
+    if (AskString(dialog, kStringAskDefaultList, kTextCaption,
+                  MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2) != ZIBNAME_IDYES)
         return;
     LoadDefaultSchemas(dialog, params);
     if (SaveSchemaList(dialog, params) != 0) Beep();

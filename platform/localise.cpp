@@ -73,8 +73,7 @@ bool SameCharset(std::string_view a, std::string_view b) {
     auto fold = [](std::string_view s) {
         std::string out;
         for (char c : s)
-            if (c != '-' && c != '_')
-                out.push_back(FoldAscii(c));
+            if (c != '-' && c != '_') out.push_back(FoldAscii(c));
         return out;
     };
     return fold(a) == fold(b);

@@ -41,8 +41,9 @@ int Run(int argc, char **argv) {
     app.footer(std::string(kExamples) + "\n" + ExitStatusHelp());
 
     Runner run;
-    for (Register add : {RegisterStore, RegisterPlan, RegisterNames, RegisterTranslate, RegisterCheck,
-                         RegisterInfer, RegisterSave, RegisterLoad, RegisterUndo, RegisterWatch, RegisterDialog})
+    for (Register add :
+         {RegisterStore, RegisterPlan, RegisterNames, RegisterTranslate, RegisterCheck, RegisterInfer,
+          RegisterSave, RegisterLoad, RegisterUndo, RegisterWatch, RegisterDialog})
         add(app, globals, run);
 #ifdef ZIBNAME_TOOL_SCAN
     RegisterScan(app, globals, run);

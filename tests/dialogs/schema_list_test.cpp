@@ -276,7 +276,8 @@ TEST_F(SchemaListTest, DefaultListReplacesTheListAndTheStoreAtOnce) {
         EXPECT_EQ(driver.boxes[0].text,
                   "Loading default schema will replace any user defined schema. Continue?");
         EXPECT_EQ(driver.boxes[0].caption, "ZibName");
-        EXPECT_EQ(driver.boxes[0].style, ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONINFORMATION | ZIBNAME_MB_DEFBUTTON2);
+        EXPECT_EQ(driver.boxes[0].style,
+                  ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONINFORMATION | ZIBNAME_MB_DEFBUTTON2);
         EXPECT_EQ(Stored("Schema00"), row.schema00);
         EXPECT_EQ(Stored("Schema03"), row.schema03);
         EXPECT_EQ(
