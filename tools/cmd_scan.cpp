@@ -263,6 +263,8 @@ private:
     const ScanOptions &o_;
     ImageFormat format_ = ImageFormat::kTiff;
     Context context_;
+    Side start_{1, false};
+    bool inferred_ = false;
     std::unique_ptr<SaneLibrary> sane_;
     std::unique_ptr<Device> device_;
     std::optional<PreparedTarget> target_; // locked from the first page on
@@ -279,8 +281,18 @@ void ScanRun::Prepare() {
     if (o_.simplex && o_.duplex)
         throw ToolError(kExitUsage, "scan: --simplex and --duplex exclude each other");
     format_ = *ParseImageFormat(o_.format);
-    context_.Apply(o_.naming);
-    Side start{o_.firstSheet, false};
+    // --continue with no schema: the target's names give it and the start.
+    inferred_ = o_.continueNumbering && !o_.naming.schema && !o_.naming.profile;
+    if (inferred_ && o_.duplex)
+        throw ToolError(kExitUsage, "scan --continue: a series inferred from the target numbers every page "
+                                    "as a front; give the schema with -s to scan duplex");
+    if (inferred_) {
+        start_ = InferFromTarget(context_, o_.naming, "scan --continue", "give the schema with -s");
+    } else {
+        context_.Apply(o_.naming);
+        start_ = {o_.firstSheet, false};
+    }
+    Side start = start_;
     // A schema without an extension takes the format's.
     if (context_.Text(NameSuffix).empty() &&
         !HasExtension(context_.Compose(o_.naming.batch, o_.naming.root, start).file))
@@ -525,8 +537,8 @@ void ScanRun::Print(const Stored &page) const {
 int ScanRun::Run() {
     Prepare();
     bool duplex = o_.duplex;
-    Side side{o_.firstSheet, false};
-    if (o_.continueNumbering)
+    Side side = start_;
+    if (o_.continueNumbering && !inferred_)
         side = ContinueFrom([&](Side s) { return context_.Compose(o_.naming.batch, o_.naming.root, s); },
                             o_.naming.batch, duplex, side, "scan --continue", kFirstSheetRemedy);
     // A flatbed holds one page; a feeder runs until it is empty.

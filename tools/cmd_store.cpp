@@ -85,26 +85,6 @@ struct Job {
     }
 };
 
-// --continue without a schema: the names already in the target give it.
-Side InferFromTarget(Job &job, const StoreOptions &o) {
-    std::string folder = o.naming.prefix.value_or("");
-    std::vector<std::string> existing = ListFolder(folder.empty() ? "." : folder);
-    if (existing.empty())
-        throw ToolError(kExitUsage, "store --continue: no names in " + FolderWords(folder) +
-                                        " to carry on; give the schema with -s");
-    Inference inference = InferSchema(job.context, existing, folder);
-    if (!inference.derived)
-        throw ToolError(kExitNaming, "store --continue: the " + std::to_string(existing.size()) +
-                                         " files in " + FolderWords(folder) +
-                                         " are not one evenly numbered series" +
-                                         BreakWords(inference, existing) +
-                                         "; give the schema with -s and the start with --first-sheet");
-    if (o.naming.suffix) job.context.SetText(NameSuffix, *o.naming.suffix, "suffix");
-    Out().Note("inferred the schema " + inference.schema + " from the " + std::to_string(inference.accepted) +
-               " names in " + FolderWords(folder));
-    return {static_cast<int32_t>(inference.accepted) + 1, false};
-}
-
 // Names seen so far, by a hash of the name and the page holding it, in one
 // flat table.
 class SeenNames {
@@ -290,7 +270,8 @@ int RunStore(const StoreOptions &o) {
     std::optional<PreparedTarget> target;
     if (inferred) {
         HoldTarget(target, o, o.naming.prefix.value_or(""));
-        start = InferFromTarget(job, o);
+        start = InferFromTarget(job.context, o.naming, "store --continue",
+                                "give the schema with -s and the start with --first-sheet");
     } else {
         job.context.Apply(o.naming);
     }

@@ -115,19 +115,7 @@ void Watch::SetUpNaming() {
         return;
     }
     folder_ = o_.naming.prefix.value_or("");
-    std::vector<std::string> existing = ListFolder(folder_.empty() ? "." : folder_);
-    if (existing.empty())
-        throw ToolError(kExitUsage, "watch: no names in " + FolderWords(folder_) +
-                                        " to carry on; give the schema with -s");
-    Inference inference = InferSchema(context_, existing, folder_);
-    if (!inference.derived)
-        throw ToolError(kExitNaming, "watch: the files in " + FolderWords(folder_) +
-                                         " are not one evenly numbered series" +
-                                         BreakWords(inference, existing) + "; give the schema with -s");
-    if (o_.naming.suffix) context_.SetText(NameSuffix, *o_.naming.suffix, "suffix");
-    Out().Note("inferred the schema " + inference.schema + " from the " + std::to_string(inference.accepted) +
-               " names in " + FolderWords(folder_));
-    side_ = {static_cast<int32_t>(inference.accepted) + 1, false}; // an inferred series numbers every file
+    side_ = InferFromTarget(context_, o_.naming, "watch", "give the schema with -s");
 }
 
 // Numbering always carries on what the target holds. Where the names take

@@ -49,6 +49,24 @@ Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool
                                      std::to_string(start.sheet) + " on; " + remedy);
 }
 
+Side InferFromTarget(Context &context, const NamingOptions &o, const std::string &command,
+                     const std::string &remedy) {
+    std::string folder = o.prefix.value_or("");
+    std::vector<std::string> existing = ListFolder(folder.empty() ? "." : folder);
+    if (existing.empty())
+        throw ToolError(kExitUsage, command + ": no names in " + FolderWords(folder) +
+                                        " to carry on; give the schema with -s");
+    Inference inference = InferSchema(context, existing, folder);
+    if (!inference.derived)
+        throw ToolError(kExitNaming, command + ": the " + std::to_string(existing.size()) + " files in " +
+                                         FolderWords(folder) + " are not one evenly numbered series" +
+                                         BreakWords(inference, existing) + "; " + remedy);
+    if (o.suffix) context.SetText(NameSuffix, *o.suffix, "suffix");
+    Out().Note("inferred the schema " + inference.schema + " from the " + std::to_string(inference.accepted) +
+               " names in " + FolderWords(folder));
+    return {static_cast<int32_t>(inference.accepted) + 1, false};
+}
+
 std::vector<std::string> MissingLevels(const std::string &dir) {
     std::vector<std::string> missing;
     for (std::filesystem::path p = dir; !p.empty() && !Exists(p.string()); p = p.parent_path()) {

@@ -29,6 +29,13 @@ Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool
 inline constexpr const char *kFirstSheetRemedy =
     "give --first-sheet instead of --continue to say where to start";
 
+// A run given no schema: the schema the names already in the target folder
+// (the -p directory) follow, inferred into context, and the side after them;
+// an inferred series numbers every page as a front. Messages start with
+// command and end with remedy.
+Side InferFromTarget(Context &context, const NamingOptions &o, const std::string &command,
+                     const std::string &remedy);
+
 // The levels of dir that do not exist, deepest first.
 std::vector<std::string> MissingLevels(const std::string &dir);
 

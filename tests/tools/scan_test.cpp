@@ -394,6 +394,25 @@ TEST_F(ScanTest, ContinueCarriesOnAcrossRuns) {
                                               "scans/0001/SCAN0005.tif", "scans/0001/SCAN0006.tif"}));
 }
 
+// With no schema, --continue takes the one the target's names follow.
+TEST_F(ScanTest, ContinueWithoutASchemaInfersIt) {
+    ToolRun run = Scan(ScanArgs("$$$$####;", {"--pages", "2", "--option", kFeeder}), [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> args{"scan",      "-p", "scans",   "--device", "test:0",
+                                  "--timeout", "10", "--pages", "1",        "--continue"};
+    run = Scan(args, [&] { fs::remove(Path("scans/SCAN0003.tif")); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("inferred the schema SCAN%04ld.tif, p from the 2 names in scans\n"));
+    EXPECT_THAT(run.out, HasSubstr("sheet 3 front -> scans/SCAN0003.tif\n"));
+    EXPECT_EQ(Files(),
+              (std::set<std::string>{"scans/SCAN0001.tif", "scans/SCAN0002.tif", "scans/SCAN0003.tif"}));
+
+    args.push_back("--duplex");
+    run = Run(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("give the schema with -s to scan duplex"));
+}
+
 // Each status the test device can send instead of data stops the run with
 // a device error, the pages stored before untouched, and no partial file.
 TEST_F(ScanTest, DeviceFaultLeavesNoPartialPage) {
