@@ -27,7 +27,7 @@ void RegisterLoad(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_option("file", o->file, "profile (INI) file")->required();
     cmd->add_option("--section", o->section, "profile section")->capture_default_str();
     cmd->footer("Example: zibname load job.ini --section scanner\n"
-                "JSON: one object: file, section and the nine settings by name.");
+                "JSON: one object: file, section and the ten settings by name.");
     cmd->callback([o, &run] { run = [o] { return RunLoad(*o); }; });
 }
 

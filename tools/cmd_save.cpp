@@ -18,6 +18,7 @@ int RunSave(const SaveOptions &o) {
     context.Apply(o.naming, NamingUse::kKeep);
     int32_t r = ZibNameSave(context, o.file.c_str(), o.naming.section.c_str());
     if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot save [" + o.naming.section + "] to " + o.file);
+    context.SaveNameRules(o.file, o.naming.section);
     PrintTags(context, kProfileSettings, {{"file", o.file}, {"section", o.naming.section}});
     return kExitOk;
 }
@@ -29,11 +30,11 @@ void RegisterSave(CLI::App &app, const Globals &, Runner &run) {
     CLI::App *cmd = app.add_subcommand("save", "keep a naming set-up in a profile file section");
     cmd->add_option("file", o->file, "profile (INI) file")->required();
     AddNamingOptions(*cmd, o->naming, NamingUse::kKeep);
-    cmd->footer("A profile keeps the schema, root, prefix and suffix; give the batch number and\n"
-                "--short-names to the command that uses it.\n"
+    cmd->footer("A profile keeps the schema, root, prefix, suffix and name rules; give the batch\n"
+                "number to the command that uses it.\n"
                 "Example: zibname save job.ini --section scanner -s '$$$$####.tif' -r SCAN -p scans\n"
                 "Then: zibname store --profile job.ini --section scanner pages/\n"
-                "JSON: one object: file, section and the nine settings by name.");
+                "JSON: one object: file, section and the ten settings by name.");
     cmd->callback([o, &run] { run = [o] { return RunSave(*o); }; });
 }
 

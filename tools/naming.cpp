@@ -13,6 +13,7 @@ namespace zibname::tool {
 namespace {
 
 constexpr int32_t kTextSize = 261;
+constexpr const char *kNameRulesKey = "NameLongNames";
 
 // On this system '\' is no separator, yet the library writes it as '/': a
 // directory or root holding one cannot be kept literally.
@@ -49,11 +50,14 @@ void AddNamingOptions(CLI::App &command, NamingOptions &o, NamingUse use) {
     command.add_option("-r,--root", o.root, "root name, the $ of the pattern (taken literally)");
     command.add_option("-p,--prefix", o.prefix, "target directory in front of every name (taken literally)");
     command.add_option("--suffix", o.suffix, "extension of every name, such as .tif");
+    CLI::Option *shortNames =
+        command.add_flag("--short-names", o.shortNames, "short (8.3) name rules instead of long names");
+    command.add_flag("--long-names", o.longNames, "long names, whatever the profile keeps")
+        ->excludes(shortNames);
     if (use == NamingUse::kCompose) {
         command.add_option("-b,--batch", o.batch, "batch number, the b of the schema")
             ->capture_default_str()
             ->check(AtLeast(0, "a batch number"));
-        command.add_flag("--short-names", o.shortNames, "short (8.3) name rules instead of long names");
         command.add_option("--var", o.vars, "NAME=VALUE: the value of @(NAME) in the schema (repeatable)")
             ->allow_extra_args(false);
     }
@@ -133,6 +137,29 @@ void Context::Load(const std::string &file, const std::string &section) {
     if (stat(file.c_str(), &st) != 0) throw ToolError(kExitFile, "no profile file \"" + file + "\"");
     int32_t r = ZibNameLoad(list_, file.c_str(), section.c_str());
     if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot load [" + section + "] from " + file);
+    LoadNameRules(file, section);
+}
+
+void Context::LoadNameRules(const std::string &file, const std::string &section) {
+    char value[16];
+    int32_t r = ZibNameGetProfileText(file.c_str(), section.c_str(), kNameRulesKey, "", sizeof value, value);
+    if (r <= 0) return; // absent, empty, or longer than any number
+    r = ZibNameSetLongTag(list_, NameLongNames, std::string_view(value) == "0" ? 0 : 1);
+    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the name rules");
+}
+
+void Context::ApplyNameRules(const NamingOptions &o) {
+    if (!o.shortNames && !o.longNames) return;
+    int32_t r = ZibNameSetLongTag(list_, NameLongNames, o.longNames ? 1 : 0);
+    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the name rules");
+}
+
+void Context::SaveNameRules(const std::string &file, const std::string &section) const {
+    int32_t longNames = 1;
+    if (ZibNameGetLongTag(list_, NameLongNames, &longNames) != ZIBNAME_OK) longNames = 1;
+    int32_t r =
+        ZibNameWriteProfileText(file.c_str(), section.c_str(), kNameRulesKey, longNames != 0 ? "1" : "0");
+    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot keep the name rules in [" + section + "] of " + file);
 }
 
 void Context::Apply(const NamingOptions &o, NamingUse use) {
@@ -150,8 +177,8 @@ void Context::Apply(const NamingOptions &o, NamingUse use) {
             throw ToolError(kExitUsage, "the root name \"" + *o.root + "\" holds a '/'");
         SetText(NameFileRoot, *o.root, "root name");
     }
-    int32_t r = ZibNameSetLongTag(list_, NameLongNames, o.shortNames ? 0 : 1);
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the name rules");
+    ApplyNameRules(o);
+    int32_t r = ZIBNAME_OK;
     if (o.schema) {
         SetText(NameSchema, *o.schema, "schema");
         r = ZibNameTranslateSchema(list_, o.schema->c_str());
@@ -216,6 +243,13 @@ Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Si
 void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object) {
     Table table;
     for (const NamedTag &tag : tags) {
+        if (tag.integer) {
+            int32_t value = 0;
+            if (ZibNameGetLongTag(context, tag.id, &value) != ZIBNAME_OK) value = 0;
+            object[tag.name] = value;
+            table.Add({tag.name, std::to_string(value)});
+            continue;
+        }
         std::string text = context.Text(tag.id);
         // The directory as the user gave it, not as the library's format text.
         if (tag.id == NamePrefix) text = UnescapePrefix(text);

@@ -24,15 +24,16 @@ struct NamingOptions {
     std::string section = "zibname";
     int32_t batch = 1;
     bool shortNames = false;
+    bool longNames = false;        // neither: the profile's choice, else long names
     std::vector<std::string> vars; // NAME=VALUE
 };
 
 // What a command does with the set-up: compose names from it, or only keep
-// it in a profile, where the batch and the name rules have no place.
+// it in a profile, where the batch and the values have no place.
 enum class NamingUse { kCompose, kKeep };
 
-// Adds -s, -r, -p, --suffix, --profile, --section and, to compose, -b,
-// --short-names and --var.
+// Adds -s, -r, -p, --suffix, --short-names, --long-names, --profile,
+// --section and, to compose, -b and --var.
 void AddNamingOptions(CLI::App &command, NamingOptions &options, NamingUse use = NamingUse::kCompose);
 
 // The folder the names go to: the prefix as the user gave it, or the
@@ -87,8 +88,17 @@ public:
     // a schema that names what nobody gave: the root, or an @(NAME) value.
     void Apply(const NamingOptions &options, NamingUse use = NamingUse::kCompose);
 
-    // Loads a profile section, telling a missing file from a missing section.
+    // Loads a profile section, telling a missing file from a missing section,
+    // with the name rules kept there.
     void Load(const std::string &file, const std::string &section);
+
+    // The name rules a profile section keeps beside the settings the library
+    // saves (the key NameLongNames, 0 for the short rules): read into the
+    // tags when the section has the key, written from them.
+    void LoadNameRules(const std::string &file, const std::string &section);
+    void SaveNameRules(const std::string &file, const std::string &section) const;
+    // --short-names or --long-names, when one is given.
+    void ApplyNameRules(const NamingOptions &options);
 
     // A schema without a back side: every image is a front.
     bool SingleSided() const;
@@ -106,13 +116,14 @@ private:
     std::unique_ptr<HostValues> values_;
 };
 
-// A text tag and its name, as the tool prints it.
+// A tag and its name, as the tool prints it.
 struct NamedTag {
     const char *name;
     uint32_t id;
+    bool integer = false;
 };
 
-// The tags' texts: a two-column table, or with --json the object given with
+// The tags' values: a two-column table, or with --json the object given with
 // one member per tag added.
 void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object);
 

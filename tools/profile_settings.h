@@ -1,4 +1,5 @@
-// The settings a profile section keeps, as save and load print them.
+// The settings a profile section keeps, as save and load print them: the
+// library's nine and the name rules the tool keeps beside them.
 #pragma once
 
 #include "tools/naming.h"
@@ -13,6 +14,7 @@ inline constexpr NamedTag kProfileSettings[] = {{"NamePrefix", NamePrefix},
                                                 {"NameVariableFront", NameVariableFront},
                                                 {"NameVariableBack", NameVariableBack},
                                                 {"NameSchema", NameSchema},
-                                                {"NameFileRoot", NameFileRoot}};
+                                                {"NameFileRoot", NameFileRoot},
+                                                {"NameLongNames", NameLongNames, true}};
 
 } // namespace zibname::tool

@@ -62,6 +62,7 @@ Side InferFromTarget(Context &context, const NamingOptions &o, const std::string
                                          FolderWords(folder) + " are not one evenly numbered series" +
                                          BreakWords(inference, existing) + "; " + remedy);
     if (o.suffix) context.SetText(NameSuffix, *o.suffix, "suffix");
+    context.ApplyNameRules(o);
     Out().Note("inferred the schema " + inference.schema + " from the " + std::to_string(inference.accepted) +
                " names in " + FolderWords(folder));
     return {static_cast<int32_t>(inference.accepted) + 1, false};

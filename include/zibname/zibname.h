@@ -173,6 +173,24 @@ ZIBNAME_API int32_t ZibNameSave(TagList list, const char *profileFile, const cha
    or set. */
 ZIBNAME_API int32_t ZibNameLoad(TagList list, const char *profileFile, const char *section);
 
+/* The profile-file service the settings are kept with, for a host's own keys
+   in the same files and sections, with the same reading rules and the same
+   safe, whole-file rewrite. */
+/* Copies the value of key into buffer (size bytes, terminated); a missing
+   file, section or key, or a null or empty one, gives defaultText (null: the
+   empty text). The number of bytes placed; ZIBNAME_ETAGARG: a null buffer or
+   a size below 1; ZIBNAME_ETAGSIZE: the value does not fit, and buffer holds
+   the empty text. */
+ZIBNAME_API int32_t ZibNameGetProfileText(const char *profileFile, const char *section, const char *key,
+                                          const char *defaultText, int32_t size, char *buffer);
+/* Writes key = value, quoted where needed so that it reads back exactly; a
+   null value deletes the key, a null key the whole section. 0;
+   ZIBNAME_EPROFILEWRITE: no file or section given, a key that holds '=', a
+   line break in any text, or a file that cannot be written, which is then as
+   it was. */
+ZIBNAME_API int32_t ZibNameWriteProfileText(const char *profileFile, const char *section, const char *key,
+                                            const char *value);
+
 /* Creates every missing level of DirName. 0; ZIBNAME_ENOTAG: no list or no
    DirName; ZIBNAME_EMAKEDIR: a level cannot be created or the path is too
    long; ZIBNAME_ETAGSIZE, ZIBNAME_ETAGTYPE: DirName cannot be read. */

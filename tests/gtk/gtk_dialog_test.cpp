@@ -1111,31 +1111,43 @@ std::vector<char *> Pointers(std::vector<std::string> &texts) {
     return out;
 }
 // zibname dialog on screen: the long-name box, unticked with its mnemonic,
-// is printed with the schema and kept in the JSON.
-TEST_F(ScreenDialogTest, TheToolPrintsTheLongNameChoice) {
+// is printed with the schema, kept in the JSON and in the profile, and the
+// next dialog with that profile opens with it unticked.
+TEST_F(ScreenDialogTest, TheToolPrintsAndKeepsTheLongNameChoice) {
     std::string out = dir / "out.json";
-    std::vector<std::string> args = {ZIBNAME_TOOL_BINARY, "--json", "dialog", "--layout", "3"};
-    std::vector<char *> argv = Pointers(args);
-    std::vector<std::string> env = ToolEnvironment({});
-    std::vector<char *> envp = Pointers(env);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // The schema goes into 111, which has the focus; then the letters:
-    // "Use long names" takes u and OK takes o in English.
-    bool shown = RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "File Naming Schema",
-                             "windowfocus", "--sync", "sleep", "0.3", "type", "--delay", "30", "$$$$####"},
-                            true) &&
-                 Xdo({"key", "--delay", "200", "alt+u", "alt+o"});
-    int status = StatusWithin10s(pid);
-    ASSERT_TRUE(shown);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(out);
-    std::string json = ReadAll(out);
+    std::string profile = dir / "job.ini";
+    auto dialog = [&](std::vector<std::string> keys) {
+        std::vector<std::string> args = {ZIBNAME_TOOL_BINARY, "--json", "dialog", "--layout", "3",
+                                         "--profile",         profile};
+        std::vector<char *> argv = Pointers(args);
+        std::vector<std::string> env = ToolEnvironment({});
+        std::vector<char *> envp = Pointers(env);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // The schema goes into 111, which has the focus; then the letters:
+        // "Use long names" takes u and OK takes o in English.
+        keys.insert(keys.begin(), {"key", "--delay", "200"});
+        bool shown =
+            RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "File Naming Schema",
+                        "windowfocus", "--sync", "sleep", "0.3", "type", "--delay", "30", "$$$$####"},
+                       true) &&
+            Xdo(keys);
+        int status = StatusWithin10s(pid);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(out);
+        return ReadAll(out);
+    };
+    std::string json = dialog({"alt+u", "alt+o"});
     EXPECT_NE(json.find("\"longNames\":false"), std::string::npos) << json;
     EXPECT_NE(json.find("\"schema\""), std::string::npos) << json;
+    EXPECT_NE(ReadAll(profile).find("NameLongNames=0"), std::string::npos) << ReadAll(profile);
+
+    json = dialog({"alt+o"});
+    EXPECT_NE(json.find("\"longNames\":false"), std::string::npos) << json;
 }
 
 // Under a German locale zibname dialog is German on screen; its own messages

@@ -272,9 +272,30 @@ TEST_F(ToolTest, SaveAndLoadKeepTheSetUp) {
     Json settings = JsonLines(run.out).at(0);
     EXPECT_EQ(settings["NameSchema"], "$$$$####.tif");
     EXPECT_EQ(settings["NamePrefix"], "a%b"); // as given, not as the library's format text
+    EXPECT_EQ(settings["NameLongNames"], 1);
     run = Tool({"names", "--profile", "job.ini", "--section", "scanner", "--json", "2"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(JsonLines(run.out).at(0)["file"], "a%b/SCAN0003.tif");
+}
+
+// The name rules are kept beside the settings: a root too long for 8.3
+// names is shortened by every command using the profile, unless that
+// command asks for long names.
+TEST_F(ToolTest, TheProfileKeepsTheNameRules) {
+    ASSERT_EQ(Tool({"save", "job.ini", "-s", "$$$$####.tif", "-r", "LONGROOTNAME", "--short-names"}).status,
+              0);
+    ToolRun run = Tool({"--json", "load", "job.ini"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLines(run.out).at(0)["NameLongNames"], 0);
+    run = Tool({"--json", "names", "--profile", "job.ini", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLines(run.out).at(0)["file"], "./LONG0001.tif");
+    run = Tool({"--json", "names", "--profile", "job.ini", "--long-names", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLines(run.out).at(0)["file"], "./LONGROOTNAME0001.tif");
+    // Saved again with long names, the key follows.
+    ASSERT_EQ(Tool({"save", "job.ini", "--profile", "job.ini", "--long-names"}).status, 0);
+    EXPECT_THAT(Read("job.ini"), HasSubstr("NameLongNames=1"));
 }
 
 // Every error path: one line on standard error naming the problem and the
@@ -349,9 +370,9 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
          4,
          "zibname: store: the target folder names.txt is a file, not a folder"},
         {{"store", "-r", "S", "--profile", "none.ini", "pages"}, 4, "zibname: no profile file \"none.ini\""},
-        // The profile keeps no batch number and no name rules.
+        // The profile keeps no batch number.
         {{"save", "job.ini", "-s", "$$##", "-b", "7"}, 2, "zibname: save: no option -b"},
-        {{"save", "job.ini", "-s", "$$##", "--short-names"}, 2, "zibname: save: no option --short-names"},
+        {{"names", "-s", "$$##", "--short-names", "--long-names", "1"}, 2, "excludes"},
         {{"undo"}, 4, "zibname: undo: no journal in the current folder (./.zibname-journal); give -p"},
     };
     for (const Row &row : rows) {
