@@ -396,7 +396,7 @@ TEST_F(ScanTest, ContinueCarriesOnAcrossRuns) {
 
 // With no schema, --continue takes the one the target's names follow.
 TEST_F(ScanTest, ContinueWithoutASchemaInfersIt) {
-    ToolRun run = Scan(ScanArgs("$$$$####;", {"--pages", "2", "--option", kFeeder}), [&] { ResetScans(); });
+    ToolRun run = Scan(FeederArgs("$$$$####;", {"--pages", "2"}), [&] { ResetScans(); });
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> args{"scan",      "-p", "scans",   "--device", "test:0",
                                   "--timeout", "10", "--pages", "1",        "--continue"};
