@@ -1,6 +1,9 @@
 // The profile service as hosts call it, for keys of their own.
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/c_boundary.h"
@@ -15,12 +18,16 @@ ZIBNAME_API int32_t ZibNameGetProfileText(const char *profileFile, const char *s
     if (buffer == nullptr || size < 1) return ZIBNAME_ETAGARG;
     return Guarded([&]() -> int32_t {
         buffer[0] = '\0';
-        // One byte more than the caller's buffer tells a value that fits
-        // from one the reader had to cut.
-        std::vector<char> text(static_cast<size_t>(size) + 1);
-        int32_t placed = GetProfileString(section, key, defaultText, text, profileFile);
+        std::optional<ProfileContents> contents = ReadProfileFile(profileFile);
+        std::string_view text = contents ? std::string_view(*contents) : std::string_view();
+        // No value is longer than the file or the default, whatever size the
+        // caller gives; one byte more than the caller's buffer tells a value
+        // that fits from one the reader had to cut.
+        size_t longest = std::max(text.size(), defaultText == nullptr ? 0 : std::strlen(defaultText));
+        std::vector<char> value(std::min(static_cast<size_t>(size), longest + 1) + 1);
+        int32_t placed = GetProfileString(text, contents ? section : nullptr, key, defaultText, value);
         if (placed >= size) return ZIBNAME_ETAGSIZE;
-        std::copy_n(text.data(), placed + 1, buffer);
+        std::copy_n(value.data(), placed + 1, buffer);
         return placed;
     });
 }

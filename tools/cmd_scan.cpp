@@ -292,15 +292,14 @@ void ScanRun::Prepare() {
         context_.Apply(o_.naming);
         start_ = {o_.firstSheet, false};
     }
-    Side start = start_;
     // A schema without an extension takes the format's.
     if (context_.Text(NameSuffix).empty() &&
-        !HasExtension(context_.Compose(o_.naming.batch, o_.naming.root, start).file))
+        !HasExtension(context_.Compose(o_.naming.batch, o_.naming.root, start_).file))
         context_.SetText(NameSuffix, ImageExtension(format_), "suffix");
     // A back side the schema cannot name would stop the run after a front.
     Names back;
     if (o_.duplex &&
-        context_.TryCompose(o_.naming.batch, o_.naming.root, {start.sheet, true}, back) != ZIBNAME_OK)
+        context_.TryCompose(o_.naming.batch, o_.naming.root, {start_.sheet, true}, back) != ZIBNAME_OK)
         throw ToolError(kExitUsage, "scan: the schema names no back sides (it is single-sided); scan without "
                                     "--duplex");
     journalPath_ = JournalPath(o_.journal, o_.naming.prefix);
