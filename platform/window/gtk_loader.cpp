@@ -6,11 +6,17 @@
 
 #include <string>
 
+#include "platform/localise.h"
 #include "platform/own_directory.h"
 #include "platform/window/screen_host.h"
 
 namespace zibname {
 namespace {
+
+const char *Localised(const char *english) {
+    const std::string *text = LocTranslation(english);
+    return text != nullptr ? text->c_str() : english;
+}
 
 const ScreenHost host{
     .version = kScreenHostVersion,
@@ -32,6 +38,7 @@ const ScreenHost host{
     .userMenu = ZibNameUserMenu,
     .userEscape = ZibNameUserEscape,
     .covered = Covered,
+    .localise = Localised,
 };
 
 ScreenEntry FindEntry() {

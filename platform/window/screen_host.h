@@ -12,7 +12,7 @@
 
 namespace zibname {
 
-inline constexpr uint32_t kScreenHostVersion = 2;
+inline constexpr uint32_t kScreenHostVersion = 3;
 
 struct ScreenHost {
     uint32_t version;
@@ -39,6 +39,9 @@ struct ScreenHost {
 
     // The control lies under another that hides it.
     bool (*covered)(HWND window);
+    // The catalogue's text for english, in the locale's character set, or
+    // english itself; valid until the language changes, so used at once.
+    const char *(*localise)(const char *english);
 };
 
 // The module's one entry: the backend, or null when no display can be

@@ -952,10 +952,11 @@ TEST_F(ScreenDialogTest, HelpOpensThePageWithTheViewer) {
         EXPECT_EQ(output, "/dev/null");
     }
 
-    // A viewer that cannot show the page: a message box names the page.
+    // A viewer that cannot show the page: a message box, in the dialog's
+    // language, names the page.
     { std::ofstream(dir / "fail") << ""; }
     std::filesystem::remove(opened);
-    LocSetLanguage("C");
+    LocSetLanguage("de");
     Script s;
     std::string told;
     WaitShown(s);
@@ -963,7 +964,8 @@ TEST_F(ScreenDialogTest, HelpOpensThePageWithTheViewer) {
     Answer(s, GTK_RESPONSE_OK, &told);
     Escape(s);
     EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
-    EXPECT_NE(told.find("zibname-help.html"), std::string::npos) << told;
+    EXPECT_NE(told.find("Die Hilfeseite kann nicht geöffnet werden"), std::string::npos) << told;
+    EXPECT_NE(told.find("zibname-help-de.html"), std::string::npos) << told;
     setViewer(nullptr);
 }
 
@@ -1010,7 +1012,8 @@ TEST_F(ScreenDialogTest, MnemonicsNamesAndReadingOrder) {
             LocSetLanguage(language);
             Script s;
             WaitShown(s);
-            s.Then("look", [layout] {
+            const bool german = std::string(language) == "de";
+            s.Then("look", [layout, german] {
                 std::vector<guint> keys;
                 for (int id : {1, 2, 115, 133, 134, 114, 139, 113}) {
                     GtkWidget *w = Control(std::to_string(id));
@@ -1037,8 +1040,10 @@ TEST_F(ScreenDialogTest, MnemonicsNamesAndReadingOrder) {
                 EXPECT_NE(AccessibleName(Control("110")), "");
                 EXPECT_NE(AccessibleName(Control("132")), "");
                 if (layout == 1) {
-                    for (const char *arrow : {"141-back", "141-forward"})
-                        EXPECT_NE(AccessibleName(Control(arrow)), "") << arrow;
+                    EXPECT_EQ(AccessibleName(Control("141-back")),
+                              german ? "Nach oben scrollen" : "Scroll up");
+                    EXPECT_EQ(AccessibleName(Control("141-forward")),
+                              german ? "Nach unten scrollen" : "Scroll down");
                     EXPECT_NE(AccessibleName(Descendant(Control("140"),
                                                         [](GtkWidget *w) { return GTK_IS_TREE_VIEW(w); })),
                               "");

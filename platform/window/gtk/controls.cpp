@@ -199,8 +199,9 @@ GtkWidget *MakeScrollArrow(Window *w, bool vertical, bool back) {
     gtk_widget_set_can_focus(arrow, FALSE);
     gtk_style_context_add_class(gtk_widget_get_style_context(arrow), "zibname-control");
     gtk_widget_set_name(arrow, ("zibname-" + std::to_string(w->id) + (back ? "-back" : "-forward")).c_str());
-    atk_object_set_name(gtk_widget_get_accessible(arrow), vertical ? (back ? "Scroll up" : "Scroll down")
-                                                                   : (back ? "Scroll left" : "Scroll right"));
+    const char *name =
+        vertical ? (back ? "Scroll up" : "Scroll down") : (back ? "Scroll left" : "Scroll right");
+    atk_object_set_name(gtk_widget_get_accessible(arrow), ToUtf8(host->localise(name)).c_str());
     g_object_set_data(G_OBJECT(arrow), "zibname-scroll", GINT_TO_POINTER(back ? SB_LINEUP : SB_LINEDOWN));
     Connect(arrow, "button-press-event", Handler<OnScrollArrowPress>(), w);
     Connect(arrow, "button-release-event", Handler<OnScrollArrowRelease>(), w);
@@ -215,7 +216,7 @@ void MakeScrollBar(Window *w, Control &c) {
     GtkOrientation orientation = vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL;
     c.widget = gtk_box_new(orientation, 0);
     GtkWidget *bar = gtk_scrollbar_new(orientation, c.adjustment);
-    atk_object_set_name(gtk_widget_get_accessible(bar), "Scroll bar");
+    atk_object_set_name(gtk_widget_get_accessible(bar), ToUtf8(host->localise("Scroll bar")).c_str());
     GtkWidget *back = MakeScrollArrow(w, vertical, true);
     GtkWidget *forward = MakeScrollArrow(w, vertical, false);
     gtk_box_pack_start(GTK_BOX(c.widget), back, FALSE, FALSE, 0);

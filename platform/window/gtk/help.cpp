@@ -57,8 +57,10 @@ std::string FindPage(std::string_view file) {
 
 // What the person is told when no page can be shown: the file it would be.
 void CannotShow(HWND owner, const std::string &page) {
-    std::string text = "The help page cannot be opened: no program to show it could be started.\n\n" + page;
-    ShowMessage(owner, text.c_str(), "Help", MB_OK | MB_ICONEXCLAMATION);
+    std::string text =
+        host->localise("The help page cannot be opened: no program to show it could be started.") +
+        ("\n\n" + page);
+    ShowMessage(owner, text.c_str(), host->localise("Help"), MB_OK | MB_ICONEXCLAMATION);
 }
 
 struct Viewing {
