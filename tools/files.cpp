@@ -102,27 +102,28 @@ bool NaturalLess(std::string_view a, std::string_view b) {
     return a.size() - i < b.size() - j;
 }
 
-std::vector<std::string> ListFolder(const std::string &folder) {
+std::vector<std::string> ListEntries(const std::string &folder,
+                                     const std::function<bool(const std::string &, const dirent &)> &keep) {
     std::vector<std::string> names;
     DIR *dir = opendir(folder.c_str());
     if (dir == nullptr) return names;
     while (dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        if (entry->d_type == DT_REG) {
-            names.emplace_back(entry->d_name);
-            continue;
-        }
-        // Links and file systems that do not tell the type: ask.
-        struct stat st;
-        std::string path = folder + "/" + entry->d_name;
-        if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && stat(path.c_str(), &st) == 0 &&
-            S_ISREG(st.st_mode))
-            names.emplace_back(entry->d_name);
+        if (entry->d_name[0] != '.' && keep(folder, *entry)) names.emplace_back(entry->d_name);
     }
     closedir(dir);
     std::sort(names.begin(), names.end(),
               [](const std::string &a, const std::string &b) { return NaturalLess(a, b); });
     return names;
+}
+
+std::vector<std::string> ListFolder(const std::string &folder) {
+    return ListEntries(folder, [](const std::string &dir, const dirent &entry) {
+        if (entry.d_type == DT_REG) return true;
+        // Links and file systems that do not tell the type: ask.
+        struct stat st;
+        return (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) &&
+               stat((dir + "/" + entry.d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    });
 }
 
 bool Exists(const std::string &path) {

@@ -1,6 +1,7 @@
 // File operations of the tool. None of them ever replaces an existing file.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -15,6 +16,11 @@ namespace zibname::tool {
 
 // Digit runs compare by their value, so page2 sorts before page10.
 bool NaturalLess(std::string_view a, std::string_view b);
+
+// The entries of a folder whose names do not begin with a dot and that keep
+// accepts (given the folder and the entry), in natural order.
+std::vector<std::string> ListEntries(const std::string &folder,
+                                     const std::function<bool(const std::string &, const dirent &)> &keep);
 
 // The regular files of a folder, without those whose names begin with a
 // dot, in natural order.

@@ -147,23 +147,11 @@ PathList GatherSources(const std::vector<std::string> &arguments, const SourceOp
 }
 
 std::vector<std::string> ListSourceFolder(const std::string &folder) {
-    std::vector<std::string> names;
-    DIR *dir = opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        if (entry->d_type == DT_DIR) continue;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            std::string path = folder + "/" + entry->d_name;
-            if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        }
-        names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end(),
-              [](const std::string &a, const std::string &b) { return NaturalLess(a, b); });
-    return names;
+    return ListEntries(folder, [](const std::string &dir, const dirent &entry) {
+        if (entry.d_type != DT_UNKNOWN) return entry.d_type != DT_DIR;
+        struct stat st;
+        return !(lstat((dir + "/" + entry.d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    });
 }
 
 void CheckSources(const PathList &sources, bool copy, const char *command) {
