@@ -15,6 +15,11 @@ public:
     explicit BoundedWriter(std::span<char> out)
         : data_(out.empty() ? nullptr : out.data()), room_(out.empty() ? 0 : out.size() - 1),
           overflow_(out.empty()) {}
+    // Goes on after the first length characters already in out (at most
+    // out.size() - 1), so that names sharing a beginning print it once.
+    BoundedWriter(std::span<char> out, size_t length) : BoundedWriter(out) {
+        length_ = length < room_ ? length : room_;
+    }
 
     void Put(std::string_view text) {
         if (text.empty()) return;

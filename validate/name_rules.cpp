@@ -1,5 +1,6 @@
 #include "validate/name_rules.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -104,24 +105,81 @@ ComponentCheck CheckNameComponent(bool longNames, std::string_view text, size_t 
     return longNames ? CheckLong(text, pos) : CheckShort(text, pos);
 }
 
-bool ValidateComponents(bool longNames, std::string_view text, size_t pos) {
-    while (pos < text.size()) {
-        if (text[pos] == '.') {
-            // Only "./" and "../" followed by more text may begin with a dot.
-            size_t dots = 1;
-            if (pos + 1 < text.size() && text[pos + 1] == '.') dots = 2;
-            const size_t separator = pos + dots;
-            if (separator >= text.size() || !IsPathSeparator(text[separator])) return false;
-            if (separator + 1 >= text.size()) return false;
-            pos = separator + 1;
-            continue;
+void NameWalk::Feed(std::string_view bytes) {
+    const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = at + bytes.size();
+    while (at != end) {
+        switch (state_) {
+        case kAtStart:
+        case kAfterDotStep: {
+            const uint8_t kind = kCharKinds[*at++];
+            if (kind == kDot) {
+                state_ = kOneDot;
+            } else if (kind == kSeparator || kind == kForbidden) {
+                state_ = kRefused;
+            } else {
+                // The first character counts toward the base part.
+                state_ = kInComponent;
+                dotSeen_ = false;
+                count_ = 1;
+                limit_ = 8;
+            }
+            break;
         }
-        const ComponentCheck check = CheckNameComponent(longNames, text, pos);
-        if (check.kind == ComponentCheck::Invalid) return false;
-        if (check.kind == ComponentCheck::Last) return true;
-        pos = check.next;
+        case kOneDot:
+        case kTwoDots: {
+            const uint8_t kind = kCharKinds[*at++];
+            if (kind == kSeparator) {
+                state_ = kAfterDotStep;
+            } else if (kind == kDot && state_ == kOneDot) {
+                state_ = kTwoDots;
+            } else {
+                // ".x", "..." and "..x" are no relative steps, and no name may
+                // begin with a dot.
+                state_ = kRefused;
+            }
+            break;
+        }
+        case kInComponent:
+            if (long_) {
+                const size_t stop = FindLongStop(
+                    std::string_view(reinterpret_cast<const char *>(at), static_cast<size_t>(end - at)), 0);
+                at += stop;
+                if (at == end) return;
+                state_ = KindOf(static_cast<char>(*at++)) == kSeparator ? kAtStart : kRefused;
+                break;
+            }
+            switch (kCharKinds[*at++]) {
+            case kDot:
+                if (dotSeen_) {
+                    state_ = kRefused;
+                } else {
+                    dotSeen_ = true;
+                    count_ = 0;
+                    limit_ = 3;
+                }
+                break;
+            case kSeparator:
+                state_ = kAtStart;
+                break;
+            case kForbidden:
+                state_ = kRefused;
+                break;
+            default:
+                if (++count_ > limit_) state_ = kRefused;
+                break;
+            }
+            break;
+        case kRefused:
+            return;
+        }
     }
-    return true;
+}
+
+bool ValidateComponents(bool longNames, std::string_view text, size_t pos) {
+    NameWalk walk(longNames);
+    walk.Feed(text.substr(std::min(pos, text.size())));
+    return walk.Valid();
 }
 
 bool IsValidName(bool longNames, std::string_view text) {

@@ -15,6 +15,34 @@ struct ComponentCheck {
     size_t next; // Next: the position just past the separator that ended the component
 };
 
+// The component walk as a machine fed the name's bytes in pieces, so that
+// names which share their beginning share its walk: feed the common part
+// once, copy the walk, then feed each name's own end.
+class NameWalk {
+public:
+    explicit NameWalk(bool longNames) : long_(longNames) {}
+    // Walks on over the next bytes of the name.
+    void Feed(std::string_view bytes);
+    // The verdict if the name ended here.
+    bool Valid() const { return state_ == kAtStart || state_ == kInComponent; }
+    bool Failed() const { return state_ == kRefused; }
+
+private:
+    enum State : uint8_t {
+        kAtStart,      // at a component's first character
+        kAfterDotStep, // after "./" or "../": something must follow
+        kOneDot,       // a component began with '.'
+        kTwoDots,      // ... and another '.'
+        kInComponent,
+        kRefused,
+    };
+    bool long_;
+    State state_ = kAtStart;
+    bool dotSeen_ = false;
+    uint8_t count_ = 0;
+    uint8_t limit_ = 0;
+};
+
 // True when the list selects the long rules: it holds NameLongNames, the
 // integer read succeeds and the value is non-zero. Read afresh on every call.
 bool UsesLongNames(TagList list);
@@ -24,6 +52,7 @@ bool UsesLongNames(TagList list);
 ComponentCheck CheckNameComponent(bool longNames, std::string_view text, size_t pos);
 
 // Walks the components of text from pos; true when every one is valid.
+// One pass over the bytes: NameWalk from pos.
 bool ValidateComponents(bool longNames, std::string_view text, size_t pos);
 
 // The whole rule of ZibNameValidateNameEx: a path with or without its root,

@@ -32,8 +32,8 @@ std::string_view ToResultText(std::string_view name, char *out) {
     return {out, length};
 }
 
-// Prefix, separator and pattern: the part of the format text that the file
-// and the temporary name share. *length gets its length.
+} // namespace
+
 int32_t BuildNameStem(TagList list, uint32_t patternId, std::span<char> buffer, size_t *length) {
     if (list == nullptr) return ZIBNAME_ENOTAG;
     if (int32_t r = ReadTextTag(list, NamePrefix, buffer); r != 0) return r;
@@ -47,8 +47,6 @@ int32_t BuildNameStem(TagList list, uint32_t patternId, std::span<char> buffer, 
     *length = used + strnlen(buffer.data() + used, buffer.size() - used);
     return 0;
 }
-
-} // namespace
 
 int32_t BuildNameFormat(TagList list, uint32_t patternId, uint32_t suffixId, std::span<char> buffer) {
     size_t stem = 0;
@@ -80,26 +78,64 @@ void DeriveTempSuffix(std::string_view extension, std::span<char> out) {
     out[length] = '\0';
 }
 
-int32_t ValidateAndShorten(bool longNames, const NameProgram &program, std::span<char> name, Arguments &args,
-                           size_t *length) {
-    for (;;) {
-        PlaceholderRecord record;
-        if (std::memchr(name.data(), '<', *length) != nullptr) {
-            for (std::string_view placeholder : kPlaceholders)
-                MaskBarcodePlaceholders(name.data(), record, placeholder);
-        }
-        const bool valid = IsValidName(longNames, std::string_view(name.data(), *length));
-        for (int i = record.count; i-- > 0;) {
-            name[record.entries[static_cast<size_t>(i)].first] = '<';
-            name[record.entries[static_cast<size_t>(i)].last] = '>';
-        }
-        if (valid) return 0;
+namespace {
 
+// Masks the name's placeholders for the walk over it and puts them back.
+bool MaskedValid(bool longNames, char *name, size_t length) {
+    PlaceholderRecord record;
+    for (std::string_view placeholder : kPlaceholders)
+        MaskBarcodePlaceholders(name, record, placeholder);
+    const bool valid = IsValidName(longNames, std::string_view(name, length));
+    for (int i = record.count; i-- > 0;) {
+        name[record.entries[static_cast<size_t>(i)].first] = '<';
+        name[record.entries[static_cast<size_t>(i)].last] = '>';
+    }
+    return valid;
+}
+
+// The length of the run of ASCII letters at the start of text.
+size_t LeadingLetters(std::string_view text) {
+    size_t n = 0;
+    while (n < text.size() && ((text[n] >= 'A' && text[n] <= 'Z') || (text[n] >= 'a' && text[n] <= 'z')))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+bool NameCheck::Valid(char *name, size_t length, size_t stemLength) {
+    if (std::memchr(name, '<', length) != nullptr) return MaskedValid(longNames_, name, length);
+    const std::string_view text(name, length);
+    if (stemLength == 0) return IsValidName(longNames_, text);
+    if (!stemWalked_) {
+        const std::string_view stem = text.substr(0, stemLength);
+        // The root prefix is read from at most the leading letters and three
+        // characters more: when the stem holds them, no suffix changes it.
+        // A network path is walked twice; it takes the plain way.
+        stemUsable_ = LeadingLetters(stem) + 3 <= stem.size() && !(stem[0] == '\\' && stem[1] == '\\');
+        if (stemUsable_) {
+            stemRoot_ = SkipPathRoot(stem);
+            stemWalk_ = NameWalk(longNames_);
+            stemWalk_.Feed(stem.substr(stemRoot_));
+        }
+        stemWalked_ = true;
+    }
+    if (!stemUsable_) return IsValidName(longNames_, text);
+    NameWalk walk = stemWalk_;
+    walk.Feed(text.substr(stemLength));
+    return walk.Valid();
+}
+
+int32_t ValidateAndShorten(NameCheck &check, bool longNames, const NameFormat &format, std::span<char> name,
+                           Arguments &args, size_t *length, size_t *stemLength) {
+    for (;;) {
+        if (check.Valid(name.data(), *length, *stemLength)) return 0;
         if (longNames) return ZIBNAME_EINVALIDNAME;
         // Under the short rules the first text argument, normally the root,
         // gives way one character at a time.
         if (!args.ShortenFirstText()) return ZIBNAME_EINVALIDNAME;
-        if (int32_t r = program.Print(name, args, length); r != 0) return r;
+        check.NewStem();
+        if (int32_t r = format.Print(name, args, length, stemLength); r != 0) return r;
     }
 }
 
@@ -131,50 +167,47 @@ int32_t FindVariables(TagList list, uint32_t id, std::string_view *variables) {
 
 // Prints one name of the side into name and validates it: 0 with its length
 // in *length, or the first failure.
-int32_t PrintName(TagList list, uint32_t patternId, uint32_t suffixId, bool longNames, Arguments &args,
-                  std::span<char> name, size_t *length) {
-    std::optional<NameFormat> spare;
-    const NameFormat *format = nullptr;
+int32_t PrintName(TagList list, uint32_t patternId, uint32_t suffixId, NameCheck &check, bool longNames,
+                  Arguments &args, std::span<char> name, size_t *length, size_t *stemLength) {
+    FormatSpare spare;
+    NameFormat format;
     if (int32_t r = LoadNameFormat(list, patternId, suffixId, spare, &format); r != 0) return r;
-    if (int32_t r = format->program.Print(name, args, length); r != 0) return r;
-    return ValidateAndShorten(longNames, format->program, name, args, length);
+    check.NewStem();
+    if (int32_t r = format.Print(name, args, length, stemLength); r != 0) return r;
+    return ValidateAndShorten(check, longNames, format, name, args, length, stemLength);
 }
 
-int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t sheet) {
-    if (list == nullptr) return ZIBNAME_ENOTAG;
-    Arguments args;
-
-    if (sheet == 0) {
-        if (int32_t r = ReadLongTag(list, NameSheet, &sheet); r != 0) return r;
+// The temporary name when name still holds the stem of the file name, just
+// validated under the same arguments: only its own suffix is printed and
+// walked.
+int32_t PrintTempName(TagList list, uint32_t patternId, NameCheck &check, bool longNames, Arguments &args,
+                      std::span<char> name, size_t *length, size_t *stemLength) {
+    FormatSpare spare;
+    NameFormat format;
+    if (int32_t r = LoadNameFormat(list, patternId, NameTempSuffix, spare, &format); r != 0) return r;
+    if (*stemLength == 0 || format.suffix->whole) {
+        check.NewStem();
+        if (int32_t r = format.Print(name, args, length, stemLength); r != 0) return r;
+    } else {
+        BoundedWriter writer(name, *stemLength);
+        format.suffix->program.PrintTo(writer, args);
+        if (!writer.Finish()) return ZIBNAME_EINVALIDNAME;
+        *length = writer.length();
     }
-    const bool back = sheet < 0;
-    // Unsigned negation: the sheet INT32_MIN stays INT32_MIN instead of overflowing.
-    const int32_t p = back ? static_cast<int32_t>(0u - static_cast<uint32_t>(sheet)) : sheet;
-    const uint32_t patternId = back ? NamePatternBack : NamePatternFront;
-    const uint32_t variablesId = back ? NameVariableBack : NameVariableFront;
+    return ValidateAndShorten(check, longNames, format, name, args, length, stemLength);
+}
 
-    std::string_view root;
-    if (int32_t r = FindRoot(list, rootText, &root); r != 0) return r;
-    std::string_view variables;
-    if (int32_t r = FindVariables(list, variablesId, &variables); r != 0) return r;
-
-    // A host's variable callback may write any tag, so what it could change
-    // under a view is copied first.
-    char rootCopy[kNameSize];
-    char variablesCopy[kVariableListSize];
-    if (PointerTagOr(list, NameVariableCallback, 0) != 0) {
-        root.copy(rootCopy, root.size());
-        root = std::string_view(rootCopy, root.size());
-        variables.copy(variablesCopy, variables.size());
-        variablesCopy[variables.size()] = '\0';
-        variables = std::string_view(variablesCopy, variables.size());
-    }
-    if (int32_t r = EvalArguments(list, variables.data(), batch, p, root, args); r != 0) return r;
+// Prints, validates and writes the side's names from its arguments.
+int32_t ComposeNames(TagList list, uint32_t patternId, Arguments &args) {
     const bool longNames = UsesLongNames(list);
-
+    NameCheck check(longNames);
     char name[kNameSize];
     size_t length = 0;
-    if (int32_t r = PrintName(list, patternId, NameSuffix, longNames, args, name, &length); r != 0) return r;
+    size_t stemLength = 0;
+    if (int32_t r =
+            PrintName(list, patternId, NameSuffix, check, longNames, args, name, &length, &stemLength);
+        r != 0)
+        return r;
     char fileName[kNameSize];
     const std::string_view file = ToResultText({name, length}, fileName);
     if (int32_t r = WriteTextTag(list, FileName, file); r != 0) return r;
@@ -195,7 +228,8 @@ int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t shee
     if (TagTextView(TagListFind(list, NameTempSuffix), &tempSuffix) && tempSuffix == suffix) {
         if (int32_t r = WriteTextTag(list, TempName, file); r != 0) return r;
     } else {
-        if (int32_t r = PrintName(list, patternId, NameTempSuffix, longNames, args, name, &length); r != 0)
+        if (int32_t r = PrintTempName(list, patternId, check, longNames, args, name, &length, &stemLength);
+            r != 0)
             return r;
         char tempName[kNameSize];
         if (int32_t r = WriteTextTag(list, TempName, ToResultText({name, length}, tempName)); r != 0)
@@ -207,6 +241,50 @@ int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t shee
     return WriteTextTag(list, DirName, fileName);
 }
 
+// Evaluates the side's variable list: compiled once while its tag holds,
+// read afresh when a host's callback may replace it.
+int32_t EvalSideVariables(TagList list, uint32_t variablesId, std::string_view variables, int32_t batch,
+                          int32_t p, std::string_view root, Arguments &args) {
+    std::span<const VariableStep> steps;
+    if (LoadVariables(list, variablesId, variables, &steps))
+        return RunVariables(steps, variables, batch, p, root, args);
+    return EvalArguments(list, variables.data(), batch, p, root, args);
+}
+
+int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t sheet) {
+    if (list == nullptr) return ZIBNAME_ENOTAG;
+    Arguments args;
+
+    if (sheet == 0) {
+        if (int32_t r = ReadLongTag(list, NameSheet, &sheet); r != 0) return r;
+    }
+    // The back of sheet 2^31 has no sheet number p in 32 bits.
+    if (sheet == INT32_MIN) return ZIBNAME_ERANGE;
+    const bool back = sheet < 0;
+    const int32_t p = back ? -sheet : sheet;
+    const uint32_t patternId = back ? NamePatternBack : NamePatternFront;
+    const uint32_t variablesId = back ? NameVariableBack : NameVariableFront;
+
+    std::string_view root;
+    if (int32_t r = FindRoot(list, rootText, &root); r != 0) return r;
+    std::string_view variables;
+    if (int32_t r = FindVariables(list, variablesId, &variables); r != 0) return r;
+
+    if (PointerTagOr(list, NameVariableCallback, 0) != 0) {
+        // A host's variable callback may write any tag, so what it could
+        // change under a view is copied first.
+        char rootCopy[kNameSize];
+        char variablesCopy[kVariableListSize];
+        root.copy(rootCopy, root.size());
+        root = std::string_view(rootCopy, root.size());
+        variables.copy(variablesCopy, variables.size());
+        variablesCopy[variables.size()] = '\0';
+        if (int32_t r = EvalArguments(list, variablesCopy, batch, p, root, args); r != 0) return r;
+        return ComposeNames(list, patternId, args);
+    }
+    if (int32_t r = EvalSideVariables(list, variablesId, variables, batch, p, root, args); r != 0) return r;
+    return ComposeNames(list, patternId, args);
+}
 } // namespace
 
 } // namespace zibname

@@ -3,10 +3,12 @@
 namespace zibname {
 
 int32_t NameProgram::Compile(std::string_view format) {
+    FormatPosition position;
+    return Compile(format, &position, false);
+}
+
+int32_t NameProgram::Compile(std::string_view format, FormatPosition *position, bool moreFollows) {
     count_ = 0;
-    int conversions = 0;
-    int texts = 0;
-    int numbers = 0;
     size_t runStart = 0;
     bool pairs = false;
     auto endRun = [&](size_t end) {
@@ -24,8 +26,9 @@ int32_t NameProgram::Compile(std::string_view format) {
         const size_t percent = format.find('%', i);
         if (percent == std::string_view::npos) break;
         i = percent + 1;
-        // A '%' that ends the text ends the name.
         if (i == format.size()) {
+            if (moreFollows) return kFormatOpenEnd;
+            // A '%' that ends the text ends the name.
             endRun(percent);
             runStart = format.size();
             break;
@@ -37,15 +40,15 @@ int32_t NameProgram::Compile(std::string_view format) {
         }
         Conversion conversion;
         // The end of the text where the type belongs is no type either.
-        if (!ParseConversion(format, i, conversion) || !IsConversionType(conversion.type))
-            return ZIBNAME_ESYNTAX;
-        if (conversions == kArgumentSlots) return ZIBNAME_ESYNTAX;
-        ++conversions;
+        if (!ParseConversion(format, i, conversion)) return moreFollows ? kFormatOpenEnd : ZIBNAME_ESYNTAX;
+        if (!IsConversionType(conversion.type)) return ZIBNAME_ESYNTAX;
+        if (position->conversions == kArgumentSlots) return ZIBNAME_ESYNTAX;
+        ++position->conversions;
         endRun(percent);
         NameStep &step = steps_[count_++];
         step = {};
         step.conversion = conversion;
-        step.slot = static_cast<uint8_t>(conversion.TakesText() ? texts++ : numbers++);
+        step.slot = static_cast<uint8_t>(conversion.TakesText() ? position->texts++ : position->numbers++);
         runStart = i;
     }
     endRun(format.size());
@@ -69,8 +72,7 @@ void PutPairedPercents(BoundedWriter &out, std::string_view run) {
 
 } // namespace
 
-int32_t NameProgram::Print(std::span<char> out, const Arguments &args, size_t *length) const {
-    BoundedWriter writer(out);
+void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args) const {
     for (size_t i = 0; i < count_; ++i) {
         const NameStep &step = steps_[i];
         if (step.conversion.type == 0) {
@@ -85,8 +87,13 @@ int32_t NameProgram::Print(std::span<char> out, const Arguments &args, size_t *l
         const FormatValue value = step.conversion.TakesText() ? FormatValue::Of(args.Text(step.slot))
                                                               : FormatValue::Of(args.numbers[step.slot]);
         PrintConversion(writer, step.conversion, value);
-        if (writer.overflow()) break;
+        if (writer.overflow()) return;
     }
+}
+
+int32_t NameProgram::Print(std::span<char> out, const Arguments &args, size_t *length) const {
+    BoundedWriter writer(out);
+    PrintTo(writer, args);
     const bool fits = writer.Finish();
     if (length != nullptr) *length = fits ? writer.length() : 0;
     return fits ? 0 : ZIBNAME_EINVALIDNAME;

@@ -20,18 +20,36 @@ struct NameStep {
     std::string_view literal;
 };
 
+// Where a format text that continues in another stands: the conversions and
+// the slots of each kind taken so far.
+struct FormatPosition {
+    int conversions = 0;
+    int texts = 0;
+    int numbers = 0;
+};
+
+// Compile's answer for a text that more text continues, when the text ends
+// inside a conversion or right after a '%': only the whole text can be read.
+inline constexpr int32_t kFormatOpenEnd = 1;
+
 class NameProgram {
 public:
     // Checks format (at most eight conversions of the types d i x X u o c s)
     // and parses it: 0, or -4408 for an unknown conversion or a ninth one.
     // The program views format, which must outlive it.
     int32_t Compile(std::string_view format);
+    // The same for a piece of a format text: from *position (the pieces
+    // before it), which it moves past this piece. When more follows, a piece
+    // that ends open answers kFormatOpenEnd.
+    int32_t Compile(std::string_view format, FormatPosition *position, bool moreFollows);
 
     // Prints into out (a name buffer of 261 bytes) taking, for each
     // conversion in order, the next text argument for %s and the next number
     // for any other type. 0 with the name's length in *length (optional), or
     // -4506 when the name would not fit out, which then holds the empty text.
     int32_t Print(std::span<char> out, const Arguments &args, size_t *length = nullptr) const;
+    // Appends to a name being written; the writer remembers an overflow.
+    void PrintTo(BoundedWriter &out, const Arguments &args) const;
 
 private:
     // Literal runs only ever sit between conversions, so eight conversions

@@ -74,6 +74,7 @@ enum ZibNameResult {
     ZIBNAME_ESYNTAX = -4408,       /* syntax error in a formatted schema */
     ZIBNAME_EPREFIX = -4451,       /* NamePrefix leaves no room for a separator */
     ZIBNAME_EDIVZERO = -4463,      /* division by zero in a variable list */
+    ZIBNAME_ERANGE = -4464,        /* a variable list's result or the sheet lies outside 32 bits */
     ZIBNAME_ENOMEM = -4500,        /* a tag or working memory could not be made */
     ZIBNAME_ENOTAG = -4502,        /* a required tag (or the tag list) is missing */
     ZIBNAME_EMAKEDIR = -4505,      /* the directory chain cannot be created */
@@ -136,7 +137,9 @@ ZIBNAME_API int32_t ZibNameGetPointerTag(TagList list, uint32_t id, intptr_t *va
    side, a negative one a back side, 0 takes NameSheet. root may be null.
    0; ZIBNAME_ENOTAG: no list, or a pattern, variable or suffix tag, or
    NameSheet for sheet 0, is missing; ZIBNAME_ESYNTAX: the pattern or the variable list is malformed;
-   ZIBNAME_EDIVZERO; ZIBNAME_EPREFIX; ZIBNAME_EINVALIDNAME: the name breaks
+   ZIBNAME_EDIVZERO; ZIBNAME_ERANGE: a sum, difference, product or quotient
+   of the variable list, or the sheet INT32_MIN, has no 32-bit value;
+   ZIBNAME_EPREFIX; ZIBNAME_EINVALIDNAME: the name breaks
    the file-name rules, or NameFileRoot does not fit a name; ZIBNAME_ENOMEM;
    ZIBNAME_ETAGSIZE: a naming tag's text does not fit its buffer;
    ZIBNAME_ETAGTYPE: a naming tag holds an integer. The four calls are one:

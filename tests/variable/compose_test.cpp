@@ -87,9 +87,6 @@ TEST(MakeNameEx, ComposesTheThreeNames) {
     Job tempOnlyShortened;
     tempOnlyShortened.longNames = 0;
     tempOnlyShortened.tempSuffix = "X";
-    Job mostNegative;
-    mostNegative.back = "%d_%d";
-    mostNegative.backVariables = "p,p/b";
     const Row rows[] = {
         {"worked example", {}, 5, 1, nullptr, {"C:/IMG/SCAN0001.tif", "C:/IMG/SCAN0001", "C:/IMG", ""}},
         {"suffix with a conversion",
@@ -135,12 +132,6 @@ TEST(MakeNameEx, ComposesTheThreeNames) {
          1,
          nullptr,
          {"C:/IMG/SCAN0001.tif", "C:/IMG/SCA0001X", "C:/IMG", "X"}},
-        {"most negative sheet",
-         mostNegative,
-         -1,
-         INT_MIN,
-         nullptr,
-         {"C:/IMG/-2147483648_-2147483648.tif", "C:/IMG/-2147483648_-2147483648", "C:/IMG", ""}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
@@ -218,6 +209,9 @@ TEST(MakeNameEx, FailuresWriteNothing) {
     badFormat.front = "%s%f";
     Job divide;
     divide.frontVariables = "r,p/b";
+    Job doubled;
+    doubled.frontVariables = "r,p*2";
+    doubled.backVariables = "r,p*2";
     const Row rows[] = {
         {"invalid under long names", question, 1, ZIBNAME_EINVALIDNAME},
         {"nothing to shorten", numbersOnly, 1, ZIBNAME_EINVALIDNAME},
@@ -231,6 +225,10 @@ TEST(MakeNameEx, FailuresWriteNothing) {
         {"variable list does not fit", variablesTooLong, 1, ZIBNAME_ETAGSIZE},
         {"bad conversion", badFormat, 1, ZIBNAME_ESYNTAX},
         {"division by zero", divide, 1, ZIBNAME_EDIVZERO},
+        // Numbers past 32 bits are refused, never wrapped into another name.
+        {"front page number past 32 bits", doubled, 0x40000000, ZIBNAME_ERANGE},
+        {"back page number past 32 bits", doubled, -0x40000000, ZIBNAME_ERANGE},
+        {"sheet with no 32-bit p", {}, INT_MIN, ZIBNAME_ERANGE},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
