@@ -46,6 +46,19 @@ public:
         std::memset(data_ + length_, c, count);
         length_ += count;
     }
+    // Room for count characters that the caller writes itself, or null
+    // (remembering the overflow) when they do not fit.
+    char *Reserve(size_t count) {
+        if (count > room_ - length_) {
+            overflow_ = true;
+            return nullptr;
+        }
+        char *at = data_ + length_;
+        length_ += count;
+        return at;
+    }
+    // The text written so far.
+    std::string_view Text() const { return {data_, length_}; }
     // Forgets everything after the first length characters.
     void Truncate(size_t length) { length_ = length < length_ ? length : length_; }
 

@@ -176,6 +176,28 @@ void NameWalk::Feed(std::string_view bytes) {
     }
 }
 
+// Outside a component, or under the long rules, the state says all; inside
+// a short-rule component its count and whether the dot was met matter too.
+uint8_t NameWalk::Key() const {
+    if (state_ != kInComponent || long_) return state_;
+    return static_cast<uint8_t>(dotSeen_ ? 14 + count_ : 5 + count_);
+}
+
+NameWalk NameWalk::FromKey(bool longNames, uint8_t key) {
+    NameWalk walk(longNames);
+    if (key <= kRefused && (longNames || key != kInComponent)) {
+        walk.state_ = static_cast<State>(key);
+        walk.count_ = 1;
+        walk.limit_ = 8;
+        return walk;
+    }
+    walk.state_ = kInComponent;
+    walk.dotSeen_ = key >= 14;
+    walk.count_ = static_cast<uint8_t>(walk.dotSeen_ ? key - 14 : key - 5);
+    walk.limit_ = walk.dotSeen_ ? 3 : 8;
+    return walk;
+}
+
 bool ValidateComponents(bool longNames, std::string_view text, size_t pos) {
     NameWalk walk(longNames);
     walk.Feed(text.substr(std::min(pos, text.size())));

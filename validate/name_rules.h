@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include <zibname/zibname.h>
@@ -26,6 +27,15 @@ public:
     // The verdict if the name ended here.
     bool Valid() const { return state_ == kAtStart || state_ == kInComponent; }
     bool Failed() const { return state_ == kRefused; }
+    bool longNames() const { return long_; }
+
+    // The walk as a small number, so that what a known run of bytes does to
+    // every walk can be a table: kKeys numbers for the short rules, the
+    // first kLongKeys of them for the long rules.
+    static constexpr int kKeys = 18;
+    static constexpr int kLongKeys = 6;
+    uint8_t Key() const;
+    static NameWalk FromKey(bool longNames, uint8_t key);
 
 private:
     enum State : uint8_t {

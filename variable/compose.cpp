@@ -105,6 +105,8 @@ size_t LeadingLetters(std::string_view text) {
 
 bool NameCheck::Valid(char *name, size_t length, size_t stemLength) {
     if (std::memchr(name, '<', length) != nullptr) return MaskedValid(longNames_, name, length);
+    // Walked while it was printed.
+    if (walk_.known) return walk_.whole.Valid();
     const std::string_view text(name, length);
     if (stemLength == 0) return IsValidName(longNames_, text);
     if (!stemWalked_) {
@@ -114,9 +116,8 @@ bool NameCheck::Valid(char *name, size_t length, size_t stemLength) {
         // A network path is walked twice; it takes the plain way.
         stemUsable_ = LeadingLetters(stem) + 3 <= stem.size() && !(stem[0] == '\\' && stem[1] == '\\');
         if (stemUsable_) {
-            stemRoot_ = SkipPathRoot(stem);
             stemWalk_ = NameWalk(longNames_);
-            stemWalk_.Feed(stem.substr(stemRoot_));
+            stemWalk_.Feed(stem.substr(SkipPathRoot(stem)));
         }
         stemWalked_ = true;
     }
@@ -135,7 +136,7 @@ int32_t ValidateAndShorten(NameCheck &check, bool longNames, const NameFormat &f
         // gives way one character at a time.
         if (!args.ShortenFirstText()) return ZIBNAME_EINVALIDNAME;
         check.NewStem();
-        if (int32_t r = format.Print(name, args, length, stemLength); r != 0) return r;
+        if (int32_t r = format.Print(name, args, length, stemLength, &check.walk()); r != 0) return r;
     }
 }
 
@@ -168,12 +169,17 @@ int32_t FindVariables(TagList list, uint32_t id, std::string_view *variables) {
 // Prints one name of the side into name and validates it: 0 with its length
 // in *length, or the first failure.
 int32_t PrintName(TagList list, uint32_t patternId, uint32_t suffixId, NameCheck &check, bool longNames,
-                  Arguments &args, std::span<char> name, size_t *length, size_t *stemLength) {
-    FormatSpare spare;
+                  Arguments &args, std::span<char> name, size_t *length, size_t *stemLength,
+                  FormatSpare *spare = nullptr) {
     NameFormat format;
-    if (int32_t r = LoadNameFormat(list, patternId, suffixId, spare, &format); r != 0) return r;
+    const int32_t loaded = LoadNameFormat(list, patternId, suffixId, spare, &format);
+    if (loaded == kFormatNeedsSpare) {
+        FormatSpare room;
+        return PrintName(list, patternId, suffixId, check, longNames, args, name, length, stemLength, &room);
+    }
+    if (loaded != 0) return loaded;
     check.NewStem();
-    if (int32_t r = format.Print(name, args, length, stemLength); r != 0) return r;
+    if (int32_t r = format.Print(name, args, length, stemLength, &check.walk()); r != 0) return r;
     return ValidateAndShorten(check, longNames, format, name, args, length, stemLength);
 }
 
@@ -181,16 +187,24 @@ int32_t PrintName(TagList list, uint32_t patternId, uint32_t suffixId, NameCheck
 // validated under the same arguments: only its own suffix is printed and
 // walked.
 int32_t PrintTempName(TagList list, uint32_t patternId, NameCheck &check, bool longNames, Arguments &args,
-                      std::span<char> name, size_t *length, size_t *stemLength) {
-    FormatSpare spare;
+                      std::span<char> name, size_t *length, size_t *stemLength,
+                      FormatSpare *spare = nullptr) {
     NameFormat format;
-    if (int32_t r = LoadNameFormat(list, patternId, NameTempSuffix, spare, &format); r != 0) return r;
-    if (*stemLength == 0 || format.suffix->whole) {
+    const int32_t loaded = LoadNameFormat(list, patternId, NameTempSuffix, spare, &format);
+    if (loaded == kFormatNeedsSpare) {
+        FormatSpare room;
+        return PrintTempName(list, patternId, check, longNames, args, name, length, stemLength, &room);
+    }
+    if (loaded != 0) return loaded;
+    if (*stemLength == 0 || format.suffix->whole || spare != nullptr) {
+        // A spare stem is built anew, so the name is printed whole.
         check.NewStem();
-        if (int32_t r = format.Print(name, args, length, stemLength); r != 0) return r;
+        if (int32_t r = format.Print(name, args, length, stemLength, &check.walk()); r != 0) return r;
     } else {
+        PrintedWalk &walk = check.walk();
+        walk.whole = walk.stem;
         BoundedWriter writer(name, *stemLength);
-        format.suffix->program.PrintTo(writer, args);
+        format.suffix->program.PrintTo(writer, args, walk.known ? &walk.whole : nullptr);
         if (!writer.Finish()) return ZIBNAME_EINVALIDNAME;
         *length = writer.length();
     }

@@ -49,7 +49,9 @@ int32_t BuildNameStem(TagList list, uint32_t patternId, std::span<char> buffer, 
 // stem between names printed from the same stem.
 class NameCheck {
 public:
-    explicit NameCheck(bool longNames) : longNames_(longNames), stemWalk_(longNames) {}
+    explicit NameCheck(bool longNames) : longNames_(longNames), walk_(longNames), stemWalk_(longNames) {}
+    // The walks made while the name in front of the next check was printed.
+    PrintedWalk &walk() { return walk_; }
     // The name holds a new stem (it was printed again).
     void NewStem() { stemWalked_ = false; }
     // Whether name (its first stemLength bytes the stem, 0 when it is not
@@ -59,10 +61,10 @@ public:
 
 private:
     bool longNames_;
+    PrintedWalk walk_;
     bool stemWalked_ = false;
     bool stemUsable_ = false;
     NameWalk stemWalk_;
-    size_t stemRoot_ = 0;
 };
 
 // Validates the printed name (261 bytes) and, under the short rules, shortens

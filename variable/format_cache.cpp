@@ -53,7 +53,7 @@ int32_t BuildStem(TagList list, uint32_t patternId, NameStem &stem) {
     stem.prefixStamp = StampOf(list, NamePrefix);
     stem.patternStamp = StampOf(list, patternId);
     stem.end = {};
-    stem.compiled = stem.program.Compile({stem.text, stem.length}, &stem.end, true);
+    stem.compiled = stem.program.Compile({stem.text, stem.length}, &stem.end, true, true);
     stem.built = true;
     return 0;
 }
@@ -74,7 +74,7 @@ int32_t BuildSuffix(TagList list, uint32_t suffixId, const NameStem &stem, NameS
         FormatPosition position = stem.end;
         suffix.compiled = stem.compiled != 0
                               ? stem.compiled
-                              : suffix.program.Compile({suffix.text, suffixLength}, &position, false);
+                              : suffix.program.Compile({suffix.text, suffixLength}, &position, false, false);
     }
     suffix.prefixStamp = stem.prefixStamp;
     suffix.patternStamp = stem.patternStamp;
@@ -85,34 +85,40 @@ int32_t BuildSuffix(TagList list, uint32_t suffixId, const NameStem &stem, NameS
 
 } // namespace
 
-int32_t NameFormat::Print(std::span<char> out, const Arguments &args, size_t *length,
-                          size_t *stemLength) const {
+int32_t NameFormat::Print(std::span<char> out, const Arguments &args, size_t *length, size_t *stemLength,
+                          PrintedWalk *walk) const {
+    walk->known = false;
     if (suffix->whole) {
         *stemLength = 0;
         return suffix->program.Print(out, args, length);
     }
     BoundedWriter writer(out);
-    stem->program.PrintTo(writer, args);
+    const bool walked = stem->program.walkable();
+    walk->stem = NameWalk(walk->stem.longNames());
+    stem->program.PrintTo(writer, args, walked ? &walk->stem : nullptr);
     *stemLength = writer.length();
-    if (!writer.overflow()) suffix->program.PrintTo(writer, args);
+    walk->whole = walk->stem;
+    if (!writer.overflow()) suffix->program.PrintTo(writer, args, walked ? &walk->whole : nullptr);
     const bool fits = writer.Finish();
     *length = fits ? writer.length() : 0;
     if (!fits) *stemLength = 0;
+    walk->known = fits && walked;
     return fits ? 0 : ZIBNAME_EINVALIDNAME;
 }
 
-int32_t LoadNameFormat(TagList list, uint32_t patternId, uint32_t suffixId, FormatSpare &spare,
+int32_t LoadNameFormat(TagList list, uint32_t patternId, uint32_t suffixId, FormatSpare *spare,
                        NameFormat *format) {
     if (list == nullptr) return ZIBNAME_ENOTAG;
     FormatCache *cache = CacheOf(list);
+    if (cache == nullptr && spare == nullptr) return kFormatNeedsSpare;
     const bool back = patternId == NamePatternBack;
-    NameStem &stem = cache == nullptr ? spare.stem.emplace() : cache->stems[back];
+    NameStem &stem = cache == nullptr ? spare->stem.emplace() : cache->stems[back];
     if (!stem.built || StampOf(list, NamePrefix) != stem.prefixStamp ||
         StampOf(list, patternId) != stem.patternStamp) {
         if (int32_t r = BuildStem(list, patternId, stem); r != 0) return r;
     }
     NameSuffixFormat &suffix =
-        cache == nullptr ? spare.suffix.emplace() : cache->suffixes[back][suffixId == NameTempSuffix];
+        cache == nullptr ? spare->suffix.emplace() : cache->suffixes[back][suffixId == NameTempSuffix];
     if (!suffix.built || suffix.prefixStamp != stem.prefixStamp || suffix.patternStamp != stem.patternStamp ||
         StampOf(list, suffixId) != suffix.suffixStamp) {
         if (int32_t r = BuildSuffix(list, suffixId, stem, suffix); r != 0) return r;

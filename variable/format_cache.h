@@ -53,6 +53,15 @@ struct NameSuffixFormat {
     NameSuffixFormat &operator=(const NameSuffixFormat &) = delete;
 };
 
+// The walk of the name rules made while a name was printed: over its stem,
+// and over the whole name. Unknown when the stem cannot be walked apart.
+struct PrintedWalk {
+    explicit PrintedWalk(bool longNames) : stem(longNames), whole(longNames) {}
+    bool known = false;
+    NameWalk stem;
+    NameWalk whole;
+};
+
 // The format of one name: its side's stem and its suffix.
 struct NameFormat {
     const NameStem *stem = nullptr;
@@ -60,8 +69,10 @@ struct NameFormat {
 
     // Prints the name into out (261 bytes): 0 with its length and the length
     // of the stem printed in front of the suffix (0 for a whole format, whose
-    // stem is not apart), or -4506 when it does not fit.
-    int32_t Print(std::span<char> out, const Arguments &args, size_t *length, size_t *stemLength) const;
+    // stem is not apart), or -4506 when it does not fit. walk gets the walks
+    // over what was printed.
+    int32_t Print(std::span<char> out, const Arguments &args, size_t *length, size_t *stemLength,
+                  PrintedWalk *walk) const;
 };
 
 // Working room for a list whose cache cannot be had.
@@ -70,11 +81,16 @@ struct FormatSpare {
     std::optional<NameSuffixFormat> suffix;
 };
 
+// LoadNameFormat's answer when the cache cannot be had and no spare was
+// given: ask again with one.
+inline constexpr int32_t kFormatNeedsSpare = 2;
+
 // The format of the name that patternId and suffixId select (patternId one of
 // the two pattern tags, suffixId NameSuffix or NameTempSuffix), from the
-// list's cache or, when the cache cannot be had, built into spare. 0, or the
-// result of reading the tags (as BuildNameFormat) or of compiling them.
-int32_t LoadNameFormat(TagList list, uint32_t patternId, uint32_t suffixId, FormatSpare &spare,
+// list's cache or, when the cache cannot be had, built into spare (null:
+// kFormatNeedsSpare). 0, or the result of reading the tags (as
+// BuildNameFormat) or of compiling them.
+int32_t LoadNameFormat(TagList list, uint32_t patternId, uint32_t suffixId, FormatSpare *spare,
                        NameFormat *format);
 
 // The compiled variable list of a side from the list's cache, compiled anew

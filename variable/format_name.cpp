@@ -1,14 +1,88 @@
 #include "variable/format_name.h"
 
+#include "validate/path.h"
+
 namespace zibname {
+
+namespace {
+
+// The printed form of a literal run: "%%" stands for one '%'.
+void PutPairedPercents(BoundedWriter &out, std::string_view run) {
+    for (size_t pos = 0; pos < run.size();) {
+        const size_t percent = run.find('%', pos);
+        if (percent == std::string_view::npos) {
+            out.Put(run.substr(pos));
+            return;
+        }
+        out.Put(run.substr(pos, percent + 1 - pos));
+        pos = percent + 2;
+    }
+}
+
+void PutLiteral(BoundedWriter &out, const NameStep &step) {
+    if (step.pairedPercents) {
+        PutPairedPercents(out, step.literal);
+    } else {
+        out.Put(step.literal);
+    }
+}
+
+// The common conversions of names get a path of their own; the printer
+// gives the same text for them.
+NameStep::Kind KindOf(const Conversion &c) {
+    if (c.left || c.plus || c.alternate || c.precisionGiven) return NameStep::Kind::Conversion;
+    if (c.type == 's') return c.width == 0 ? NameStep::Kind::Text : NameStep::Kind::Conversion;
+    if ((c.type == 'd' || c.type == 'i' || c.type == 'u') && c.width <= 16) return NameStep::Kind::Decimal;
+    return NameStep::Kind::Conversion;
+}
+
+void PutDecimal(BoundedWriter &out, const Conversion &c, int32_t value) {
+    const bool negative = c.type != 'u' && value < 0;
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (negative) magnitude = 0u - magnitude;
+    char digits[10];
+    size_t count = 0;
+    do {
+        digits[sizeof digits - ++count] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    // The sign counts toward the width: %05d of -1 is -0001.
+    const size_t body = count + (negative ? 1 : 0);
+    const size_t pad = c.width > body ? c.width - body : 0;
+    char *at = out.Reserve(body + pad);
+    if (at == nullptr) return;
+    if (!c.zero) {
+        for (size_t i = 0; i < pad; ++i)
+            *at++ = ' ';
+    }
+    if (negative) *at++ = '-';
+    if (c.zero) {
+        for (size_t i = 0; i < pad; ++i)
+            *at++ = '0';
+    }
+    for (size_t i = sizeof digits - count; i < sizeof digits; ++i)
+        *at++ = digits[i];
+}
+
+// The leading ASCII letters of text: what the root prefix may read.
+size_t LeadingLetters(std::string_view text) {
+    size_t n = 0;
+    while (n < text.size() && ((text[n] >= 'A' && text[n] <= 'Z') || (text[n] >= 'a' && text[n] <= 'z')))
+        ++n;
+    return n;
+}
+
+} // namespace
 
 int32_t NameProgram::Compile(std::string_view format) {
     FormatPosition position;
-    return Compile(format, &position, false);
+    return Compile(format, &position, false, false);
 }
 
-int32_t NameProgram::Compile(std::string_view format, FormatPosition *position, bool moreFollows) {
+int32_t NameProgram::Compile(std::string_view format, FormatPosition *position, bool moreFollows,
+                             bool beginsName) {
     count_ = 0;
+    walkable_ = false;
     size_t runStart = 0;
     bool pairs = false;
     auto endRun = [&](size_t end) {
@@ -47,47 +121,76 @@ int32_t NameProgram::Compile(std::string_view format, FormatPosition *position, 
         endRun(percent);
         NameStep &step = steps_[count_++];
         step = {};
+        step.kind = KindOf(conversion);
         step.conversion = conversion;
         step.slot = static_cast<uint8_t>(conversion.TakesText() ? position->texts++ : position->numbers++);
         runStart = i;
     }
     endRun(format.size());
+    PrepareWalks(beginsName);
     return 0;
 }
 
-namespace {
-
-// "%%" stands for one '%' in a literal run.
-void PutPairedPercents(BoundedWriter &out, std::string_view run) {
-    for (size_t pos = 0; pos < run.size();) {
-        const size_t percent = run.find('%', pos);
-        if (percent == std::string_view::npos) {
-            out.Put(run.substr(pos));
-            return;
+void NameProgram::PrepareWalks(bool beginsName) {
+    beginsName_ = beginsName;
+    for (size_t i = 0; i < count_; ++i) {
+        NameStep &step = steps_[i];
+        if (step.kind != NameStep::Kind::Literal) continue;
+        char printed[kSchemaSize];
+        BoundedWriter writer(printed);
+        PutLiteral(writer, step);
+        std::string_view text = writer.Text();
+        if (beginsName && i == 0) {
+            // The walk begins past the root prefix, which the run holds
+            // whatever the name goes on with when the leading letters and
+            // three characters more are in it ("xyz://", "C:/").
+            walkable_ = LeadingLetters(text) + 3 <= text.size() && !text.starts_with("\\\\");
+            text.remove_prefix(SkipPathRoot(text));
         }
-        out.Put(run.substr(pos, percent + 1 - pos));
-        pos = percent + 2;
+        for (int rules = 0; rules < 2; ++rules) {
+            for (int key = 0; key < NameWalk::kKeys; ++key) {
+                const bool longNames = rules == 1;
+                // Keys that name no walk of these rules are never looked up.
+                if ((longNames && key >= NameWalk::kLongKeys) || (!longNames && key == 4)) continue;
+                NameWalk walk = NameWalk::FromKey(longNames, static_cast<uint8_t>(key));
+                walk.Feed(text);
+                step.walk[rules][key] = walk.Key();
+            }
+        }
     }
 }
 
-} // namespace
-
-void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args) const {
+void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameWalk *walk) const {
     for (size_t i = 0; i < count_; ++i) {
         const NameStep &step = steps_[i];
-        if (step.conversion.type == 0) {
-            if (step.pairedPercents) {
-                PutPairedPercents(writer, step.literal);
-            } else {
-                writer.Put(step.literal);
+        const size_t before = writer.length();
+        switch (step.kind) {
+        case NameStep::Kind::Literal:
+            PutLiteral(writer, step);
+            if (walk != nullptr) {
+                const bool longNames = walk->longNames();
+                // The first run of a name is walked from the root, before
+                // which the walk stands at the start.
+                const uint8_t key = beginsName_ && i == 0 ? 0 : walk->Key();
+                *walk = NameWalk::FromKey(longNames, step.walk[longNames][key]);
             }
             continue;
+        case NameStep::Kind::Decimal:
+            PutDecimal(writer, step.conversion, args.numbers[step.slot]);
+            break;
+        case NameStep::Kind::Text:
+            writer.Put(args.Text(step.slot));
+            break;
+        case NameStep::Kind::Conversion: {
+            // Slots past the arguments taken print the empty text or 0.
+            const FormatValue value = step.conversion.TakesText() ? FormatValue::Of(args.Text(step.slot))
+                                                                  : FormatValue::Of(args.numbers[step.slot]);
+            PrintConversion(writer, step.conversion, value);
+            break;
         }
-        // Slots past the arguments taken print the empty text or 0.
-        const FormatValue value = step.conversion.TakesText() ? FormatValue::Of(args.Text(step.slot))
-                                                              : FormatValue::Of(args.numbers[step.slot]);
-        PrintConversion(writer, step.conversion, value);
+        }
         if (writer.overflow()) return;
+        if (walk != nullptr) walk->Feed(writer.Text().substr(before));
     }
 }
 

@@ -8,16 +8,27 @@
 #include <string_view>
 
 #include "platform/format.h"
+#include "validate/name_rules.h"
 #include "variable/expression.h"
 
 namespace zibname {
 
 // A literal run of the format text, or one conversion bound to its argument.
 struct NameStep {
-    Conversion conversion;       // type 0: a literal run
+    enum class Kind : uint8_t {
+        Literal,
+        Conversion, // any conversion, through the printer
+        Decimal,    // %d %i %u with at most a width and the '0' flag
+        Text,       // %s with no width or precision
+    };
+    Kind kind = Kind::Literal;
+    Conversion conversion;
     uint8_t slot = 0;            // a conversion's text slot for %s, number slot otherwise
     bool pairedPercents = false; // a literal run holding "%%", printed as one '%'
     std::string_view literal;
+    // A literal's effect on the walk of the name rules: the key of the walk
+    // after it, for each rule set (short, long) and each walk before it.
+    uint8_t walk[2][NameWalk::kKeys];
 };
 
 // Where a format text that continues in another stands: the conversions and
@@ -41,7 +52,8 @@ public:
     // The same for a piece of a format text: from *position (the pieces
     // before it), which it moves past this piece. When more follows, a piece
     // that ends open answers kFormatOpenEnd.
-    int32_t Compile(std::string_view format, FormatPosition *position, bool moreFollows);
+    // beginsName: the piece is the front of the name (the walk starts in it).
+    int32_t Compile(std::string_view format, FormatPosition *position, bool moreFollows, bool beginsName);
 
     // Prints into out (a name buffer of 261 bytes) taking, for each
     // conversion in order, the next text argument for %s and the next number
@@ -49,9 +61,19 @@ public:
     // -4506 when the name would not fit out, which then holds the empty text.
     int32_t Print(std::span<char> out, const Arguments &args, size_t *length = nullptr) const;
     // Appends to a name being written; the writer remembers an overflow.
-    void PrintTo(BoundedWriter &out, const Arguments &args) const;
+    // With walk, the name rules walk on over what is printed (literal runs
+    // by their tables); a program that begins the name and is walkable()
+    // starts the walk from the name's root, which its first run holds.
+    void PrintTo(BoundedWriter &out, const Arguments &args, NameWalk *walk = nullptr) const;
+    // Whether a program that begins a name can walk it: its first run holds
+    // the root prefix whatever follows, and the name is no network path.
+    bool walkable() const { return walkable_; }
 
 private:
+    void PrepareWalks(bool beginsName);
+
+    bool walkable_ = false;
+    bool beginsName_ = false;
     // Literal runs only ever sit between conversions, so eight conversions
     // leave room for nine runs.
     std::array<NameStep, 2 * kArgumentSlots + 1> steps_{};
