@@ -142,9 +142,10 @@ void NameWalk::Feed(std::string_view bytes) {
         }
         case kInComponent:
             if (long_) {
-                const size_t stop = FindLongStop(
-                    std::string_view(reinterpret_cast<const char *>(at), static_cast<size_t>(end - at)), 0);
-                at += stop;
+                // Printed values are short: a plain loop beats the 8-byte
+                // scan that long texts get.
+                while (at != end && kLongStops[*at] == 0)
+                    ++at;
                 if (at == end) return;
                 state_ = KindOf(static_cast<char>(*at++)) == kSeparator ? kAtStart : kRefused;
                 break;
