@@ -14,19 +14,11 @@ namespace zibname {
 
 namespace {
 
-enum CharKind : uint8_t { kPlain, kSeparator, kForbidden, kDot };
-
-// The seven characters that no component may hold; the two separators end a
-// component instead.
-constexpr std::array<uint8_t, 256> kCharKinds = [] {
-    std::array<uint8_t, 256> kinds{};
-    for (char c : std::string_view(":*?\"<>|"))
-        kinds[static_cast<unsigned char>(c)] = kForbidden;
-    for (int c = 0; c < 256; ++c)
-        if (IsPathSeparator(static_cast<char>(c))) kinds[static_cast<size_t>(c)] = kSeparator;
-    kinds['.'] = kDot;
-    return kinds;
-}();
+using name_walk::kCharKinds;
+using name_walk::kDot;
+using name_walk::kForbidden;
+using name_walk::kPlain;
+using name_walk::kSeparator;
 
 uint8_t KindOf(char c) { return kCharKinds[static_cast<unsigned char>(c)]; }
 
@@ -103,100 +95,6 @@ ComponentCheck CheckNameComponent(bool longNames, std::string_view text, size_t 
     const uint8_t first = KindOf(text[pos]);
     if (first == kSeparator || first == kForbidden) return {ComponentCheck::Invalid, 0};
     return longNames ? CheckLong(text, pos) : CheckShort(text, pos);
-}
-
-void NameWalk::Feed(std::string_view bytes) {
-    const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *end = at + bytes.size();
-    while (at != end) {
-        switch (state_) {
-        case kAtStart:
-        case kAfterDotStep: {
-            const uint8_t kind = kCharKinds[*at++];
-            if (kind == kDot) {
-                state_ = kOneDot;
-            } else if (kind == kSeparator || kind == kForbidden) {
-                state_ = kRefused;
-            } else {
-                // The first character counts toward the base part.
-                state_ = kInComponent;
-                dotSeen_ = false;
-                count_ = 1;
-                limit_ = 8;
-            }
-            break;
-        }
-        case kOneDot:
-        case kTwoDots: {
-            const uint8_t kind = kCharKinds[*at++];
-            if (kind == kSeparator) {
-                state_ = kAfterDotStep;
-            } else if (kind == kDot && state_ == kOneDot) {
-                state_ = kTwoDots;
-            } else {
-                // ".x", "..." and "..x" are no relative steps, and no name may
-                // begin with a dot.
-                state_ = kRefused;
-            }
-            break;
-        }
-        case kInComponent:
-            if (long_) {
-                // Printed values are short: a plain loop beats the 8-byte
-                // scan that long texts get.
-                while (at != end && kLongStops[*at] == 0)
-                    ++at;
-                if (at == end) return;
-                state_ = KindOf(static_cast<char>(*at++)) == kSeparator ? kAtStart : kRefused;
-                break;
-            }
-            switch (kCharKinds[*at++]) {
-            case kDot:
-                if (dotSeen_) {
-                    state_ = kRefused;
-                } else {
-                    dotSeen_ = true;
-                    count_ = 0;
-                    limit_ = 3;
-                }
-                break;
-            case kSeparator:
-                state_ = kAtStart;
-                break;
-            case kForbidden:
-                state_ = kRefused;
-                break;
-            default:
-                if (++count_ > limit_) state_ = kRefused;
-                break;
-            }
-            break;
-        case kRefused:
-            return;
-        }
-    }
-}
-
-// Outside a component, or under the long rules, the state says all; inside
-// a short-rule component its count and whether the dot was met matter too.
-uint8_t NameWalk::Key() const {
-    if (state_ != kInComponent || long_) return state_;
-    return static_cast<uint8_t>(dotSeen_ ? 14 + count_ : 5 + count_);
-}
-
-NameWalk NameWalk::FromKey(bool longNames, uint8_t key) {
-    NameWalk walk(longNames);
-    if (key <= kRefused && (longNames || key != kInComponent)) {
-        walk.state_ = static_cast<State>(key);
-        walk.count_ = 1;
-        walk.limit_ = 8;
-        return walk;
-    }
-    walk.state_ = kInComponent;
-    walk.dotSeen_ = key >= 14;
-    walk.count_ = static_cast<uint8_t>(walk.dotSeen_ ? key - 14 : key - 5);
-    walk.limit_ = walk.dotSeen_ ? 3 : 8;
-    return walk;
 }
 
 bool ValidateComponents(bool longNames, std::string_view text, size_t pos) {

@@ -149,10 +149,8 @@ void NameProgram::PrepareWalks(bool beginsName) {
         }
         for (int rules = 0; rules < 2; ++rules) {
             for (int key = 0; key < NameWalk::kKeys; ++key) {
-                const bool longNames = rules == 1;
-                // Keys that name no walk of these rules are never looked up.
-                if ((longNames && key >= NameWalk::kLongKeys) || (!longNames && key == 4)) continue;
-                NameWalk walk = NameWalk::FromKey(longNames, static_cast<uint8_t>(key));
+                NameWalk walk(rules == 1);
+                walk.SetKey(static_cast<uint8_t>(key));
                 walk.Feed(text);
                 step.walk[rules][key] = walk.Key();
             }
@@ -168,11 +166,10 @@ void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameWalk
         case NameStep::Kind::Literal:
             PutLiteral(writer, step);
             if (walk != nullptr) {
-                const bool longNames = walk->longNames();
                 // The first run of a name is walked from the root, before
                 // which the walk stands at the start.
                 const uint8_t key = beginsName_ && i == 0 ? 0 : walk->Key();
-                *walk = NameWalk::FromKey(longNames, step.walk[longNames][key]);
+                walk->SetKey(step.walk[walk->longNames()][key]);
             }
             continue;
         case NameStep::Kind::Decimal:
