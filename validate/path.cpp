@@ -22,30 +22,32 @@ size_t SkipPathRoot(std::string_view text) {
 
 bool CutLastPathComponent(char *text) {
     if (text == nullptr) return false;
-    const size_t length = std::strlen(text);
-    if (length <= 1) return false;
+    return CutLastPathComponent(text, std::strlen(text)) != kNoCut;
+}
+
+size_t CutLastPathComponent(char *text, size_t length) {
+    if (length <= 1) return kNoCut;
     const size_t root = SkipPathRoot(std::string_view(text, length));
 
     // Two leading separators open a server name, which is no cut point; a
     // lone leading separator is the root, so "/a" has the parent "/".
     const bool server = IsPathSeparator(text[0]) && IsPathSeparator(text[1]);
-    // The last separator or ':' decides; the C library finds each of the
-    // three marks from the one found before.
+    // The last separator or ':' decides; the last component is short, so a
+    // walk back from the end finds it soonest.
     size_t last = length;
-    for (char mark : {kPathSeparators[0], kPathSeparators[1], ':'}) {
-        const size_t from = last == length ? 0 : last + 1;
-        if (const void *found = memrchr(text + from, mark, length - from); found != nullptr)
-            last = static_cast<size_t>(static_cast<const char *>(found) - text);
+    for (size_t i = length; i-- > 0;) {
+        if (IsPathSeparator(text[i]) || text[i] == ':') {
+            last = i;
+            break;
+        }
     }
-    if (last == length || text[last] == ':' || (server && last < 2)) return false;
+    if (last == length || text[last] == ':' || (server && last < 2)) return kNoCut;
     // A separator behind a colon (a drive root), inside the root prefix or
     // right after it stays with the parent, which so remains a root and never
     // becomes a drive-relative "C:"; any other separator goes.
-    if (last == 0 || text[last - 1] == ':' || last <= root)
-        text[last + 1] = '\0';
-    else
-        text[last] = '\0';
-    return true;
+    const size_t cut = (last == 0 || text[last - 1] == ':' || last <= root) ? last + 1 : last;
+    text[cut] = '\0';
+    return cut;
 }
 
 } // namespace zibname

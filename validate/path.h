@@ -14,5 +14,8 @@ size_t SkipPathRoot(std::string_view text);
 // has no cut point; the text is then unchanged. A drive root ("C:/") or a
 // bare scheme ("xyz://") comes back unchanged with true.
 bool CutLastPathComponent(char *text);
+// The same for a text of known length: its new length, or kNoCut.
+inline constexpr size_t kNoCut = static_cast<size_t>(-1);
+size_t CutLastPathComponent(char *text, size_t length);
 
 } // namespace zibname

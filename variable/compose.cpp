@@ -25,10 +25,10 @@ constexpr std::array<std::string_view, 4> kPlaceholders = {"<barcode>", "<BARCOD
 // kNameSize bytes; the result views it.
 std::string_view ToResultText(std::string_view name, char *out) {
     const size_t length = std::min(name.size(), static_cast<size_t>(kMaxNameLength));
-    std::memcpy(out, name.data(), length);
+    // One pass that copies and turns, which the compiler makes wide.
+    for (size_t i = 0; i < length; ++i)
+        out[i] = name[i] == '\\' ? '/' : name[i];
     out[length] = '\0';
-    for (char *at = out; (at = static_cast<char *>(std::memchr(at, '\\', out + length - at))) != nullptr;)
-        *at++ = '/';
     return {out, length};
 }
 
@@ -104,9 +104,9 @@ size_t LeadingLetters(std::string_view text) {
 } // namespace
 
 bool NameCheck::Valid(char *name, size_t length, size_t stemLength) {
-    if (std::memchr(name, '<', length) != nullptr) return MaskedValid(longNames_, name, length);
     // Walked while it was printed.
-    if (walk_.known) return walk_.whole.Valid();
+    if (walk_.known && !walk_.whole.angle) return walk_.whole.walk.Valid();
+    if (std::memchr(name, '<', length) != nullptr) return MaskedValid(longNames_, name, length);
     const std::string_view text(name, length);
     if (stemLength == 0) return IsValidName(longNames_, text);
     if (!stemWalked_) {
@@ -251,8 +251,9 @@ int32_t ComposeNames(TagList list, uint32_t patternId, Arguments &args) {
     }
 
     // FileName as just written: the directory is cut from that text.
-    if (!CutLastPathComponent(fileName)) std::strcpy(fileName, ".");
-    return WriteTextTag(list, DirName, fileName);
+    const size_t dir = CutLastPathComponent(fileName, file.size());
+    return WriteTextTag(list, DirName,
+                        dir == kNoCut ? std::string_view(".") : std::string_view(fileName, dir));
 }
 
 // Evaluates the side's variable list: compiled once while its tag holds,

@@ -94,7 +94,7 @@ int32_t NameFormat::Print(std::span<char> out, const Arguments &args, size_t *le
     }
     BoundedWriter writer(out);
     const bool walked = stem->program.walkable();
-    walk->stem = NameWalk(walk->stem.longNames());
+    walk->stem = NameScan(walk->stem.walk.longNames());
     stem->program.PrintTo(writer, args, walked ? &walk->stem : nullptr);
     *stemLength = writer.length();
     walk->whole = walk->stem;

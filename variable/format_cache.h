@@ -58,8 +58,8 @@ struct NameSuffixFormat {
 struct PrintedWalk {
     explicit PrintedWalk(bool longNames) : stem(longNames), whole(longNames) {}
     bool known = false;
-    NameWalk stem;
-    NameWalk whole;
+    NameScan stem;
+    NameScan whole;
 };
 
 // The format of one name: its side's stem and its suffix.

@@ -64,6 +64,14 @@ void PutDecimal(BoundedWriter &out, const Conversion &c, int32_t value) {
         *at++ = digits[i];
 }
 
+// Printed texts are short: a plain loop beats a call.
+bool HasAngle(std::string_view text) {
+    bool angle = false;
+    for (char c : text)
+        angle |= c == '<';
+    return angle;
+}
+
 // The leading ASCII letters of text: what the root prefix may read.
 size_t LeadingLetters(std::string_view text) {
     size_t n = 0;
@@ -140,6 +148,7 @@ void NameProgram::PrepareWalks(bool beginsName) {
         BoundedWriter writer(printed);
         PutLiteral(writer, step);
         std::string_view text = writer.Text();
+        step.angle = HasAngle(text);
         if (beginsName && i == 0) {
             // The walk begins past the root prefix, which the run holds
             // whatever the name goes on with when the leading letters and
@@ -158,18 +167,20 @@ void NameProgram::PrepareWalks(bool beginsName) {
     }
 }
 
-void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameWalk *walk) const {
+void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameScan *scan) const {
     for (size_t i = 0; i < count_; ++i) {
         const NameStep &step = steps_[i];
         const size_t before = writer.length();
         switch (step.kind) {
         case NameStep::Kind::Literal:
             PutLiteral(writer, step);
-            if (walk != nullptr) {
+            if (scan != nullptr) {
                 // The first run of a name is walked from the root, before
                 // which the walk stands at the start.
-                const uint8_t key = beginsName_ && i == 0 ? 0 : walk->Key();
-                walk->SetKey(step.walk[walk->longNames()][key]);
+                NameWalk &walk = scan->walk;
+                const uint8_t key = beginsName_ && i == 0 ? 0 : walk.Key();
+                walk.SetKey(step.walk[walk.longNames()][key]);
+                scan->angle |= step.angle;
             }
             continue;
         case NameStep::Kind::Decimal:
@@ -187,7 +198,12 @@ void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameWalk
         }
         }
         if (writer.overflow()) return;
-        if (walk != nullptr) walk->Feed(writer.Text().substr(before));
+        if (scan != nullptr) {
+            const std::string_view printed = writer.Text().substr(before);
+            scan->walk.Feed(printed);
+            // Numbers never print a '<'.
+            if (step.kind != NameStep::Kind::Decimal) scan->angle |= HasAngle(printed);
+        }
     }
 }
 

@@ -29,6 +29,16 @@ struct NameStep {
     // A literal's effect on the walk of the name rules: the key of the walk
     // after it, for each rule set (short, long) and each walk before it.
     uint8_t walk[2][NameWalk::kKeys];
+    bool angle = false; // a literal run holding '<'
+};
+
+// The name rules' walk over a name as it is printed, and whether the name
+// holds a '<': a barcode placeholder must be masked first, which the walk
+// cannot do.
+struct NameScan {
+    explicit NameScan(bool longNames) : walk(longNames) {}
+    NameWalk walk;
+    bool angle = false;
 };
 
 // Where a format text that continues in another stands: the conversions and
@@ -61,10 +71,10 @@ public:
     // -4506 when the name would not fit out, which then holds the empty text.
     int32_t Print(std::span<char> out, const Arguments &args, size_t *length = nullptr) const;
     // Appends to a name being written; the writer remembers an overflow.
-    // With walk, the name rules walk on over what is printed (literal runs
+    // With scan, the name rules walk on over what is printed (literal runs
     // by their tables); a program that begins the name and is walkable()
     // starts the walk from the name's root, which its first run holds.
-    void PrintTo(BoundedWriter &out, const Arguments &args, NameWalk *walk = nullptr) const;
+    void PrintTo(BoundedWriter &out, const Arguments &args, NameScan *scan = nullptr) const;
     // Whether a program that begins a name can walk it: its first run holds
     // the root prefix whatever follows, and the name is no network path.
     bool walkable() const { return walkable_; }
