@@ -93,14 +93,6 @@ bool MaskedValid(bool longNames, char *name, size_t length) {
     return valid;
 }
 
-// The length of the run of ASCII letters at the start of text.
-size_t LeadingLetters(std::string_view text) {
-    size_t n = 0;
-    while (n < text.size() && ((text[n] >= 'A' && text[n] <= 'Z') || (text[n] >= 'a' && text[n] <= 'z')))
-        ++n;
-    return n;
-}
-
 } // namespace
 
 bool NameCheck::Valid(char *name, size_t length, size_t stemLength) {
@@ -111,10 +103,9 @@ bool NameCheck::Valid(char *name, size_t length, size_t stemLength) {
     if (stemLength == 0) return IsValidName(longNames_, text);
     if (!stemWalked_) {
         const std::string_view stem = text.substr(0, stemLength);
-        // The root prefix is read from at most the leading letters and three
-        // characters more: when the stem holds them, no suffix changes it.
-        // A network path is walked twice; it takes the plain way.
-        stemUsable_ = LeadingLetters(stem) + 3 <= stem.size() && !(stem[0] == '\\' && stem[1] == '\\');
+        // When no suffix can change the root prefix, the stem's walk holds
+        // for every name printed from it.
+        stemUsable_ = RootIsKnown(stem);
         if (stemUsable_) {
             stemWalk_ = NameWalk(longNames_);
             stemWalk_.Feed(stem.substr(SkipPathRoot(stem)));

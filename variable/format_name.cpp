@@ -82,6 +82,17 @@ size_t LeadingLetters(std::string_view text) {
 
 } // namespace
 
+bool RootIsKnown(std::string_view front) {
+    if (front.empty()) return false;
+    // Two backslashes make a network path, walked twice.
+    if (front[0] == '\\' && (front.size() < 2 || front[1] == '\\')) return false;
+    const size_t letters = LeadingLetters(front);
+    // No letter: only the first character can be a separator of the root.
+    // Letters then anything but ':': no scheme and no drive. Otherwise the
+    // scheme's "://" or the drive's "C:" and its separator must be there.
+    return letters == 0 || (letters < front.size() && front[letters] != ':') || letters + 3 <= front.size();
+}
+
 int32_t NameProgram::Compile(std::string_view format) {
     FormatPosition position;
     return Compile(format, &position, false, false);
@@ -153,7 +164,7 @@ void NameProgram::PrepareWalks(bool beginsName) {
             // The walk begins past the root prefix, which the run holds
             // whatever the name goes on with when the leading letters and
             // three characters more are in it ("xyz://", "C:/").
-            walkable_ = LeadingLetters(text) + 3 <= text.size() && !text.starts_with("\\\\");
+            walkable_ = RootIsKnown(text);
             text.remove_prefix(SkipPathRoot(text));
         }
         for (int rules = 0; rules < 2; ++rules) {

@@ -90,6 +90,10 @@ private:
     size_t count_ = 0;
 };
 
+// Whether the root prefix of every name that begins with front is the root
+// prefix of front itself, whatever follows.
+bool RootIsKnown(std::string_view front);
+
 // Compiles format and prints it into out: 0; -4408 for an unknown conversion
 // or a ninth one; -4506 when the name would not fit out. On every failure out
 // holds the empty text.

@@ -394,6 +394,80 @@ TEST(MakeNameEx, SeesEveryWriteToTheTagsOfItsFormats) {
     EXPECT_EQ(ZibNameMakeNameEx(list, 0, nullptr, 1), ZIBNAME_ESYNTAX);
     list.Set(NamePatternFront, "%d");
     EXPECT_EQ(compose(1), "D:/1.png|D:/1.$$$");
+
+    // The variable lists are compiled too, each side its own.
+    list.Set(NameVariableFront, "p*3");
+    EXPECT_EQ(compose(1), "D:/3.png|D:/3.$$$");
+    EXPECT_EQ(compose(-1), "D:/N2.png|D:/N2.$$$");
+    list.Set(NameVariableFront, "p*3,\"unused\"");
+    EXPECT_EQ(compose(2), "D:/6.png|D:/6.$$$");
+    list.Set(NameVariableFront, "p/0");
+    EXPECT_EQ(ZibNameMakeNameEx(list, 0, nullptr, 1), ZIBNAME_EDIVZERO);
+}
+
+// The file and the temporary name share everything before their suffixes;
+// each suffix is still judged by the name rules on its own.
+TEST(MakeNameEx, EachSuffixIsCheckedOnItsOwn) {
+    struct Row {
+        const char *label;
+        std::string prefix;
+        std::string tempSuffix;
+        int32_t longNames;
+        int32_t result;
+        Results expected;
+    };
+    const Row rows[] = {
+        {"temporary suffix breaks the rules",
+         "C:\\IMG",
+         "?",
+         1,
+         ZIBNAME_EINVALIDNAME,
+         {"C:/IMG/SCAN0001.tif", "old", "old", "?"}},
+        {"temporary suffix adds a folder",
+         "C:\\IMG",
+         "/x",
+         1,
+         0,
+         {"C:/IMG/SCAN0001.tif", "C:/IMG/SCAN0001/x", "C:/IMG", "/x"}},
+        {"temporary suffix holds a placeholder",
+         "C:\\IMG",
+         ".<bc>",
+         1,
+         0,
+         {"C:/IMG/SCAN0001.tif", "C:/IMG/SCAN0001.<bc>", "C:/IMG", ".<bc>"}},
+        {"temporary extension too long for short names",
+         "C:\\IMG",
+         ".TIFF",
+         0,
+         ZIBNAME_EINVALIDNAME,
+         {"C:/IMG/SCAN0001.tif", "old", "old", ".TIFF"}},
+        {"network path",
+         "\\\\SRV\\SHARE",
+         ".T",
+         0,
+         0,
+         {"//SRV/SHARE/SCAN0001.tif", "//SRV/SHARE/SCAN0001.T", "//SRV/SHARE", ".T"}},
+        {"drive letter without a separator",
+         "C:",
+         ".T",
+         1,
+         0,
+         {"C:/SCAN0001.tif", "C:/SCAN0001.T", "C:/", ".T"}},
+        {"a dot folder", ".", ".T", 1, 0, {"./SCAN0001.tif", "./SCAN0001.T", ".", ".T"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        test::List list;
+        Job job;
+        job.prefix = row.prefix;
+        job.tempSuffix = row.tempSuffix;
+        job.longNames = row.longNames;
+        job.Apply(list);
+        list.Set(TempName, "old");
+        list.Set(DirName, "old");
+        EXPECT_EQ(ZibNameMakeNameEx(list, 0, nullptr, 1), row.result);
+        EXPECT_EQ(Read(list), row.expected);
+    }
 }
 
 TEST(DeriveTempSuffix, MapsEveryCharacterAfterTheDot) {
