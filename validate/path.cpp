@@ -32,14 +32,13 @@ size_t CutLastPathComponent(char *text, size_t length) {
     // Two leading separators open a server name, which is no cut point; a
     // lone leading separator is the root, so "/a" has the parent "/".
     const bool server = IsPathSeparator(text[0]) && IsPathSeparator(text[1]);
-    // The last separator or ':' decides; the last component is short, so a
-    // walk back from the end finds it soonest.
+    // The last separator or ':' decides; the C library finds each of the
+    // three marks from the one found before.
     size_t last = length;
-    for (size_t i = length; i-- > 0;) {
-        if (IsPathSeparator(text[i]) || text[i] == ':') {
-            last = i;
-            break;
-        }
+    for (char mark : {kPathSeparators[0], kPathSeparators[1], ':'}) {
+        const size_t from = last == length ? 0 : last + 1;
+        if (const void *found = memrchr(text + from, mark, length - from); found != nullptr)
+            last = static_cast<size_t>(static_cast<const char *>(found) - text);
     }
     if (last == length || text[last] == ':' || (server && last < 2)) return kNoCut;
     // A separator behind a colon (a drive root), inside the root prefix or

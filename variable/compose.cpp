@@ -25,10 +25,10 @@ constexpr std::array<std::string_view, 4> kPlaceholders = {"<barcode>", "<BARCOD
 // kNameSize bytes; the result views it.
 std::string_view ToResultText(std::string_view name, char *out) {
     const size_t length = std::min(name.size(), static_cast<size_t>(kMaxNameLength));
-    // One pass that copies and turns, which the compiler makes wide.
-    for (size_t i = 0; i < length; ++i)
-        out[i] = name[i] == '\\' ? '/' : name[i];
+    std::memcpy(out, name.data(), length);
     out[length] = '\0';
+    for (char *at = out; (at = static_cast<char *>(std::memchr(at, '\\', out + length - at))) != nullptr;)
+        *at++ = '/';
     return {out, length};
 }
 
