@@ -61,8 +61,9 @@ class StepWriter {
 public:
     explicit StepWriter(std::span<VariableStep> steps) : steps_(steps) {}
     void Add(Op op, Operand operand = Operand::Constant, int32_t value = 0, uint16_t length = 0) {
-        steps_[count_++] = {op, operand, length, value};
+        steps_[count_++] = {op, operand, length, value, 0};
     }
+    VariableStep &Last() { return steps_[count_ - 1]; }
     size_t count() const { return count_; }
 
 private:
@@ -83,11 +84,38 @@ Op OperatorOp(int32_t c) {
     }
 }
 
+// Folds a constant operation into an Affine step while its factor and offset
+// fit 32 bits. Then every value on the way is within 2^63, so the step gives
+// what the operations one by one would.
+bool Join(Op op, int32_t constant, VariableStep &step) {
+    int64_t factor = step.value;
+    int64_t offset = step.offset;
+    switch (op) {
+    case Op::Add:
+        offset += constant;
+        break;
+    case Op::Subtract:
+        offset -= constant;
+        break;
+    case Op::Multiply:
+        factor *= constant;
+        offset *= constant;
+        break;
+    default:
+        return false;
+    }
+    if (factor < INT32_MIN || factor > INT32_MAX || offset < INT32_MIN || offset > INT32_MAX) return false;
+    step.value = static_cast<int32_t>(factor);
+    step.offset = static_cast<int32_t>(offset);
+    return true;
+}
+
 // Compiles the expression at pos, up to and including the character that
 // ends it: the position after that; false once a Fail was written.
 bool CompileExpression(std::string_view text, size_t &pos, StepWriter &out) {
     Op pending = Op::Load;
     bool operand = false;
+    bool affine = false; // the last step is an Affine that constants may still join
     for (;;) {
         const Token token = NextToken(text, pos);
         pos = token.next;
@@ -109,7 +137,13 @@ bool CompileExpression(std::string_view text, size_t &pos, StepWriter &out) {
             const Operand kind = token.kind == TokenKind::Sheet   ? Operand::Sheet
                                  : token.kind == TokenKind::Batch ? Operand::Batch
                                                                   : Operand::Constant;
-            out.Add(pending, kind, token.value);
+            if (pending == Op::Load && kind != Operand::Constant) {
+                out.Add(Op::Affine, kind, 1);
+                affine = true;
+            } else if (!(affine && kind == Operand::Constant && Join(pending, token.value, out.Last()))) {
+                out.Add(pending, kind, token.value);
+                affine = false;
+            }
             pending = Op::Load;
             operand = true;
             break;
@@ -194,6 +228,9 @@ int32_t RunVariables(std::span<const VariableStep> steps, std::string_view sourc
         switch (step.op) {
         case Op::Load:
             value = operand;
+            break;
+        case Op::Affine:
+            value = int64_t{operand} * step.value + step.offset;
             break;
         case Op::Number:
             if (value < INT32_MIN || value > INT32_MAX) return ZIBNAME_ERANGE;

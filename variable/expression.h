@@ -60,15 +60,17 @@ Token NextToken(std::string_view text, size_t pos);
 
 // One step of a compiled variable list. An expression loads its first
 // operand and applies each operator with the next; Number ends it, handing
-// the value to the next number slot.
+// the value to the next number slot. p or b followed by constant sums and
+// products ("p*2-1") is one Affine step: operand * value + offset.
 struct VariableStep {
-    enum class Op : uint8_t { Load, Add, Subtract, Multiply, Divide, Number, Root, Text, Fail };
+    enum class Op : uint8_t { Load, Affine, Add, Subtract, Multiply, Divide, Number, Root, Text, Fail };
     enum class Operand : uint8_t { Constant, Sheet, Batch };
     // No initialisers: room for a list's steps is not filled in advance.
     Op op;
     Operand operand;
     uint16_t length; // Text: the length of the quoted run
-    int32_t value;   // Constant: the number; Text: the run's offset; Fail: the code
+    int32_t value;   // Constant: the number; Affine: the factor; Text: the run's offset; Fail: the code
+    int32_t offset;  // Affine: what is added
 };
 
 // Every step but Number and the last Fail consumes a character of the text,

@@ -54,6 +54,12 @@ TEST(EvalExpression, ValuesAndErrors) {
         {"p 5*p", 0, 0x40000000, ZIBNAME_ERANGE, 0, 0},
         {"p*p*p*p*p/p/p/p/p", 0, INT_MAX, ZIBNAME_ERANGE, 0, 0}, // past 64 bits on the way
         {"p*p/p", 0, INT_MAX, 0, INT_MAX, 5},
+        // Constant sums and products after p or b are folded into one step;
+        // past 32-bit factors the steps go one by one, with the same values.
+        {"p+1*2-3", 0, 3, 0, 5, 7},
+        {"b*65536*65536/65536/65536", 7, 0, 0, 7, 25},
+        {"p*65536*65536", 0, 1, ZIBNAME_ERANGE, 0, 0},
+        {"p-2147483647-2147483647+2147483647", 0, 5, 0, -2147483642, 34},
         {"-1", 0, 0, ZIBNAME_ESYNTAX, 0, 0},
         {"*p", 0, 0, ZIBNAME_ESYNTAX, 0, 0},
         {"p+-1", 0, 0, ZIBNAME_ESYNTAX, 0, 0},
