@@ -1,5 +1,7 @@
 #include "variable/format_name.h"
 
+#include <array>
+
 #include "validate/path.h"
 
 namespace zibname {
@@ -36,16 +38,28 @@ NameStep::Kind KindOf(const Conversion &c) {
     return NameStep::Kind::Conversion;
 }
 
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+size_t DigitCount(uint32_t value) {
+    size_t count = 1;
+    for (uint32_t bound = 10; value >= bound && count < 10; bound *= 10)
+        ++count;
+    return count;
+}
+
+// Two digits at a time, from the last, straight into the name.
 void PutDecimal(BoundedWriter &out, const Conversion &c, int32_t value) {
     const bool negative = c.type != 'u' && value < 0;
     uint32_t magnitude = static_cast<uint32_t>(value);
     if (negative) magnitude = 0u - magnitude;
-    char digits[10];
-    size_t count = 0;
-    do {
-        digits[sizeof digits - ++count] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    const size_t count = DigitCount(magnitude);
     // The sign counts toward the width: %05d of -1 is -0001.
     const size_t body = count + (negative ? 1 : 0);
     const size_t pad = c.width > body ? c.width - body : 0;
@@ -60,8 +74,19 @@ void PutDecimal(BoundedWriter &out, const Conversion &c, int32_t value) {
         for (size_t i = 0; i < pad; ++i)
             *at++ = '0';
     }
-    for (size_t i = sizeof digits - count; i < sizeof digits; ++i)
-        *at++ = digits[i];
+    char *end = at + count;
+    while (magnitude >= 100) {
+        const size_t pair = 2 * (magnitude % 100);
+        magnitude /= 100;
+        *--end = kDigitPairs[pair + 1];
+        *--end = kDigitPairs[pair];
+    }
+    if (magnitude >= 10) {
+        *--end = kDigitPairs[2 * magnitude + 1];
+        *--end = kDigitPairs[2 * magnitude];
+    } else {
+        *--end = static_cast<char>('0' + magnitude);
+    }
 }
 
 // Printed texts are short: a plain loop beats a call.
