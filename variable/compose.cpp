@@ -26,9 +26,9 @@ constexpr std::array<std::string_view, 4> kPlaceholders = {"<barcode>", "<BARCOD
 std::string_view ToResultText(std::string_view name, char *out) {
     const size_t length = std::min(name.size(), static_cast<size_t>(kMaxNameLength));
     std::memcpy(out, name.data(), length);
-    out[length] = '\0';
     for (char *at = out; (at = static_cast<char *>(std::memchr(at, '\\', out + length - at))) != nullptr;)
         *at++ = '/';
+    out[length] = '\0';
     return {out, length};
 }
 
@@ -233,12 +233,26 @@ int32_t ComposeNames(TagList list, uint32_t patternId, Arguments &args) {
     if (TagTextView(TagListFind(list, NameTempSuffix), &tempSuffix) && tempSuffix == suffix) {
         if (int32_t r = WriteTextTag(list, TempName, file); r != 0) return r;
     } else {
+        const int stems = check.stems();
         if (int32_t r = PrintTempName(list, patternId, check, longNames, args, name, &length, &stemLength);
             r != 0)
             return r;
         char tempName[kNameSize];
-        if (int32_t r = WriteTextTag(list, TempName, ToResultText({name, length}, tempName)); r != 0)
-            return r;
+        std::string_view temp;
+        if (check.stems() == stems && stemLength != 0 && stemLength <= file.size()) {
+            // The file name's stem, already in its result form, and only the
+            // temporary suffix turned.
+            if (length == stemLength) {
+                temp = file.substr(0, stemLength);
+            } else {
+                std::memcpy(tempName, fileName, stemLength);
+                ToResultText({name + stemLength, length - stemLength}, tempName + stemLength);
+                temp = std::string_view(tempName, length);
+            }
+        } else {
+            temp = ToResultText({name, length}, tempName);
+        }
+        if (int32_t r = WriteTextTag(list, TempName, temp); r != 0) return r;
     }
 
     // FileName as just written: the directory is cut from that text.

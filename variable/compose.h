@@ -53,7 +53,13 @@ public:
     // The walks made while the name in front of the next check was printed.
     PrintedWalk &walk() { return walk_; }
     // The name holds a new stem (it was printed again).
-    void NewStem() { stemWalked_ = false; }
+    void NewStem() {
+        stemWalked_ = false;
+        ++stems_;
+    }
+    // How often a stem was printed: unchanged, the name still begins with
+    // the same one.
+    int stems() const { return stems_; }
     // Whether name (its first stemLength bytes the stem, 0 when it is not
     // apart) passes, with its barcode placeholders masked: the verdict of
     // ZibNameValidateNameEx.
@@ -63,6 +69,7 @@ private:
     bool longNames_;
     PrintedWalk walk_;
     bool stemWalked_ = false;
+    int stems_ = 0;
     bool stemUsable_ = false;
     NameWalk stemWalk_;
 };
