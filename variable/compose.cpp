@@ -158,17 +158,24 @@ int32_t FindVariables(TagList list, uint32_t id, std::string_view *variables) {
 }
 
 // Prints one name of the side into name and validates it: 0 with its length
-// in *length, or the first failure.
+// in *length, or the first failure. The format is given, or loaded (and
+// handed out in *used when it comes from the list's cache).
 int32_t PrintName(TagList list, uint32_t patternId, uint32_t suffixId, NameCheck &check, bool longNames,
                   Arguments &args, std::span<char> name, size_t *length, size_t *stemLength,
-                  FormatSpare *spare = nullptr) {
+                  const NameFormat *given, NameFormat *used, FormatSpare *spare = nullptr) {
     NameFormat format;
-    const int32_t loaded = LoadNameFormat(list, patternId, suffixId, spare, &format);
-    if (loaded == kFormatNeedsSpare) {
-        FormatSpare room;
-        return PrintName(list, patternId, suffixId, check, longNames, args, name, length, stemLength, &room);
+    if (given != nullptr) {
+        format = *given;
+    } else {
+        const int32_t loaded = LoadNameFormat(list, patternId, suffixId, spare, &format);
+        if (loaded == kFormatNeedsSpare) {
+            FormatSpare room;
+            return PrintName(list, patternId, suffixId, check, longNames, args, name, length, stemLength,
+                             nullptr, nullptr, &room);
+        }
+        if (loaded != 0) return loaded;
+        if (used != nullptr) *used = format;
     }
-    if (loaded != 0) return loaded;
     check.NewStem();
     if (int32_t r = format.Print(name, args, length, stemLength, &check.walk()); r != 0) return r;
     return ValidateAndShorten(check, longNames, format, name, args, length, stemLength);
@@ -178,15 +185,21 @@ int32_t PrintName(TagList list, uint32_t patternId, uint32_t suffixId, NameCheck
 // validated under the same arguments: only its own suffix is printed and
 // walked.
 int32_t PrintTempName(TagList list, uint32_t patternId, NameCheck &check, bool longNames, Arguments &args,
-                      std::span<char> name, size_t *length, size_t *stemLength,
-                      FormatSpare *spare = nullptr) {
+                      std::span<char> name, size_t *length, size_t *stemLength, const NameFormat *given,
+                      NameFormat *used, FormatSpare *spare = nullptr) {
     NameFormat format;
-    const int32_t loaded = LoadNameFormat(list, patternId, NameTempSuffix, spare, &format);
-    if (loaded == kFormatNeedsSpare) {
-        FormatSpare room;
-        return PrintTempName(list, patternId, check, longNames, args, name, length, stemLength, &room);
+    if (given != nullptr) {
+        format = *given;
+    } else {
+        const int32_t loaded = LoadNameFormat(list, patternId, NameTempSuffix, spare, &format);
+        if (loaded == kFormatNeedsSpare) {
+            FormatSpare room;
+            return PrintTempName(list, patternId, check, longNames, args, name, length, stemLength, nullptr,
+                                 nullptr, &room);
+        }
+        if (loaded != 0) return loaded;
+        if (used != nullptr) *used = format;
     }
-    if (loaded != 0) return loaded;
     if (*stemLength == 0 || format.suffix->whole || spare != nullptr) {
         // A spare stem is built anew, so the name is printed whole.
         check.NewStem();
@@ -202,15 +215,19 @@ int32_t PrintTempName(TagList list, uint32_t patternId, NameCheck &check, bool l
     return ValidateAndShorten(check, longNames, format, name, args, length, stemLength);
 }
 
-// Prints, validates and writes the side's names from its arguments.
-int32_t ComposeNames(TagList list, uint32_t patternId, Arguments &args) {
-    const bool longNames = UsesLongNames(list);
+// Prints, validates and writes the side's names from its arguments. What
+// it reads comes from memo when one holds; what it reads afresh goes to
+// fill when given.
+int32_t ComposeNames(TagList list, uint32_t patternId, Arguments &args, SideMemo *memo, SideMemo *fill) {
+    const bool longNames = memo != nullptr ? memo->longNames : UsesLongNames(list);
+    if (fill != nullptr) fill->longNames = longNames;
     NameCheck check(longNames);
     char name[kNameSize];
     size_t length = 0;
     size_t stemLength = 0;
     if (int32_t r =
-            PrintName(list, patternId, NameSuffix, check, longNames, args, name, &length, &stemLength);
+            PrintName(list, patternId, NameSuffix, check, longNames, args, name, &length, &stemLength,
+                      memo != nullptr ? &memo->file : nullptr, fill != nullptr ? &fill->file : nullptr);
         r != 0)
         return r;
     char fileName[kNameSize];
@@ -219,24 +236,46 @@ int32_t ComposeNames(TagList list, uint32_t patternId, Arguments &args) {
 
     // The suffix as the format text held it, against the extension printed.
     std::string_view suffix;
-    TagTextView(TagListFind(list, NameSuffix), &suffix);
+    if (memo != nullptr) {
+        suffix = memo->suffix;
+    } else {
+        TagTextView(TagListFind(list, NameSuffix), &suffix);
+    }
     const std::string_view extension = ExtensionOf({name, length});
     if (extension != suffix) {
         char tempSuffix[kNameSize];
         DeriveTempSuffix(extension, tempSuffix);
         if (int32_t r = WriteTextTag(list, NameTempSuffix, tempSuffix); r != 0) return r;
+        // The temporary suffix is read anew, and no memo holds it any more.
+        InputWritten(list);
+        if (memo != nullptr) memo->clock = 0;
+        memo = nullptr;
+        fill = nullptr;
     }
 
     // The same suffix makes the same format, which prints the file name again
     // with the arguments it was last printed with: a name that passed.
     std::string_view tempSuffix;
-    if (TagTextView(TagListFind(list, NameTempSuffix), &tempSuffix) && tempSuffix == suffix) {
+    const bool tempPresent = memo != nullptr ? memo->tempSuffixPresent
+                                             : TagTextView(TagListFind(list, NameTempSuffix), &tempSuffix);
+    if (memo != nullptr) tempSuffix = memo->tempSuffix;
+    if (fill != nullptr) {
+        fill->suffix = suffix;
+        fill->tempSuffixPresent = tempPresent;
+        fill->tempSuffix = tempSuffix;
+    }
+    if (tempPresent && tempSuffix == suffix) {
         if (int32_t r = WriteTextTag(list, TempName, file); r != 0) return r;
     } else {
         const int stems = check.stems();
-        if (int32_t r = PrintTempName(list, patternId, check, longNames, args, name, &length, &stemLength);
+        const NameFormat *given = memo != nullptr && memo->temp.stem != nullptr ? &memo->temp : nullptr;
+        NameFormat loaded;
+        if (int32_t r = PrintTempName(list, patternId, check, longNames, args, name, &length, &stemLength,
+                                      given, &loaded);
             r != 0)
             return r;
+        if (memo != nullptr && given == nullptr) memo->temp = loaded;
+        if (fill != nullptr) fill->temp = loaded;
         char tempName[kNameSize];
         std::string_view temp;
         if (check.stems() == stems && stemLength != 0 && stemLength <= file.size()) {
@@ -257,17 +296,27 @@ int32_t ComposeNames(TagList list, uint32_t patternId, Arguments &args) {
 
     // FileName as just written: the directory is cut from that text.
     const size_t dir = CutLastPathComponent(fileName, file.size());
-    return WriteTextTag(list, DirName,
-                        dir == kNoCut ? std::string_view(".") : std::string_view(fileName, dir));
+    if (int32_t r = WriteTextTag(list, DirName,
+                                 dir == kNoCut ? std::string_view(".") : std::string_view(fileName, dir));
+        r != 0)
+        return r;
+    if (memo != nullptr) SealMemo(list, memo);
+    if (fill != nullptr) SealMemo(list, fill);
+    return 0;
 }
 
 // Evaluates the side's variable list: compiled once while its tag holds,
 // read afresh when a host's callback may replace it.
 int32_t EvalSideVariables(TagList list, uint32_t variablesId, std::string_view variables, int32_t batch,
-                          int32_t p, std::string_view root, Arguments &args) {
+                          int32_t p, std::string_view root, Arguments &args, SideMemo *fill) {
     std::span<const VariableStep> steps;
-    if (LoadVariables(list, variablesId, variables, &steps))
+    if (LoadVariables(list, variablesId, variables, &steps)) {
+        if (fill != nullptr) {
+            fill->variables = variables;
+            fill->steps = steps;
+        }
         return RunVariables(steps, variables, batch, p, root, args);
+    }
     return EvalArguments(list, variables.data(), batch, p, root, args);
 }
 
@@ -285,6 +334,17 @@ int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t shee
     const uint32_t patternId = back ? NamePatternBack : NamePatternFront;
     const uint32_t variablesId = back ? NameVariableBack : NameVariableFront;
 
+    // Nothing this side reads was written since it was last composed: what
+    // it read then holds.
+    if (SideMemo *memo = FreshMemo(list, back);
+        memo != nullptr && (rootText != nullptr || memo->fileRootKnown)) {
+        const std::string_view root = rootText != nullptr
+                                          ? std::string_view(rootText, strnlen(rootText, kMaxNameLength))
+                                          : memo->fileRoot;
+        if (int32_t r = RunVariables(memo->steps, memo->variables, batch, p, root, args); r != 0) return r;
+        return ComposeNames(list, patternId, args, memo, nullptr);
+    }
+
     std::string_view root;
     if (int32_t r = FindRoot(list, rootText, &root); r != 0) return r;
     std::string_view variables;
@@ -300,11 +360,20 @@ int32_t MakeName(TagList list, int32_t batch, const char *rootText, int32_t shee
         variables.copy(variablesCopy, variables.size());
         variablesCopy[variables.size()] = '\0';
         if (int32_t r = EvalArguments(list, variablesCopy, batch, p, root, args); r != 0) return r;
-        return ComposeNames(list, patternId, args);
+        return ComposeNames(list, patternId, args, nullptr, nullptr);
     }
-    if (int32_t r = EvalSideVariables(list, variablesId, variables, batch, p, root, args); r != 0) return r;
-    return ComposeNames(list, patternId, args);
+    SideMemo *fill = MemoToFill(list, back);
+    if (fill != nullptr && rootText == nullptr) {
+        fill->fileRootKnown = true;
+        fill->fileRoot = root;
+    }
+    if (int32_t r = EvalSideVariables(list, variablesId, variables, batch, p, root, args, fill); r != 0)
+        return r;
+    // A list too long for the cache's steps leaves the memo without them.
+    if (fill != nullptr && fill->steps.empty() && !variables.empty()) fill = nullptr;
+    return ComposeNames(list, patternId, args, nullptr, fill);
 }
+
 } // namespace
 
 } // namespace zibname

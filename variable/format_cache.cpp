@@ -29,6 +29,11 @@ struct FormatCache final : TagListCache {
     NameStem stems[2];
     NameSuffixFormat suffixes[2][2];
     CachedVariables variables[2];
+    SideMemo memos[2];
+    // The clock at the end of the last composition that ended well, and the
+    // clock since which no tag a composition reads has been written.
+    uint64_t lastEnd = 0;
+    uint64_t inputsSince = 0;
 
     void Release() override {
         this->~FormatCache();
@@ -126,6 +131,43 @@ int32_t LoadNameFormat(TagList list, uint32_t patternId, uint32_t suffixId, Form
     format->stem = &stem;
     format->suffix = &suffix;
     return suffix.compiled;
+}
+
+SideMemo *FreshMemo(TagList list, bool back) {
+    auto *cache = static_cast<FormatCache *>(TagListGetCache(list));
+    if (cache == nullptr) return nullptr;
+    const uint64_t clock = TagListClock(list);
+    // Anything written since the last composition may have been an input.
+    if (clock != cache->lastEnd) cache->inputsSince = clock;
+    SideMemo &memo = cache->memos[back];
+    return memo.clock != 0 && memo.clock >= cache->inputsSince && clock == cache->lastEnd ? &memo : nullptr;
+}
+
+SideMemo *MemoToFill(TagList list, bool back) {
+    auto *cache = static_cast<FormatCache *>(TagListGetCache(list));
+    if (cache == nullptr) return nullptr;
+    SideMemo &memo = cache->memos[back];
+    memo = SideMemo{};
+    return &memo;
+}
+
+void InputWritten(TagList list) {
+    if (auto *cache = static_cast<FormatCache *>(TagListGetCache(list)); cache != nullptr)
+        cache->inputsSince = TagListClock(list);
+}
+
+void SealMemo(TagList list, SideMemo *memo) {
+    auto *cache = static_cast<FormatCache *>(TagListGetCache(list));
+    if (cache == nullptr) return;
+    const uint64_t clock = TagListClock(list);
+    if (memo == nullptr) {
+        // What a callback wrote is unknown: the next composition reads all.
+        cache->inputsSince = clock + 1;
+        cache->lastEnd = clock;
+        return;
+    }
+    memo->clock = clock;
+    cache->lastEnd = clock;
 }
 
 bool LoadVariables(TagList list, uint32_t variablesId, std::string_view variables,

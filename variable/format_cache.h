@@ -81,6 +81,35 @@ struct FormatSpare {
     std::optional<NameSuffixFormat> suffix;
 };
 
+// What a composition of one side read, kept so that the next one of that
+// side reads nothing again while no tag it reads has been written: every
+// view stays valid as long as its tag is not written.
+struct SideMemo {
+    uint64_t clock = 0; // the list's clock when it was sealed; 0: none
+    bool fileRootKnown = false;
+    std::string_view fileRoot; // NameFileRoot's text
+    std::string_view variables;
+    std::span<const VariableStep> steps;
+    bool longNames = false;
+    NameFormat file;
+    std::string_view suffix;
+    bool tempSuffixPresent = false;
+    std::string_view tempSuffix;
+    NameFormat temp; // stem null: not loaded
+};
+
+// The side's memo when no tag it read has been written since it was sealed,
+// else null. Called once at the start of every composition of the list.
+SideMemo *FreshMemo(TagList list, bool back);
+// The side's memo to fill during a composition (cleared), or null without
+// a cache.
+SideMemo *MemoToFill(TagList list, bool back);
+// A composition wrote an input of the compositions (NameTempSuffix).
+void InputWritten(TagList list);
+// A composition ended well: memo (from MemoToFill or FreshMemo) holds from
+// now; null: the composition read through a host callback, nothing holds.
+void SealMemo(TagList list, SideMemo *memo);
+
 // LoadNameFormat's answer when the cache cannot be had and no spare was
 // given: ask again with one.
 inline constexpr int32_t kFormatNeedsSpare = 2;

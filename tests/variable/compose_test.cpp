@@ -405,6 +405,54 @@ TEST(MakeNameEx, SeesEveryWriteToTheTagsOfItsFormats) {
     EXPECT_EQ(ZibNameMakeNameEx(list, 0, nullptr, 1), ZIBNAME_EDIVZERO);
 }
 
+// A variable callback that renames the root for the compositions after it.
+int32_t RenameRoot(const char *, char *, int32_t, int32_t, int32_t, int32_t, intptr_t context) {
+    ZibNameSetAsciiTag(reinterpret_cast<TagList>(context), NameFileRoot, "CB");
+    return 0;
+}
+
+// What a side read is kept while no tag is written; any write in between,
+// by the host or by a callback, is seen by the next composition.
+TEST(MakeNameEx, SeesEveryWriteBetweenCompositions) {
+    test::List list;
+    Job job;
+    job.front = "%s%04d";
+    job.frontVariables = "r,p";
+    job.Apply(list);
+    auto compose = [&](int32_t sheet, const char *root = nullptr) {
+        const int32_t r = ZibNameMakeNameEx(list, 0, root, sheet);
+        return r != 0 ? "<" + std::to_string(r) + ">" : list.Get(FileName) + "|" + list.Get(TempName);
+    };
+    EXPECT_EQ(compose(1), "C:/IMG/SCAN0001.tif|C:/IMG/SCAN0001");
+    EXPECT_EQ(compose(2), "C:/IMG/SCAN0002.tif|C:/IMG/SCAN0002");
+    EXPECT_EQ(compose(3, "GIVEN"), "C:/IMG/GIVEN0003.tif|C:/IMG/GIVEN0003");
+    EXPECT_EQ(compose(4), "C:/IMG/SCAN0004.tif|C:/IMG/SCAN0004");
+    list.Set(NameFileRoot, "ROOT");
+    EXPECT_EQ(compose(5), "C:/IMG/ROOT0005.tif|C:/IMG/ROOT0005");
+    list.Set(NameFileRoot, "LONGROOTNAME");
+    list.SetLong(NameLongNames, 0);
+    EXPECT_EQ(compose(6), "C:/IMG/LONG0006.tif|C:/IMG/LONG0006");
+    list.SetLong(NameLongNames, 1);
+    EXPECT_EQ(compose(7), "C:/IMG/LONGROOTNAME0007.tif|C:/IMG/LONGROOTNAME0007");
+    // The other side between two of this one changes nothing of it.
+    EXPECT_EQ(compose(-1), "C:/IMG/LONGROOTNAME0002.tif|C:/IMG/LONGROOTNAME0002");
+    EXPECT_EQ(compose(8), "C:/IMG/LONGROOTNAME0008.tif|C:/IMG/LONGROOTNAME0008");
+    // A callback that rewrites the root on every call.
+    ZibNameSetPointerTag(list, NameVariableCallback, reinterpret_cast<intptr_t>(&RenameRoot));
+    ZibNameSetPointerTag(list, NameVariableContext, reinterpret_cast<intptr_t>(static_cast<TagList>(list)));
+    EXPECT_EQ(compose(9), "C:/IMG/LONGROOTNAME0009.tif|C:/IMG/LONGROOTNAME0009");
+    ZibNameSetLongTag(list, NameVariableCallback, 0);
+    EXPECT_EQ(compose(10), "C:/IMG/CB0010.tif|C:/IMG/CB0010");
+    EXPECT_EQ(compose(11), "C:/IMG/CB0011.tif|C:/IMG/CB0011");
+    // A suffix that makes the extension differ writes NameTempSuffix itself.
+    list.Set(NameSuffix, ".%03d");
+    list.Set(NamePatternFront, "%s");
+    EXPECT_EQ(compose(12), "C:/IMG/CB.012|C:/IMG/CB.IJK");
+    EXPECT_EQ(compose(13), "C:/IMG/CB.013|C:/IMG/CB.IJL");
+    list.Set(NameSuffix, ".tif");
+    EXPECT_EQ(compose(14), "C:/IMG/CB.tif|C:/IMG/CB.IJL");
+}
+
 // The file and the temporary name share everything before their suffixes;
 // each suffix is still judged by the name rules on its own.
 TEST(MakeNameEx, EachSuffixIsCheckedOnItsOwn) {
