@@ -97,9 +97,11 @@ public:
     // Walks on over the next bytes of the name.
     void Feed(std::string_view bytes) {
         const auto &next = name_walk::kNext[long_];
-        for (char c : bytes) {
-            state_ = next[state_][name_walk::kCharKinds[static_cast<unsigned char>(c)]];
-        }
+        // A local state: the bytes could alias the member.
+        uint8_t state = state_;
+        for (char c : bytes)
+            state = next[state][name_walk::kCharKinds[static_cast<unsigned char>(c)]];
+        state_ = state;
     }
     // The verdict if the name ended here.
     bool Valid() const {

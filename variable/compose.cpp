@@ -178,6 +178,7 @@ int32_t PrintName(TagList list, uint32_t patternId, uint32_t suffixId, NameCheck
     }
     check.NewStem();
     if (int32_t r = format.Print(name, args, length, stemLength, &check.walk()); r != 0) return r;
+    if (check.PassedWalk()) return 0;
     return ValidateAndShorten(check, longNames, format, name, args, length, stemLength);
 }
 
@@ -212,6 +213,7 @@ int32_t PrintTempName(TagList list, uint32_t patternId, NameCheck &check, bool l
         if (!writer.Finish()) return ZIBNAME_EINVALIDNAME;
         *length = writer.length();
     }
+    if (check.PassedWalk()) return 0;
     return ValidateAndShorten(check, longNames, format, name, args, length, stemLength);
 }
 
