@@ -96,9 +96,11 @@ bool MaskedValid(bool longNames, char *name, size_t length) {
 } // namespace
 
 bool NameCheck::Valid(char *name, size_t length, size_t stemLength) {
-    // Walked while it was printed.
-    if (walk_.known && !walk_.whole.angle) return walk_.whole.walk.Valid();
-    if (std::memchr(name, '<', length) != nullptr) return MaskedValid(longNames_, name, length);
+    // Walked while it was printed: a name it refuses may pass yet with its
+    // placeholders masked.
+    const bool angle = std::memchr(name, '<', length) != nullptr;
+    if (walk_.known && (walk_.whole.walk.Valid() || !angle)) return walk_.whole.walk.Valid();
+    if (angle) return MaskedValid(longNames_, name, length);
     const std::string_view text(name, length);
     if (stemLength == 0) return IsValidName(longNames_, text);
     if (!stemWalked_) {

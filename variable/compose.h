@@ -54,7 +54,7 @@ public:
     PrintedWalk &walk() { return walk_; }
     // The verdict of those walks when they alone decide and say it passes:
     // the common case, which needs no call.
-    bool PassedWalk() const { return walk_.known && !walk_.whole.angle && walk_.whole.walk.Valid(); }
+    bool PassedWalk() const { return walk_.known && walk_.whole.walk.Valid(); }
     // The name holds a new stem (it was printed again).
     void NewStem() {
         stemWalked_ = false;

@@ -89,14 +89,6 @@ void PutDecimal(BoundedWriter &out, const Conversion &c, int32_t value) {
     }
 }
 
-// Printed texts are short: a plain loop beats a call.
-bool HasAngle(std::string_view text) {
-    bool angle = false;
-    for (char c : text)
-        angle |= c == '<';
-    return angle;
-}
-
 // The leading ASCII letters of text: what the root prefix may read.
 size_t LeadingLetters(std::string_view text) {
     size_t n = 0;
@@ -184,7 +176,6 @@ void NameProgram::PrepareWalks(bool beginsName) {
         BoundedWriter writer(printed);
         PutLiteral(writer, step);
         std::string_view text = writer.Text();
-        step.angle = HasAngle(text);
         if (beginsName && i == 0) {
             // The walk begins past the root prefix, which the run holds
             // whatever the name goes on with when the leading letters and
@@ -216,7 +207,6 @@ void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameScan
                 NameWalk &walk = scan->walk;
                 const uint8_t key = beginsName_ && i == 0 ? 0 : walk.Key();
                 walk.SetKey(step.walk[walk.longNames()][key]);
-                scan->angle |= step.angle;
             }
             continue;
         case NameStep::Kind::Decimal:
@@ -234,12 +224,7 @@ void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameScan
         }
         }
         if (writer.overflow()) return;
-        if (scan != nullptr) {
-            const std::string_view printed = writer.Text().substr(before);
-            scan->walk.Feed(printed);
-            // Numbers never print a '<'.
-            if (step.kind != NameStep::Kind::Decimal) scan->angle |= HasAngle(printed);
-        }
+        if (scan != nullptr) scan->walk.Feed(writer.Text().substr(before));
     }
 }
 

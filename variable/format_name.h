@@ -29,16 +29,14 @@ struct NameStep {
     // A literal's effect on the walk of the name rules: the key of the walk
     // after it, for each rule set (short, long) and each walk before it.
     uint8_t walk[2][NameWalk::kKeys];
-    bool angle = false; // a literal run holding '<'
 };
 
-// The name rules' walk over a name as it is printed, and whether the name
-// holds a '<': a barcode placeholder must be masked first, which the walk
-// cannot do.
+// The name rules' walk over a name as it is printed. A '<' is refused by
+// the rules, so a name that the walk passes holds no barcode placeholder to
+// mask; one it refuses is judged again with its placeholders masked.
 struct NameScan {
     explicit NameScan(bool longNames) : walk(longNames) {}
     NameWalk walk;
-    bool angle = false;
 };
 
 // Where a format text that continues in another stands: the conversions and
