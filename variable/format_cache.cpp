@@ -159,15 +159,8 @@ void InputWritten(TagList list) {
 void SealMemo(TagList list, SideMemo *memo) {
     auto *cache = static_cast<FormatCache *>(TagListGetCache(list));
     if (cache == nullptr) return;
-    const uint64_t clock = TagListClock(list);
-    if (memo == nullptr) {
-        // What a callback wrote is unknown: the next composition reads all.
-        cache->inputsSince = clock + 1;
-        cache->lastEnd = clock;
-        return;
-    }
-    memo->clock = clock;
-    cache->lastEnd = clock;
+    memo->clock = TagListClock(list);
+    cache->lastEnd = memo->clock;
 }
 
 bool LoadVariables(TagList list, uint32_t variablesId, std::string_view variables,

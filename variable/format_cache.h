@@ -107,7 +107,8 @@ SideMemo *MemoToFill(TagList list, bool back);
 // A composition wrote an input of the compositions (NameTempSuffix).
 void InputWritten(TagList list);
 // A composition ended well: memo (from MemoToFill or FreshMemo) holds from
-// now; null: the composition read through a host callback, nothing holds.
+// now. One that read through a host callback seals none, so whatever the
+// callback wrote is seen by the next composition.
 void SealMemo(TagList list, SideMemo *memo);
 
 // LoadNameFormat's answer when the cache cannot be had and no spare was
