@@ -234,6 +234,8 @@ int32_t ComposeNames(TagList list, uint32_t patternId, Arguments &args, SideMemo
                       memo != nullptr ? &memo->file : nullptr, fill != nullptr ? &fill->file : nullptr);
         r != 0)
         return r;
+    // Where the printing saw the file name's last separator, if it watched.
+    const size_t fileMark = check.walk().known ? std::min(check.walk().whole.lastMark, length) : kNoCut;
     char fileName[kNameSize];
     const std::string_view file = ToResultText({name, length}, fileName);
     if (int32_t r = WriteTextTag(list, FileName, file); r != 0) return r;
@@ -299,7 +301,8 @@ int32_t ComposeNames(TagList list, uint32_t patternId, Arguments &args, SideMemo
     }
 
     // FileName as just written: the directory is cut from that text.
-    const size_t dir = CutLastPathComponent(fileName, file.size());
+    const size_t dir = fileMark != kNoCut ? CutLastPathComponentAt(fileName, file.size(), fileMark)
+                                          : CutLastPathComponent(fileName, file.size());
     if (int32_t r = WriteTextTag(list, DirName,
                                  dir == kNoCut ? std::string_view(".") : std::string_view(fileName, dir));
         r != 0)

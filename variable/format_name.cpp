@@ -1,6 +1,7 @@
 #include "variable/format_name.h"
 
 #include <array>
+#include <cstdint>
 
 #include "validate/path.h"
 
@@ -176,6 +177,7 @@ void NameProgram::PrepareWalks(bool beginsName) {
         BoundedWriter writer(printed);
         PutLiteral(writer, step);
         std::string_view text = writer.Text();
+        if (const size_t mark = LastPathMark(text); mark != text.size()) step.lastMark = mark;
         if (beginsName && i == 0) {
             // The walk begins past the root prefix, which the run holds
             // whatever the name goes on with when the leading letters and
@@ -207,6 +209,7 @@ void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameScan
                 NameWalk &walk = scan->walk;
                 const uint8_t key = beginsName_ && i == 0 ? 0 : walk.Key();
                 walk.SetKey(step.walk[walk.longNames()][key]);
+                if (step.lastMark != SIZE_MAX) scan->lastMark = before + step.lastMark;
             }
             continue;
         case NameStep::Kind::Decimal:
@@ -224,7 +227,15 @@ void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameScan
         }
         }
         if (writer.overflow()) return;
-        if (scan != nullptr) scan->walk.Feed(writer.Text().substr(before));
+        if (scan != nullptr) {
+            const std::string_view printed = writer.Text().substr(before);
+            scan->walk.Feed(printed);
+            // Numbers print no mark.
+            if (step.kind != NameStep::Kind::Decimal) {
+                if (const size_t mark = LastPathMark(printed); mark != printed.size())
+                    scan->lastMark = before + mark;
+            }
+        }
     }
 }
 

@@ -29,14 +29,18 @@ struct NameStep {
     // A literal's effect on the walk of the name rules: the key of the walk
     // after it, for each rule set (short, long) and each walk before it.
     uint8_t walk[2][NameWalk::kKeys];
+    size_t lastMark = SIZE_MAX; // a literal run's last separator or ':' as printed, or none
 };
 
 // The name rules' walk over a name as it is printed. A '<' is refused by
 // the rules, so a name that the walk passes holds no barcode placeholder to
 // mask; one it refuses is judged again with its placeholders masked.
+// It also notes where the last separator or ':' was printed, which cuts
+// the name's directory.
 struct NameScan {
     explicit NameScan(bool longNames) : walk(longNames) {}
     NameWalk walk;
+    size_t lastMark = SIZE_MAX; // none
 };
 
 // Where a format text that continues in another stands: the conversions and
