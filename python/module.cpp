@@ -147,7 +147,7 @@ py::dict Translate(py::object patternObject) {
     std::string pattern = Bytes(patternObject, "the pattern");
     ScratchList list;
     int32_t r = ZibNameTranslateSchema(list, pattern.c_str());
-    if (r != ZIBNAME_OK) RaiseLibrary(r, "cannot translate the schema \"" + pattern + "\"");
+    if (r != ZIBNAME_OK) RaiseLibrary(r, "cannot translate the schema " + Quoted(pattern));
     py::dict tags;
     const std::pair<const char *, uint32_t> names[] = {{"NamePatternFront", NamePatternFront},
                                                        {"NameVariableFront", NameVariableFront},
@@ -193,8 +193,6 @@ std::unique_ptr<Naming> Infer(py::object namesObject) {
     if (derived != 0)
         RaiseInference("the " + std::to_string(names.size()) +
                        " names do not form one evenly numbered series; no schema derived");
-    // The derived directory is literal text; composition reads it as format.
-    naming->SetPrefix(naming->Text(NamePrefix));
     // Every sample is one image, numbered by p: the series continues one
     // name per sheet, which a schema without a back side says.
     naming->Translate(naming->Text(NameSchema) + ";");

@@ -15,6 +15,12 @@ constexpr int32_t kVariableListSize = 1024;            // the callback's buffer
 
 } // namespace
 
+std::string Quoted(std::string_view text) {
+    constexpr size_t kShown = 60;
+    if (text.size() <= kShown) return "\"" + std::string(text) + "\"";
+    return "\"" + std::string(text.substr(0, kShown)) + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string EscapePrefix(std::string_view directory) {
     std::string out;
     for (char c : directory) {
@@ -93,7 +99,7 @@ void Naming::Translate(const std::string &schema) {
         int32_t s = ZibNameSetAsciiTag(list_, NameSchema, schema.c_str());
         return s != ZIBNAME_OK ? s : ZibNameTranslateSchema(list_, schema.c_str());
     });
-    if (r != ZIBNAME_OK) RaiseLibrary(r, "cannot translate the schema \"" + schema + "\"");
+    if (r != ZIBNAME_OK) RaiseLibrary(r, "cannot translate the schema " + Quoted(schema));
 }
 
 void Naming::Load(const std::string &file, const std::string &section) {

@@ -108,6 +108,9 @@ private:
 std::string EscapePrefix(std::string_view directory);
 std::string UnescapePrefix(std::string_view format);
 
+// A text for a message, cut when it is long.
+std::string Quoted(std::string_view text);
+
 // The @(NAME) references of a variable list.
 std::vector<std::string> References(std::string_view variables);
 
