@@ -201,6 +201,28 @@ std::unique_ptr<Naming> Infer(py::object namesObject) {
     return naming;
 }
 
+// A Naming takes part in garbage collection through its callback. Before
+// its __init__ has run there is no Naming to visit.
+void TrackCycles(PyHeapTypeObject *heap) {
+    PyTypeObject *type = &heap->ht_type;
+    type->tp_flags |= Py_TPFLAGS_HAVE_GC;
+    type->tp_traverse = [](PyObject *self, visitproc visit, void *arg) {
+        Py_VISIT(Py_TYPE(self));
+        try {
+            return py::cast<Naming &>(py::handle(self)).VisitCallback(visit, arg);
+        } catch (...) {
+            return 0;
+        }
+    };
+    type->tp_clear = [](PyObject *self) {
+        try {
+            py::cast<Naming &>(py::handle(self)).ClearCallback();
+        } catch (...) {
+        }
+        return 0;
+    };
+}
+
 std::string Repr(Naming &naming) {
     std::string repr = "zibname.Naming(schema=" + py::repr(Text(naming.Text(NameSchema))).cast<std::string>();
     repr += ", root=" + py::repr(Text(naming.Text(NameFileRoot))).cast<std::string>();
@@ -228,7 +250,7 @@ PYBIND11_MODULE(_zibname, m) {
         .def("__next__", &NameRun::Next)
         .def("__length_hint__", &NameRun::LengthHint);
 
-    py::class_<Naming>(m, "Naming",
+    py::class_<Naming>(m, "Naming", py::custom_type_setup(TrackCycles),
                        R"(A naming job: a schema and the settings that turn sheet sides into names.
 
 schema is a pattern ('####\\$$$$####': runs of '$' for the root name,

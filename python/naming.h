@@ -57,6 +57,13 @@ public:
     bool LongNames();
     bool SingleSided();
     bool HasCallback() const { return !callback_.is_none(); }
+    // The callback, for the garbage collector: a callback that refers to
+    // its own Naming makes a cycle only the collector can break.
+    int VisitCallback(visitproc visit, void *arg) {
+        Py_VISIT(callback_.ptr());
+        return 0;
+    }
+    void ClearCallback() { callback_ = py::none(); }
     // The list itself, for a job that no other thread can see yet.
     TagList List() const { return list_; }
 

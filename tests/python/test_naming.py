@@ -182,3 +182,22 @@ def test_the_settings_read_back_as_given():
     assert job.name(1, 1).file == "a%b/R0001.tif"
     # The suffix overrides the schema's extension.
     assert zibname.Naming("$$$$####.tif;", root="R", suffix=".png").name(1, 1).file == "./R0001.png"
+
+
+def test_a_naming_whose_callback_refers_to_it_is_collected():
+    import gc
+    import weakref
+
+    def make():
+        job = None
+
+        def callback(variables, sheet, batch):
+            return None if job is None else None
+
+        job = zibname.Naming(schema="%04d,p;", callback=callback)
+        job.name(1, 1)
+        return weakref.ref(callback)
+
+    gone = make()
+    gc.collect()
+    assert gone() is None
