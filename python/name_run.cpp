@@ -133,7 +133,17 @@ void NameRun::Fill() {
 }
 
 py::object NameRun::Next() {
-    if (taken_ == filled_) Fill();
+    if (busy_) throw py::value_error("the names iterator is already running in another thread");
+    if (taken_ == filled_) {
+        busy_ = true;
+        try {
+            Fill();
+        } catch (...) {
+            busy_ = false;
+            throw;
+        }
+        busy_ = false;
+    }
     if (taken_ == filled_) throw py::stop_iteration();
     const Side &side = run_[taken_++];
     if (side.code != ZIBNAME_OK)

@@ -54,6 +54,9 @@ private:
     bool sheetsDone_ = false;
     std::vector<Side> run_;
     size_t taken_ = 0, filled_ = 0;
+    // A run being composed: the interpreter lock is let go meanwhile, and
+    // another thread may ask the same iterator for its next side.
+    bool busy_ = false;
 };
 
 } // namespace zibname::python

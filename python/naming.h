@@ -79,9 +79,8 @@ public:
         {
             py::gil_scoped_release released;
             std::lock_guard<std::mutex> lock(mutex_);
-            owner_ = std::this_thread::get_id();
+            Owner owner(owner_);
             body();
-            owner_ = std::thread::id();
         }
         RaisePending();
     }
@@ -92,6 +91,14 @@ public:
     std::optional<std::string> next;
 
 private:
+    // Marks the thread that holds the list, for as long as it does.
+    struct Owner {
+        explicit Owner(std::atomic<std::thread::id> &id) : id_(id) { id_ = std::this_thread::get_id(); }
+        ~Owner() { id_ = std::thread::id(); }
+        Owner(const Owner &) = delete;
+        Owner &operator=(const Owner &) = delete;
+        std::atomic<std::thread::id> &id_;
+    };
     static int32_t Serve(const char *variables, char *out, int32_t size, int32_t sheetMinusOne, int32_t batch,
                          int32_t zero, intptr_t context);
     bool Replace(std::string_view variables, std::string &out) const;

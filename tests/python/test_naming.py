@@ -201,3 +201,27 @@ def test_a_naming_whose_callback_refers_to_it_is_collected():
     gone = make()
     gc.collect()
     assert gone() is None
+
+
+def test_threads_drawing_from_one_iterator_get_every_side_once():
+    job = zibname.Naming(schema="$$$$####", root="S")
+    expected = sorted((s, side, n.file) for s, side, n in job.names(3000))
+    run = job.names(3000)
+    drawn = []
+
+    def work():
+        while True:
+            try:
+                sheet, side, name = next(run)
+            except ValueError:  # another thread is composing the next run
+                continue
+            except StopIteration:
+                return
+            drawn.append((sheet, side, name.file))
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert sorted(drawn) == expected
