@@ -22,7 +22,7 @@ TOOL = os.environ.get("ZIBNAME_TOOL")
     ],
 )
 def test_names_are_those_the_tool_composes(schema, root, prefix, suffix, batch, long_names):
-    args = [TOOL, "--json", "names", "-s", schema, "-r", root, "-p", prefix, "-b", str(batch), "--sheets", "1:60"]
+    args = [TOOL, "--json", "names", "-s", schema, "-r", root, "-p", prefix, "-b", str(batch), "--sheets", "1:300"]
     if suffix is not None:
         args += ["--suffix", suffix]
     if not long_names:
@@ -31,7 +31,7 @@ def test_names_are_those_the_tool_composes(schema, root, prefix, suffix, batch, 
     job = zibname.Naming(schema=schema, root=root, prefix=prefix, suffix=suffix, long_names=long_names)
     got = [
         {"batch": batch, "sheet": sheet, "side": side, "file": n.file, "temp": n.temp, "dir": n.dir}
-        for sheet, side, n in job.names(60, batch=batch)
+        for sheet, side, n in job.names(300, batch=batch)
     ]
     assert got == expected
     last = expected[-1]
@@ -46,6 +46,7 @@ def test_names_takes_a_count_a_range_or_any_sheets_and_gives_fronts_only_when_si
         (1, "front", "./S0001"), (1, "back", "./S0002"), (2, "front", "./S0003"), (2, "back", "./S0004")]
     assert [(s, n.file) for s, _, n in single.names(range(9, 3, -3))] == [(9, "./S0009"), (6, "./S0006")]
     assert [(s, n.file) for s, _, n in single.names(iter([3, 1]))] == [(3, "./S0003"), (1, "./S0001")]
+    assert [(s, side) for s, side, _ in double.names(iter([5, 2]))] == [(5, "front"), (5, "back"), (2, "front"), (2, "back")]
     assert list(single.names(0)) == []
     run = double.names(300)
     assert run.__length_hint__() == 600
