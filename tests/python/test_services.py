@@ -122,3 +122,10 @@ def test_the_type_hints_name_what_the_module_has():
     assert members == {m for m in vars(zibname.Naming) if not m.startswith("_")}
     for name in zibname.__all__:
         assert getattr(zibname, name).__doc__, name
+
+
+def test_the_package_example_runs():
+    import doctest
+
+    result = doctest.testmod(zibname)
+    assert result.attempted > 0 and result.failed == 0
