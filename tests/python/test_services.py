@@ -1,8 +1,10 @@
 """translate, check, infer, profiles, make_dir, the errors and the type hints."""
 
 import ast
+import json
 import os
 import pathlib
+import subprocess
 
 import pytest
 import zibname
@@ -82,6 +84,20 @@ def test_save_and_load_keep_the_settings_and_the_name_rules(tmp_path):
     with pytest.raises(zibname.ProfileError) as raised:
         zibname.Naming.load(profile, "other")
     assert raised.value.code == -4533
+
+
+@pytest.mark.skipif(not os.environ.get("ZIBNAME_TOOL"), reason="the command-line tool is not built")
+def test_a_profile_the_tool_keeps_names_as_the_tool_does(tmp_path):
+    profile = tmp_path / "tool.ini"
+    tool = os.environ["ZIBNAME_TOOL"]
+    subprocess.run([tool, "save", "-s", "$$$$####.tif", "-r", "LONGROOTNAME", "-p", "out", "--short-names",
+                    "--section", "job", str(profile)], check=True)
+    job = zibname.Naming.load(profile, "job")
+    assert not job.long_names
+    listing = subprocess.run([tool, "--json", "names", "--profile", str(profile), "--section", "job", "1", "-1"],
+                             check=True, capture_output=True, text=True).stdout
+    assert [job.name(1, 1).file, job.name(1, 1, "back").file] == [
+        json.loads(line)["file"] for line in listing.splitlines()]
 
 
 def test_make_dir_creates_every_level_and_leaves_a_file_alone(tmp_path):
