@@ -115,7 +115,8 @@ std::string Reason(TagList list, const std::string &name, bool longNames) {
         if (ZibNameValidateNameEx(list, name.substr(0, at).c_str()) == 1) break;
     }
     char c = name[at];
-    std::string where = " at position " + std::to_string(at);
+    // Positions count the characters of the str, not the bytes the rules count.
+    std::string where = " at position " + std::to_string(Characters(std::string_view(name).substr(0, at)));
     auto separator = [](char s) { return s == '/' || s == '\\'; };
     size_t start = at;
     while (start > 0 && !separator(name[start - 1]) && name[start - 1] != ':')

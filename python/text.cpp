@@ -38,4 +38,8 @@ py::str Text(std::string_view bytes) {
     return py::reinterpret_steal<py::str>(text);
 }
 
+size_t Characters(std::string_view bytes) {
+    return static_cast<size_t>(PyUnicode_GetLength(Text(bytes).ptr()));
+}
+
 } // namespace zibname::python

@@ -22,4 +22,7 @@ std::string PathBytes(py::handle path, const char *what);
 // Bytes from the library as a str.
 py::str Text(std::string_view bytes);
 
+// The length of those bytes as a str: a byte position as a str index.
+size_t Characters(std::string_view bytes);
+
 } // namespace zibname::python

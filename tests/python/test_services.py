@@ -37,6 +37,7 @@ def test_translate_gives_the_tags_by_name(pattern, front, front_list, back, back
         ("A.B.C", True, ""),
         ("../../SCAN", False, ""),
         ("A?.TIF", True, "'?' at position 1 is not allowed"),
+        ("\u00e9t\u00e9/a|b", True, "'|' at position 5 is not allowed"),
         ("xyz://host:80/f", True, "':' at position 10 is not allowed"),
         ("ABCDEFGHI.TIF", False, "longer than 8 characters at position 8"),
         ("A.TIFF", False, "extension is longer than 3 characters at position 5"),
