@@ -323,7 +323,9 @@ list to use in place of the one given, or None to keep it.)")
           "The tags a schema translates into: NamePatternFront, NameVariableFront, NamePatternBack, "
           "NameVariableBack and NameSuffix.");
     m.def("check", &Check, py::arg("name"), py::arg("long_names") = true,
-          "(valid, reason): whether a name or path passes the long (or short 8.3) rules, and why not.");
+          "(valid, reason): whether a name or path passes the long (or short 8.3) rules. reason says "
+          "which rule it breaks and at which position (an index into the str), \"\" for a valid name; "
+          "the short rules count the bytes of the UTF-8 name.");
     m.def("infer", &Infer, py::arg("names"),
           "A Naming that continues the numbering of existing file names; its next is the next name. "
           "Raises InferenceError when they form no evenly numbered series.");

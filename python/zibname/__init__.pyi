@@ -88,7 +88,7 @@ def translate(pattern: str) -> dict[str, str]:
     """The tags a schema translates into."""
 
 def check(name: _Path, long_names: bool = True) -> Tuple[bool, str]:
-    """(valid, reason): reason is "" for a valid name."""
+    """(valid, reason): reason names the broken rule and its position, "" for a valid name."""
 
 def infer(names: Iterable[_Path]) -> Naming:
     """A Naming that continues the numbering of existing file names."""
