@@ -29,6 +29,21 @@
  *
  * This header compiles as C (C99 or later) and as C++.
  */
+/**
+ * @mainpage zibname
+ *
+ * A file-naming library for document-imaging hosts, called through flat C
+ * functions declared in zibname.h (and, to drive the schema dialog without a
+ * screen, zibname_ui.h). Each function's page lists its parameters and
+ * every code it answers; the modules group them by task:
+ *
+ * - @ref context : the tag list, its tag ids, the result codes;
+ * - @ref compose, @ref translate, @ref validate : names from schemas;
+ * - @ref profile, @ref makedir : settings files and folders;
+ * - @ref infer : a schema from existing names;
+ * - @ref dialog, @ref driver : the schema dialog;
+ * - @ref version : the version and the ABI promise.
+ */
 #ifndef ZIBNAME_ZIBNAME_H
 #define ZIBNAME_ZIBNAME_H
 
@@ -73,8 +88,7 @@ extern "C" {
  *
  * It may be newer than the header the host was built with
  * (#ZIBNAME_VERSION): a host that needs a function added in a later minor
- * version compares the numbers at run time. The text answers as zlib's
- * version call does, the numbers as libgit2's.
+ * version compares the numbers at run time, or the text with the header's.
  *
  * @param[out] major receives the major number; may be null.
  * @param[out] minor receives the minor number; may be null.
