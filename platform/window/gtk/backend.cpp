@@ -181,9 +181,8 @@ extern "C" __attribute__((visibility("default"))) void ZibNameGtkSetHelpViewer(c
 extern "C" __attribute__((visibility("default"))) const char *ZibNameGtkVersion() {
     static char version[64];
     static const bool made = [] {
-        std::snprintf(version, sizeof version, "%s (GTK %u.%u.%u)", ZIBNAME_VERSION, gtk_get_major_version(),
-                      gtk_get_minor_version(), gtk_get_micro_version());
-        return true;
+        return std::snprintf(version, sizeof version, "%s (GTK %u.%u.%u)", ZIBNAME_VERSION,
+                             gtk_get_major_version(), gtk_get_minor_version(), gtk_get_micro_version()) > 0;
     }();
     return made ? version : "";
 }
