@@ -4,9 +4,11 @@
 # broken reference) and then fails on any function the library exports that
 # the headers do not document.
 #
-#   check_reference.sh DOXYFILE LIBRARY
+#   check_reference.sh DOXYFILE LIBRARY [HEADERS]
+#
+# HEADERS, when given, stands for the Doxyfile's own input folder.
 set -eu
-doxyfile=$1 library=$2
+doxyfile=$1 library=$2 headers=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,6 +19,10 @@ status=0
     echo "GENERATE_XML = YES"
     echo "WARN_AS_ERROR = FAIL_ON_WARNINGS"
     echo "WARN_LOGFILE = $work/warnings"
+    if [ -n "$headers" ]; then
+        echo "INPUT = $headers"
+        echo "STRIP_FROM_PATH = $headers"
+    fi
 } | doxygen - >/dev/null || status=$?
 if [ "$status" -ne 0 ] || [ -s "$work/warnings" ]; then
     cat "$work/warnings" >&2
