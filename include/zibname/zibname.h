@@ -102,8 +102,9 @@ ZIBNAME_API const char *ZibNameVersion(int32_t *major, int32_t *minor, int32_t *
  *
  * The schema dialog is shown on screen by a module of its own,
  * libzibname-gtk.so.1, looked for beside the library and then on the
- * system's library path; this finds it as a dialog would (without opening a
- * display) and asks it for its version.
+ * system's library path; this finds and loads it as a dialog would (it stays
+ * loaded, but opens no display) and asks it for its version. Any thread may
+ * ask.
  *
  * @return the module's "MAJOR.MINOR.PATCH", followed by the toolkit it runs
  *         on in parentheses ("1.0.0 (GTK 3.24.38)"): static text; or null

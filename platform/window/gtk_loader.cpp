@@ -42,16 +42,17 @@ const ScreenHost host{
 };
 
 void *FindModule() {
-    // Looked for once: a module that is not there now will not appear while
-    // the process runs, and searching on every dialog would cost each time.
-    static bool searched = false;
-    static void *module = nullptr;
-    if (searched) return module;
-    searched = true;
-    if (std::string dir = OwnDirectory(); !dir.empty())
-        module = dlopen((dir + kScreenModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) module = dlopen(kScreenModuleName, RTLD_NOW | RTLD_LOCAL);
-    // The module stays loaded: its toolkit cannot be unloaded safely.
+    // Looked for once, also when two threads ask at once: a module that is
+    // not there now will not appear while the process runs, and searching on
+    // every dialog would cost each time. The module stays loaded: its
+    // toolkit cannot be unloaded safely.
+    static void *const module = [] {
+        void *found = nullptr;
+        if (std::string dir = OwnDirectory(); !dir.empty())
+            found = dlopen((dir + kScreenModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (found == nullptr) found = dlopen(kScreenModuleName, RTLD_NOW | RTLD_LOCAL);
+        return found;
+    }();
     return module;
 }
 
