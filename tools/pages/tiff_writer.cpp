@@ -1,0 +1,142 @@
+// Multi-page TIFF through libtiff, one directory a page, written as the
+// pages come: Group 4 for 1-bit, Deflate with the horizontal predictor for
+// grey and colour. A single Group 4 strip from a TIFF source is copied as
+// it is.
+#include "tools/pages/decoders.h"
+#include "tools/pages/document.h"
+#include "tools/pages/tiff_memory.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zibname::pages {
+
+namespace {
+
+class TiffWriter : public DocumentWriter {
+public:
+    explicit TiffWriter(int fd) : fd_(fd) {}
+    ~TiffWriter() override {
+        if (tiff_) TIFFClose(tiff_);
+    }
+
+    bool AddPage(DocumentPage page) override {
+        if (failed_) return false;
+        if (!tiff_ && !Open()) return Fail();
+        return Write(page) || Fail();
+    }
+
+    bool Finish() override {
+        if (failed_) return false;
+        if (pages_ == 0) {
+            error_ = "a document needs at least one page";
+            return Fail();
+        }
+        // TIFFClose flushes what is left; a failure shows in the handler.
+        error_.clear();
+        TIFFClose(tiff_);
+        tiff_ = nullptr;
+        if (!error_.empty()) return Fail();
+        return true;
+    }
+
+private:
+    bool Open() {
+        int copy = dup(fd_);
+        if (copy < 0) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+        TIFFOpenOptions *options = KeepTiffMessages(&error_);
+        tiff_ = TIFFFdOpenExt(copy, "document", "w", options);
+        TIFFOpenOptionsFree(options);
+        if (!tiff_) {
+            close(copy);
+            if (error_.empty()) error_ = "cannot start the TIFF file";
+        }
+        return tiff_ != nullptr;
+    }
+
+    bool Fail() {
+        failed_ = true;
+        if (error_.empty()) error_ = "the page cannot be written";
+        return false;
+    }
+
+    bool Write(DocumentPage &page) {
+        if (page.kind == PageData::kJpeg) {
+            ReadResult read = DecodeJpeg(page.data);
+            if (read.status != ReadStatus::kImage) {
+                error_ = read.error;
+                return false;
+            }
+            page = PageFromImage(std::move(read.image));
+        } else if (page.kind == PageData::kPngFlate) {
+            error_ = "PNG image data goes into PDF documents only";
+            return false;
+        }
+        const Image &image = page.image;
+        if (image.width <= 0 || image.height <= 0) {
+            error_ = "the page has no size";
+            return false;
+        }
+        TIFF *t = tiff_;
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pages_), static_cast<uint16_t>(0));
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(image.bits));
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(image.channels));
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        if (image.xDpi > 0 && image.yDpi > 0) {
+            TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(image.xDpi));
+            TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(image.yDpi));
+            TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        }
+        const bool bilevel = image.bits == 1;
+        if (bilevel) {
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+            TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                         page.kind == PageData::kGroup4 && page.blackIs1 ? PHOTOMETRIC_MINISBLACK
+                                                                         : PHOTOMETRIC_MINISWHITE);
+        } else {
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+            TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                         image.channels == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+        }
+        bool ok;
+        if (page.kind == PageData::kGroup4) {
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(image.height));
+            ok = TIFFWriteRawStrip(t, 0, page.data.data(), static_cast<tmsize_t>(page.data.size())) >= 0;
+        } else {
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+            ok = true;
+            for (int y = 0; y < image.height && ok; ++y)
+                ok = TIFFWriteScanline(t, const_cast<uint8_t *>(image.Row(y)), static_cast<uint32_t>(y), 0) >=
+                     0;
+        }
+        ok = ok && TIFFWriteDirectory(t);
+        if (!ok) {
+            if (error_.empty()) error_ = "the page cannot be written";
+            return false;
+        }
+        ++pages_;
+        return true;
+    }
+
+    int fd_;
+    TIFF *tiff_ = nullptr;
+    int pages_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<DocumentWriter> MakeTiffWriter(int fd) { return std::make_unique<TiffWriter>(fd); }
+
+} // namespace zibname::pages
