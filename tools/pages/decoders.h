@@ -17,6 +17,11 @@ bool ProbeJpeg(std::span<const uint8_t> bytes, Image &shape, std::string &error)
 // A kUnreadable result of `format` with `why`.
 ReadResult Unreadable(SourceFormat format, std::string why);
 
+// Dots per inch from pixels a metre (PNG) or a centimetre, snapped to the
+// whole number it came from when it is that number rounded to the unit
+// (150 dpi is stored as 5906 a metre, 150.01 dpi).
+double MetricDpi(double perMetre);
+
 // Dots per inch from a resolution and its unit as TIFF states them
 // (1 none, 2 inch, 3 centimetre); 0 when not known.
 double DotsPerInch(double value, int unit);

@@ -67,7 +67,9 @@ protected:
 };
 
 // The PDF is written whole by Finish; until then the pages' encoded data
-// is held in memory. The TIFF is written page by page.
+// is held in memory. The TIFF is written page by page, and libtiff reads
+// back each directory to link the next: its fd must be open for reading
+// and writing.
 std::unique_ptr<DocumentWriter> MakePdfWriter(int fd, DocumentInfo info);
 std::unique_ptr<DocumentWriter> MakeTiffWriter(int fd);
 

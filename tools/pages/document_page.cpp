@@ -43,8 +43,8 @@ bool PngData(std::span<const uint8_t> b, DocumentPage &page) {
         } else if (name == "IDAT") {
             data.insert(data.end(), body, body + length);
         } else if (name == "pHYs" && length == 9 && body[8] == 1) {
-            page.image.xDpi = Big32(body) * 0.0254;
-            page.image.yDpi = Big32(body + 4) * 0.0254;
+            page.image.xDpi = MetricDpi(Big32(body));
+            page.image.yDpi = MetricDpi(Big32(body + 4));
         } else if (name == "tRNS") {
             return false;
         } else if (name == "IEND") {

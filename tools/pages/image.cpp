@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace zibname::pages {
 
@@ -111,10 +111,16 @@ ReadResult Unreadable(SourceFormat format, std::string why) {
     return r;
 }
 
+double MetricDpi(double perMetre) {
+    if (!(perMetre > 0) || perMetre > 1e8) return 0;
+    double dpi = perMetre * 0.0254, whole = std::round(dpi);
+    return std::abs(dpi - whole) < 0.05 ? whole : dpi;
+}
+
 double DotsPerInch(double value, int unit) {
     if (!(value > 0) || value > 1e6) return 0;
     if (unit == 2) return value;
-    if (unit == 3) return value * 2.54;
+    if (unit == 3) return MetricDpi(value * 100);
     return 0;
 }
 

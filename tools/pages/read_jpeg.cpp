@@ -62,8 +62,8 @@ public:
             image.xDpi = info_.X_density;
             image.yDpi = info_.Y_density;
         } else if (info_.saw_JFIF_marker && info_.density_unit == 2) {
-            image.xDpi = info_.X_density * 2.54;
-            image.yDpi = info_.Y_density * 2.54;
+            image.xDpi = DotsPerInch(info_.X_density, 3);
+            image.yDpi = DotsPerInch(info_.Y_density, 3);
         }
         if (!pixels) return true;
         if (!image.Allocate()) {

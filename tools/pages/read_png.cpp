@@ -60,8 +60,8 @@ bool Decode(png_structp png, png_infop info, Image &image, bool &transparent) {
     png_uint_32 xPpm = 0, yPpm = 0;
     int unit = 0;
     if (png_get_pHYs(png, info, &xPpm, &yPpm, &unit) && unit == PNG_RESOLUTION_METER) {
-        image.xDpi = xPpm * 0.0254;
-        image.yDpi = yPpm * 0.0254;
+        image.xDpi = MetricDpi(xPpm);
+        image.yDpi = MetricDpi(yPpm);
     }
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < image.height; ++y)

@@ -67,7 +67,7 @@ int Blank(int argc, char **argv) {
 }
 
 int Document(DocumentKind kind, int argc, char **argv) {
-    int fd = open(argv[2], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = open(argv[2], O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return Fail(std::string(argv[2]) + ": " + std::strerror(errno));
     int first = 3;
     std::unique_ptr<DocumentWriter> writer;
