@@ -10,6 +10,22 @@
 
 namespace zibname::pages {
 
+bool CheckPage(const Image &page, bool withPixels, std::string &error) {
+    const char *why = nullptr;
+    if (page.width <= 0 || page.height <= 0)
+        why = "the page has no size";
+    else if (page.channels != 1 && page.channels != 3)
+        why = "the page is neither grey nor RGB";
+    else if (page.bits != 8 && page.bits != 16 && !(page.bits == 1 && page.channels == 1))
+        why = "the page has a sample size documents do not carry";
+    else if (withPixels &&
+             (page.stride < page.RowBytes() ||
+              page.pixels.size() < page.stride * static_cast<size_t>(page.height - 1) + page.RowBytes()))
+        why = "the page has fewer pixels than its size";
+    if (why) error = why;
+    return why == nullptr;
+}
+
 bool EncodeGroup4(const Image &image, std::vector<uint8_t> &out, std::string &error) {
     if (image.bits != 1 || image.channels != 1) {
         error = "Group 4 needs a 1-bit page";

@@ -16,17 +16,19 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <stdexcept>
 
 namespace zibname::pages {
 
 namespace {
 
-// qpdf's output into the caller's fd, through a buffer.
+// qpdf's output into the caller's fd, through a buffer. A failed write is
+// kept, not thrown (an exception cannot pass back through qpdf's frames
+// everywhere), and what follows it is dropped.
 class FdPipeline : public Pipeline {
 public:
     explicit FdPipeline(int fd) : Pipeline("document", nullptr), fd_(fd) { buffer_.reserve(kSize); }
     void write(unsigned char const *data, size_t len) override {
+        if (failed_) return;
         if (buffer_.size() + len > kSize) Flush();
         if (len >= kSize) {
             WriteAll(data, len);
@@ -34,7 +36,11 @@ public:
         }
         buffer_.insert(buffer_.end(), data, data + len);
     }
-    void finish() override { Flush(); }
+    void finish() override {
+        if (!failed_) Flush();
+    }
+    // "" when every byte was written.
+    const std::string &Error() const { return error_; }
 
 private:
     static constexpr size_t kSize = size_t{1} << 18;
@@ -43,16 +49,21 @@ private:
         buffer_.clear();
     }
     void WriteAll(const unsigned char *p, size_t size) {
-        while (size > 0) {
+        while (size > 0 && !failed_) {
             ssize_t n = ::write(fd_, p, size);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0)
-                throw std::runtime_error(std::string("cannot write the document: ") + std::strerror(errno));
+            if (n < 0) {
+                failed_ = true;
+                error_ = std::string("cannot write the document: ") + std::strerror(errno);
+                return;
+            }
             p += n;
             size -= static_cast<size_t>(n);
         }
     }
     int fd_;
+    bool failed_ = false;
+    std::string error_;
     std::vector<unsigned char> buffer_;
 };
 
@@ -122,7 +133,9 @@ public:
             writer.setDecodeLevel(qpdf_dl_none);
             writer.setObjectStreamMode(qpdf_o_generate);
             writer.write();
-            return true;
+            if (out.Error().empty()) return true;
+            error_ = out.Error();
+            return Fail();
         } catch (const std::exception &e) {
             error_ = e.what();
             return Fail();
@@ -138,10 +151,7 @@ private:
 
     bool Add(DocumentPage page) {
         Image &shape = page.image;
-        if (shape.width <= 0 || shape.height <= 0) {
-            error_ = "the page has no size";
-            return false;
-        }
+        if (!CheckPage(shape, page.kind == PageData::kPixels, error_)) return false;
         QPDFObjectHandle filter, parms = QPDFObjectHandle::newNull();
         auto predictor = [&] {
             parms = QPDFObjectHandle::newDictionary();

@@ -4,6 +4,7 @@
 // it is.
 #include "tools/pages/decoders.h"
 #include "tools/pages/document.h"
+#include "tools/pages/encode.h"
 #include "tools/pages/tiff_memory.h"
 
 #include <unistd.h>
@@ -78,10 +79,7 @@ private:
             return false;
         }
         const Image &image = page.image;
-        if (image.width <= 0 || image.height <= 0) {
-            error_ = "the page has no size";
-            return false;
-        }
+        if (!CheckPage(image, page.kind == PageData::kPixels, error_)) return false;
         TIFF *t = tiff_;
         TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pages_), static_cast<uint16_t>(0));
