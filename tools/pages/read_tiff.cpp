@@ -4,6 +4,7 @@
 #include "tools/pages/decoders.h"
 #include "tools/pages/tiff_memory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zibname::pages {
@@ -94,10 +95,18 @@ ReadResult DecodeTiff(std::span<const uint8_t> bytes) {
     if (!image.Allocate()) return Unreadable(SourceFormat::kTiff, "the page is too large");
     if (static_cast<size_t>(TIFFScanlineSize64(t)) != image.RowBytes())
         return Unreadable(SourceFormat::kTiff, "its rows are not of the size stated");
-    for (int y = 0; y < image.height; ++y) {
-        if (TIFFReadScanline(t, image.Row(y), static_cast<uint32_t>(y), 0) < 0)
+    // Whole strips: libtiff decodes those in one call (with libdeflate
+    // where it has it), rows one by one through zlib's stream.
+    uint32_t rowsPerStrip = height;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::max<uint32_t>(1, std::min(rowsPerStrip, height));
+    const size_t rowBytes = image.RowBytes();
+    for (uint32_t y = 0, strip = 0; y < height; y += rowsPerStrip, ++strip) {
+        const size_t size = rowBytes * std::min(rowsPerStrip, height - y);
+        if (TIFFReadEncodedStrip(t, strip, image.Row(static_cast<int>(y)), static_cast<tmsize_t>(size)) !=
+            static_cast<tmsize_t>(size))
             return Unreadable(SourceFormat::kTiff,
-                              memory.Error().empty() ? "a row cannot be read" : memory.Error());
+                              memory.Error().empty() ? "a strip cannot be read" : memory.Error());
     }
     // Ours: 1-bit has a set bit for black; grey has 0 for black.
     bool invert = bits == 1 ? photometric == PHOTOMETRIC_MINISBLACK : photometric == PHOTOMETRIC_MINISWHITE;

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -112,11 +113,27 @@ private:
             TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(image.height));
             ok = TIFFWriteRawStrip(t, 0, page.data.data(), static_cast<tmsize_t>(page.data.size())) >= 0;
         } else {
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+            // Whole strips, which libtiff encodes in one call (with
+            // libdeflate where it has it) where rows would go one by one
+            // through zlib's stream.
+            const uint32_t rowsPerStrip = TIFFDefaultStripSize(t, 0);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+            const size_t rowBytes = image.RowBytes();
+            std::vector<uint8_t> packed;
             ok = true;
-            for (int y = 0; y < image.height && ok; ++y)
-                ok = TIFFWriteScanline(t, const_cast<uint8_t *>(image.Row(y)), static_cast<uint32_t>(y), 0) >=
-                     0;
+            for (uint32_t y = 0, strip = 0; ok && y < static_cast<uint32_t>(image.height);
+                 y += rowsPerStrip, ++strip) {
+                const uint32_t rows = std::min(rowsPerStrip, static_cast<uint32_t>(image.height) - y);
+                const uint8_t *data = image.Row(static_cast<int>(y));
+                if (image.stride != rowBytes) {
+                    packed.resize(rowBytes * rows);
+                    for (uint32_t r = 0; r < rows; ++r)
+                        std::memcpy(&packed[r * rowBytes], image.Row(static_cast<int>(y + r)), rowBytes);
+                    data = packed.data();
+                }
+                ok = TIFFWriteEncodedStrip(t, strip, const_cast<uint8_t *>(data),
+                                           static_cast<tmsize_t>(rowBytes * rows)) >= 0;
+            }
         }
         ok = ok && TIFFWriteDirectory(t);
         if (!ok) {
