@@ -7,6 +7,7 @@
 // (a real disk in a build tree; about 0.4 GB) and reused.
 #include "tools/pages/blank.h"
 #include "tools/pages/document.h"
+#include "tools/pages/patch.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -320,5 +321,26 @@ void BlankA4Grey(benchmark::State &state) { Blank(state, false); }
 void TextA4Grey(benchmark::State &state) { Blank(state, true); }
 BENCHMARK(BlankA4Grey)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextA4Grey)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Patch codes on a 300-dpi A4 page of text with a Patch T near its top.
+void PatchOnA4Text(benchmark::State &state) {
+    static const Image page = [] {
+        Image p = ScannedPage(9, false, true);
+        for (int y = 60; y < 60 + 240; ++y) // bars across: N W N W from the top, 2 in long
+            for (int x = 900; x < 1500; ++x) {
+                int u = y - 60; // 24 px narrow, 60 px wide at 300 dpi
+                bool bar = u < 24 || (u >= 48 && u < 108) || (u >= 132 && u < 156) || (u >= 180 && u < 240);
+                if (bar) p.Row(y)[x] = 25;
+            }
+        return p;
+    }();
+    for (auto _ : state) {
+        std::vector<PatchCode> codes = FindPatchCodes(page);
+        if (codes.size() != 1 || codes[0].type != PatchType::kT)
+            state.SkipWithError("the patch was not found");
+        benchmark::DoNotOptimize(codes);
+    }
+}
+BENCHMARK(PatchOnA4Text)->Unit(benchmark::kMillisecond);
 
 } // namespace
