@@ -5,6 +5,7 @@
 //
 // The pages are generated once into pages-bench-data/ beside this program
 // (a real disk in a build tree; about 0.4 GB) and reused.
+#include "tools/pages/barcode.h"
 #include "tools/pages/blank.h"
 #include "tools/pages/document.h"
 #include "tools/pages/patch.h"
@@ -342,5 +343,42 @@ void PatchOnA4Text(benchmark::State &state) {
     }
 }
 BENCHMARK(PatchOnA4Text)->Unit(benchmark::kMillisecond);
+
+// Barcodes on a 300-dpi A4 page of text with a Code 128 serial number
+// (0.34 mm modules) and a QR code (0.5 mm modules), made by zint and
+// qrencode.
+void BarcodesOnA4Text(benchmark::State &state) {
+    static const Image page = [] {
+        Image p = ScannedPage(10, false, true);
+        fs::path dir = fs::read_symlink("/proc/self/exe").parent_path() / "pages-bench-data";
+        fs::create_directories(dir);
+        const fs::path code128 = dir / "code128.png", qr = dir / "qr.png";
+        Run({"zint", "-b", "20", "-d", "ASN00042", "--scale=2", "-o", code128});
+        Run({"qrencode", "-s", "6", "-o", qr, "https://example.org/invoice/42"});
+        auto paste = [&](const fs::path &path, int x0, int y0) {
+            int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            ReadResult r = ReadImage(fd);
+            close(fd);
+            if (r.status != ReadStatus::kImage || r.image.bits == 16) return;
+            const Image &code = r.image;
+            for (int y = 0; y < code.height && y0 + y < p.height; ++y)
+                for (int x = 0; x < code.width && x0 + x < p.width; ++x)
+                    p.Row(y0 + y)[x0 + x] = code.bits == 1
+                                                ? ((code.Row(y)[x / 8] & (0x80 >> (x % 8))) ? 0 : 255)
+                                                : code.Row(y)[x * code.channels];
+        };
+        paste(code128, 1900, 20);
+        paste(qr, 1900, 3150);
+        return p;
+    }();
+    for (auto _ : state) {
+        std::vector<Barcode> codes = FindBarcodes(page);
+        if (codes.size() != 2)
+            state.SkipWithError("the codes were not found (are zint and qrencode installed?)");
+        benchmark::DoNotOptimize(codes);
+    }
+}
+BENCHMARK(BarcodesOnA4Text)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import warnings
 
 try:
     from PIL import Image, ImageDraw
@@ -23,12 +24,15 @@ except ImportError:
     print("skipped: python3-pil is not installed")
     sys.exit(77)
 
-for tool in ("qpdf", "pdfimages", "pdfinfo", "tiffinfo"):
+for tool in ("qpdf", "pdfimages", "pdfinfo", "tiffinfo", "zint", "qrencode"):
     if not shutil.which(tool):
         print(f"skipped: {tool} is not installed")
         sys.exit(77)
 
 PROBE = sys.argv[1]
+# zint's PNGs are palette images with a transparent entry, which the
+# imaging library warns about on conversion.
+warnings.filterwarnings("ignore", category=UserWarning)
 failures = []
 
 
@@ -179,6 +183,30 @@ try:
             im.save(path, **options)
             out = run(PROBE, "blank", path).split()
             check(out[:2] == ["blank", want], f"{name}.{fmt}: {out}")
+
+    # Codes: a Code 128 serial number and a QR code on a 300-dpi page with
+    # a line of text, the same page at 150 dpi, and a Patch T sheet.
+    run("zint", "-b", "20", "-d", "ASN00042", "--scale=2", "-o", os.path.join(work, "code128.png"))
+    run("qrencode", "-s", "6", "-o", os.path.join(work, "qr.png"), "https://example.org/invoice/42")
+    codes = text.resize((2480, 3508))
+    codes.paste(Image.open(os.path.join(work, "code128.png")).convert("L"), (300, 300))
+    codes.paste(Image.open(os.path.join(work, "qr.png")).convert("L"), (1500, 2500))
+    for dpi, scale in ((300, 1), (150, 2)):
+        path = os.path.join(work, f"codes-{dpi}.png")
+        codes.resize((2480 // scale, 3508 // scale), Image.LANCZOS).save(path, dpi=(dpi, dpi))
+        out = run(PROBE, "codes", path).splitlines()
+        check(out == ["CODE-128 ASN00042", "QR-Code https://example.org/invoice/42"], f"codes at {dpi} dpi: {out}")
+    sheet = Image.new("L", (2480, 3508), 235)
+    d = ImageDraw.Draw(sheet)
+    y = 150
+    for width, space in ((24, 24), (60, 24), (24, 24), (60, 0)):  # N W N W from the top, at 300 dpi
+        d.rectangle([800, y, 1700, y + width - 1], fill=15)
+        y += width + space
+    sheet = sheet.rotate(2, fillcolor=235)
+    path = os.path.join(work, "patch-t.tif")
+    sheet.save(path, dpi=(300, 300), compression="tiff_adobe_deflate")
+    check(run(PROBE, "codes", path).splitlines() == ["Patch T"], "a Patch T sheet")
+    check(run(PROBE, "codes", os.path.join(work, "judge-text.png")).strip() == "", "a page of text has no codes")
 
     names = [s[0] for s in sources]
     paths = [s[1] for s in sources]

@@ -3,10 +3,13 @@
 //
 //   pages_probe read FILE [RAW]       the shape, and the packed rows into RAW
 //   pages_probe blank FILE [PERCENT]  the blank verdict and ink share
+//   pages_probe codes FILE            the patch codes and barcodes on it
 //   pages_probe pdf OUT TITLE FILE... a PDF of the pages
 //   pages_probe tiff OUT FILE...      a multi-page TIFF of the pages
+#include "tools/pages/barcode.h"
 #include "tools/pages/blank.h"
 #include "tools/pages/document.h"
+#include "tools/pages/patch.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -66,6 +69,19 @@ int Blank(int argc, char **argv) {
     return 0;
 }
 
+int Codes(char **argv) {
+    int fd = open(argv[2], O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(argv[2]);
+    ReadResult r = ReadImage(fd);
+    close(fd);
+    if (r.status != ReadStatus::kImage) return std::printf("not judged\n"), 0;
+    for (const PatchCode &p : FindPatchCodes(r.image))
+        std::printf("%s\n", PatchName(p.type));
+    for (const Barcode &b : FindBarcodes(r.image))
+        std::printf("%s %s\n", b.symbology.c_str(), b.text.c_str());
+    return 0;
+}
+
 int Document(DocumentKind kind, int argc, char **argv) {
     int fd = open(argv[2], O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return Fail(std::string(argv[2]) + ": " + std::strerror(errno));
@@ -97,7 +113,8 @@ int main(int argc, char **argv) {
     std::string command = argc > 2 ? argv[1] : "";
     if (command == "read") return Read(argc, argv);
     if (command == "blank") return Blank(argc, argv);
+    if (command == "codes") return Codes(argv);
     if (command == "pdf" && argc > 3) return Document(DocumentKind::kPdf, argc, argv);
     if (command == "tiff") return Document(DocumentKind::kTiff, argc, argv);
-    return Fail("usage: pages_probe read|blank|pdf|tiff ...");
+    return Fail("usage: pages_probe read|blank|codes|pdf|tiff ...");
 }
