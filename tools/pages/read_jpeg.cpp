@@ -1,8 +1,10 @@
 // JPEG through libjpeg(-turbo): grey stays grey, YCbCr and RGB become RGB;
-// CMYK pages are refused.
+// CMYK pages and damaged data are refused.
 #include "tools/pages/decoders.h"
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -22,14 +24,23 @@ void Fail(j_common_ptr info) {
     info->err->format_message(info, e->message);
     longjmp(e->jump, 1);
 }
-void Quiet(j_common_ptr, int) {}
+// Warnings (level -1) about missing or broken data are damage libjpeg
+// papers over, a cut file's last rows filled with grey: such a page is not
+// the page, so it fails. Stray bytes between markers are harmless.
+void Warn(j_common_ptr info, int level) {
+    if (level >= 0) return;
+    const int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC ||
+        code == JWRN_NOT_SEQUENTIAL)
+        Fail(info);
+}
 
 class Decompress {
 public:
     explicit Decompress(std::span<const uint8_t> bytes) {
         info_.err = jpeg_std_error(&error_.base);
         error_.base.error_exit = Fail;
-        error_.base.emit_message = Quiet;
+        error_.base.emit_message = Warn;
         error_.message[0] = 0;
         bytes_ = bytes;
     }

@@ -63,6 +63,13 @@ ReadResult DecodePnm(std::span<const uint8_t> bytes) {
     long width = h.Number(), height = h.Number();
     long maxval = bitmap ? 1 : h.Number();
     if (width <= 0 || height <= 0 || maxval <= 0 || maxval > 65535) return bad("its header is not valid");
+    // Every sample takes at least a byte in the plain formats (a bit in
+    // P4), so a header cannot make us allocate more than its file holds.
+    const uint64_t samples64 = static_cast<uint64_t>(width) * height * ((kind == 3 || kind == 6) ? 3 : 1);
+    const uint64_t least = kind == 4 ? (static_cast<uint64_t>(width) + 7) / 8 * height
+                           : plain   ? samples64
+                                     : samples64 * (maxval > 255 ? 2 : 1);
+    if (least > bytes.size() - h.Pos()) return bad("the file ends early");
     Image image;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);

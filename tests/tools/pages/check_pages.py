@@ -160,9 +160,7 @@ try:
         with open(cut, "wb") as f:
             f.write(data[: len(data) // 3])
         out = run(PROBE, "read", cut)
-        # libjpeg fills a cut JPEG with grey and warns; any other cut page is unreadable.
-        check(out.startswith("unreadable") or (name.endswith(".jpg") and out.startswith("image")),
-              f"{name} cut short: {out.strip()}")
+        check(out.startswith("unreadable"), f"{name} cut short: {out.strip()}")
 
     # Blank verdicts on files: white with specks and punched holes; one line of text.
     blank = Image.new("L", (1240, 1754), 240)
