@@ -123,11 +123,21 @@ try:
         inverted = Image.eval(Image.open(path).convert("L"), lambda v: 255 - v).convert("1")
         inverted.save(path + ".tmp.tif", dpi=(300, 300))
         run("tiffcp", "-c", "g4", path + ".tmp.tif", path)  # writes min-is-black as given
+    add("deep.tif", page("I;16", (200, 300), 15).convert("I;16"), 300)
+    add("deep.pgm", page("I;16", (120, 90), 16), None)
+    add("progressive.jpg", page("RGB", (400, 300), 17), 200, quality=80, progressive=True)
+    # Tiles, as some scanners write them: read through libtiff's RGBA path.
+    if shutil.which("tiffcp"):
+        path = os.path.join(work, "tiled.tif")
+        page("RGB", (200, 150), 18).save(path + ".src.tif", dpi=(150, 150))
+        run("tiffcp", "-t", "-w", "64", "-l", "64", path + ".src.tif", path)
+        sources.append(("tiled.tif", path, 150))
     expected_shape = {
         "grey.png": (8, 1), "colour.png": (8, 3), "deep.png": (16, 1), "bilevel.png": (1, 1),
         "palette.png": (8, 3), "g4.tif": (1, 1), "g4-minisblack.tif": (1, 1), "grey.tif": (8, 1),
         "colour-lzw.tif": (8, 3), "photo.jpg": (8, 3), "grey.jpg": (8, 1), "grey.pgm": (8, 1),
-        "colour.ppm": (8, 3), "bilevel.pbm": (1, 1),
+        "colour.ppm": (8, 3), "bilevel.pbm": (1, 1), "deep.tif": (16, 1), "deep.pgm": (16, 1),
+        "progressive.jpg": (8, 3), "tiled.tif": (8, 3),
     }
 
     # Readers: the shape and every pixel as the imaging library reads them.
@@ -146,6 +156,25 @@ try:
         if theirs.mode == "P":
             theirs = theirs.convert("RGB")
         check(pixels(ours) == pixels(theirs), f"{name}: pixels differ from the imaging library's")
+
+    # A plain PGM of maximum 15 is scaled to the full 8 bits; a PNG with
+    # transparency is laid on white.
+    plain = os.path.join(work, "plain.pgm")
+    with open(plain, "w") as f:
+        f.write("P2\n# a comment\n3 2\n15\n0 7 15\n15 7 0\n")
+    out = run(PROBE, "read", plain, plain + ".raw").split()
+    check(out[:5] == ["image", "3", "2", "8", "1"], f"plain.pgm: {out}")
+    check(open(plain + ".raw", "rb").read() == bytes([0, 119, 255, 255, 119, 0]), "plain.pgm: scaled samples")
+    see_through = Image.new("RGBA", (64, 48), (255, 255, 255, 0))
+    ImageDraw.Draw(see_through).rectangle([10, 10, 40, 30], fill=(200, 30, 30, 128))
+    path = os.path.join(work, "alpha.png")
+    see_through.save(path)
+    out = run(PROBE, "read", path, path + ".raw").split()
+    check(out[:5] == ["image", "64", "48", "8", "3"], f"alpha.png: {out}")
+    on_white = Image.alpha_composite(Image.new("RGBA", see_through.size, "white"), see_through).convert("RGB")
+    ours = open(path + ".raw", "rb").read()
+    check(len(ours) == len(on_white.tobytes()) and max(abs(a - b) for a, b in zip(ours, on_white.tobytes())) <= 1,
+          "alpha.png: not as on white paper")
 
     # Not an image, and damaged ones.
     pdf_source = os.path.join(work, "letter.pdf")
