@@ -17,10 +17,18 @@ enum class DocumentKind { kPdf, kTiff };
 
 // How a page's data reaches the document.
 enum class PageData {
-    kPixels,   // `image.pixels`, to be encoded
-    kJpeg,     // `data` is the JPEG file
-    kPngFlate, // `data` is a PNG file's image data: a zlib stream of filtered rows
-    kGroup4,   // `data` is a TIFF file's single Group 4 strip
+    kPixels,     // `image.pixels`, to be encoded
+    kJpeg,       // `data` is the JPEG file
+    kPngFlate,   // `data` is a PNG file's image data: a zlib stream of filtered rows
+    kGroup4,     // `data` is a TIFF file's single Group 4 strip
+    kTiffStrips, // `tiff`: a TIFF file's strips as they are encoded
+};
+
+// A TIFF page's encoded strips and the tags that say how to read them.
+struct TiffStrips {
+    uint16_t compression = 1, predictor = 1, photometric = 1, fillOrder = 1;
+    uint32_t rowsPerStrip = 0, faxOptions = 0;
+    std::vector<std::vector<uint8_t>> strips;
 };
 
 struct DocumentPage {
@@ -28,6 +36,7 @@ struct DocumentPage {
     PageData kind = PageData::kPixels;
     std::vector<uint8_t> data;
     bool blackIs1 = false; // kGroup4: set bits are black (a min-is-black TIFF)
+    TiffStrips tiff;       // kTiffStrips
 };
 
 struct PageLoad {
@@ -39,8 +48,9 @@ struct PageLoad {
 
 // A page for a document of `kind` from a source file's bytes: the encoded
 // data taken over as it is where the document carries it unchanged (JPEG
-// and plain grey or RGB PNG for PDF, single-strip Group 4 TIFF for both),
-// otherwise decoded. Not-an-image and unreadable sources answer as
+// and plain grey or RGB PNG, and single-strip Group 4 TIFF for PDF; the
+// strips of grey, RGB and bilevel TIFF, uncompressed or in a lossless
+// compression, for TIFF), otherwise decoded. Not-an-image and unreadable sources answer as
 // DecodeImage does.
 PageLoad LoadDocumentPage(std::vector<uint8_t> bytes, DocumentKind kind);
 

@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace zibname::pages {
 
 namespace {
@@ -98,6 +100,78 @@ bool Group4Strip(std::span<const uint8_t> b, DocumentPage &page) {
     return true;
 }
 
+// A TIFF whose first page a TIFF document can carry strip for strip:
+// strips of grey, RGB or bilevel samples, in one of the lossless
+// compressions, top row first, in our byte order where it matters.
+bool CopiedStrips(std::span<const uint8_t> b, DocumentPage &page) {
+    MemoryTiff memory;
+    TIFF *t = memory.OpenRead(b);
+    if (!t) return false;
+    TiffStrips s;
+    uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+    uint16_t format = SAMPLEFORMAT_UINT, extra = 0;
+    uint16_t *extraTypes = nullptr;
+    uint32_t width = 0, height = 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &s.compression);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &s.fillOrder);
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &s.rowsPerStrip);
+    TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &s.photometric)) return false;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+    const bool lossless = s.compression == COMPRESSION_NONE || s.compression == COMPRESSION_LZW ||
+                          s.compression == COMPRESSION_ADOBE_DEFLATE ||
+                          s.compression == COMPRESSION_DEFLATE || s.compression == COMPRESSION_PACKBITS ||
+                          s.compression == COMPRESSION_CCITTFAX3 || s.compression == COMPRESSION_CCITTFAX4;
+    const bool grey = s.photometric == PHOTOMETRIC_MINISWHITE || s.photometric == PHOTOMETRIC_MINISBLACK;
+    const bool shape = (grey && samples == 1 && (bits == 1 || bits == 8 || bits == 16)) ||
+                       (s.photometric == PHOTOMETRIC_RGB && samples == 3 && (bits == 8 || bits == 16));
+    // 16-bit samples are stored in the file's byte order, ours is the host's.
+    if (!lossless || !shape || TIFFIsTiled(t) || planar != PLANARCONFIG_CONTIG || extra != 0 ||
+        orientation != ORIENTATION_TOPLEFT || format != SAMPLEFORMAT_UINT ||
+        (bits == 16 && TIFFIsByteSwapped(t)))
+        return false;
+    if ((s.compression == COMPRESSION_CCITTFAX3 || s.compression == COMPRESSION_CCITTFAX4) && bits != 1)
+        return false;
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return false;
+    if (s.compression == COMPRESSION_LZW || s.compression == COMPRESSION_ADOBE_DEFLATE ||
+        s.compression == COMPRESSION_DEFLATE)
+        TIFFGetFieldDefaulted(t, TIFFTAG_PREDICTOR, &s.predictor);
+    if (s.predictor != PREDICTOR_NONE && s.predictor != PREDICTOR_HORIZONTAL) return false;
+    if (s.compression == COMPRESSION_CCITTFAX3)
+        TIFFGetFieldDefaulted(t, TIFFTAG_GROUP3OPTIONS, &s.faxOptions);
+    if (s.compression == COMPRESSION_CCITTFAX4)
+        TIFFGetFieldDefaulted(t, TIFFTAG_GROUP4OPTIONS, &s.faxOptions);
+    s.rowsPerStrip = std::min(s.rowsPerStrip, height);
+    const uint32_t count = TIFFNumberOfStrips(t);
+    if (s.rowsPerStrip == 0 || count != (height + s.rowsPerStrip - 1) / s.rowsPerStrip) return false;
+    uint64_t total = 0;
+    s.strips.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        tmsize_t size = static_cast<tmsize_t>(TIFFRawStripSize64(t, i));
+        if (size <= 0 || static_cast<uint64_t>(size) > b.size() || (total += size) > b.size()) return false;
+        s.strips[i].resize(static_cast<size_t>(size));
+        if (TIFFReadRawStrip(t, i, s.strips[i].data(), size) != size) return false;
+    }
+    float x = 0, y = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &x)) page.image.xDpi = DotsPerInch(x, unit);
+    if (TIFFGetField(t, TIFFTAG_YRESOLUTION, &y)) page.image.yDpi = DotsPerInch(y, unit);
+    page.image.width = static_cast<int>(width);
+    page.image.height = static_cast<int>(height);
+    page.image.bits = bits;
+    page.image.channels = samples;
+    page.kind = PageData::kTiffStrips;
+    page.tiff = std::move(s);
+    return true;
+}
+
 } // namespace
 
 DocumentPage PageFromImage(Image image) {
@@ -112,7 +186,7 @@ PageLoad LoadDocumentPage(std::vector<uint8_t> bytes, DocumentKind kind) {
     DocumentPage page;
     bool taken = false;
     if (load.format == SourceFormat::kTiff) {
-        taken = Group4Strip(bytes, page);
+        taken = kind == DocumentKind::kTiff ? CopiedStrips(bytes, page) : Group4Strip(bytes, page);
     } else if (load.format == SourceFormat::kPng && kind == DocumentKind::kPdf) {
         taken = PngData(bytes, page);
     } else if (load.format == SourceFormat::kJpeg && kind == DocumentKind::kPdf) {

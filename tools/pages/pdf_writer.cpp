@@ -151,6 +151,10 @@ private:
 
     bool Add(DocumentPage page) {
         Image &shape = page.image;
+        if (page.kind == PageData::kTiffStrips) {
+            error_ = "TIFF strips go into TIFF documents only";
+            return false;
+        }
         if (!CheckPage(shape, page.kind == PageData::kPixels, error_)) return false;
         QPDFObjectHandle filter, parms = QPDFObjectHandle::newNull();
         auto predictor = [&] {
@@ -187,6 +191,7 @@ private:
             group4(page.blackIs1);
             break;
         case PageData::kPixels:
+        case PageData::kTiffStrips:
             break;
         }
         std::vector<uint8_t> &data = data_.emplace_back(std::move(page.data));

@@ -1,7 +1,7 @@
 // Multi-page TIFF through libtiff, one directory a page, written as the
 // pages come: Group 4 for 1-bit, Deflate with the horizontal predictor for
-// grey and colour. A single Group 4 strip from a TIFF source is copied as
-// it is.
+// grey and colour. The strips of a TIFF source in a lossless compression
+// are copied as they are, with the tags that say how to read them.
 #include "tools/pages/decoders.h"
 #include "tools/pages/document.h"
 #include "tools/pages/encode.h"
@@ -96,7 +96,15 @@ private:
             TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         }
         const bool bilevel = image.bits == 1;
-        if (bilevel) {
+        if (page.kind == PageData::kTiffStrips) {
+            const TiffStrips &s = page.tiff;
+            TIFFSetField(t, TIFFTAG_COMPRESSION, s.compression);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, s.photometric);
+            TIFFSetField(t, TIFFTAG_FILLORDER, s.fillOrder);
+            if (s.predictor != PREDICTOR_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, s.predictor);
+            if (s.compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, s.faxOptions);
+            if (s.compression == COMPRESSION_CCITTFAX4) TIFFSetField(t, TIFFTAG_GROUP4OPTIONS, s.faxOptions);
+        } else if (bilevel) {
             TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
             TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
             TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
@@ -108,8 +116,14 @@ private:
             TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
                          image.channels == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
         }
-        bool ok;
-        if (page.kind == PageData::kGroup4) {
+        bool ok = true;
+        if (page.kind == PageData::kTiffStrips) {
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, page.tiff.rowsPerStrip);
+            for (uint32_t i = 0; ok && i < page.tiff.strips.size(); ++i) {
+                std::vector<uint8_t> &strip = page.tiff.strips[i];
+                ok = TIFFWriteRawStrip(t, i, strip.data(), static_cast<tmsize_t>(strip.size())) >= 0;
+            }
+        } else if (page.kind == PageData::kGroup4) {
             TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(image.height));
             ok = TIFFWriteRawStrip(t, 0, page.data.data(), static_cast<tmsize_t>(page.data.size())) >= 0;
         } else {

@@ -297,6 +297,10 @@ try:
             src = src.convert("RGB")
         check(pixels(doc) == pixels(src), f"{name}: TIFF page {index} differs from its source")
     blocks = tinfo.stdout.split("TIFF Directory")[1:]
+    # TIFF sources in a lossless compression keep their strips as they are.
+    for name, block in zip(names, blocks):
+        if name == "colour-lzw.tif":
+            check("Compression Scheme: LZW" in block, "colour-lzw.tif: strips not kept as they are")
     for name, block in zip(names, blocks):
         stated = [s for s in sources if s[0] == name][0][2]
         got = re.search(r"Resolution: ([\d.]+), ([\d.]+) pixels/inch", block)
