@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_CHECK(read.status == ReadStatus::kImage);
             FUZZ_CHECK(load.page.image.width == image.width && load.page.image.height == image.height);
             FUZZ_CHECK(load.page.image.bits == image.bits && load.page.image.channels == image.channels);
+        } else if (load.page.kind == PageData::kTiffStrips) {
+            FUZZ_CHECK(!load.page.tiff.strips.empty() && load.page.tiff.rowsPerStrip > 0);
         } else {
             FUZZ_CHECK(!load.page.data.empty());
         }
