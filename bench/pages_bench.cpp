@@ -4,7 +4,8 @@
 // timed in the same run with the ratio as a counter.
 //
 // The pages are generated once into pages-bench-data/ beside this program
-// (a real disk in a build tree; about 0.4 GB) and reused.
+// (a real disk in a build tree) and reused: about 0.5 GB of pages, 1.4 GB
+// with the documents the runs write.
 #include "tools/pages/barcode.h"
 #include "tools/pages/blank.h"
 #include "tools/pages/document.h"
