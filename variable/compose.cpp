@@ -219,6 +219,16 @@ int32_t PrintTempName(TagList list, uint32_t patternId, NameCheck &check, bool l
     return ValidateAndShorten(check, longNames, format, name, args, length, stemLength);
 }
 
+// Writes a result tag: through the tag the memo kept, or by the find-or-
+// create rule, keeping the tag for the next composition in fill.
+int32_t WriteResult(TagList list, uint32_t id, std::string_view text, const SideMemo *memo, SideMemo *fill,
+                    Tag *SideMemo::*kept) {
+    if (memo != nullptr && memo->*kept != nullptr) return TagSetText(memo->*kept, text);
+    if (int32_t r = WriteTextTag(list, id, text); r != 0) return r;
+    if (fill != nullptr) fill->*kept = TagListFind(list, id);
+    return 0;
+}
+
 // Prints, validates and writes the side's names from its arguments. What
 // it reads comes from memo when one holds; what it reads afresh goes to
 // fill when given.
@@ -238,7 +248,7 @@ int32_t ComposeNames(TagList list, uint32_t patternId, Arguments &args, SideMemo
     const size_t fileMark = check.walk().known ? std::min(check.walk().whole.lastMark, length) : kNoCut;
     char fileName[kNameSize];
     const std::string_view file = ToResultText({name, length}, fileName);
-    if (int32_t r = WriteTextTag(list, FileName, file); r != 0) return r;
+    if (int32_t r = WriteResult(list, FileName, file, memo, fill, &SideMemo::fileTag); r != 0) return r;
 
     // The suffix as the format text held it, against the extension printed.
     std::string_view suffix;
@@ -271,7 +281,7 @@ int32_t ComposeNames(TagList list, uint32_t patternId, Arguments &args, SideMemo
         fill->tempSuffix = tempSuffix;
     }
     if (tempPresent && tempSuffix == suffix) {
-        if (int32_t r = WriteTextTag(list, TempName, file); r != 0) return r;
+        if (int32_t r = WriteResult(list, TempName, file, memo, fill, &SideMemo::tempTag); r != 0) return r;
     } else {
         const int stems = check.stems();
         const NameFormat *given = memo != nullptr && memo->temp.stem != nullptr ? &memo->temp : nullptr;
@@ -297,14 +307,15 @@ int32_t ComposeNames(TagList list, uint32_t patternId, Arguments &args, SideMemo
         } else {
             temp = ToResultText({name, length}, tempName);
         }
-        if (int32_t r = WriteTextTag(list, TempName, temp); r != 0) return r;
+        if (int32_t r = WriteResult(list, TempName, temp, memo, fill, &SideMemo::tempTag); r != 0) return r;
     }
 
     // FileName as just written: the directory is cut from that text.
     const size_t dir = fileMark != kNoCut ? CutLastPathComponentAt(fileName, file.size(), fileMark)
                                           : CutLastPathComponent(fileName, file.size());
-    if (int32_t r = WriteTextTag(list, DirName,
-                                 dir == kNoCut ? std::string_view(".") : std::string_view(fileName, dir));
+    if (int32_t r = WriteResult(list, DirName,
+                                dir == kNoCut ? std::string_view(".") : std::string_view(fileName, dir), memo,
+                                fill, &SideMemo::dirTag);
         r != 0)
         return r;
     if (memo != nullptr) SealMemo(list, memo);

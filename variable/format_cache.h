@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/tag_list.h"
 #include "platform/text_sizes.h"
 #include "variable/expression.h"
 #include "variable/format_name.h"
@@ -96,6 +97,11 @@ struct SideMemo {
     bool tempSuffixPresent = false;
     std::string_view tempSuffix;
     NameFormat temp; // stem null: not loaded
+    // The result tags as last written: tags are never taken out of a list,
+    // and one put in anew moves the clock.
+    Tag *fileTag = nullptr;
+    Tag *tempTag = nullptr;
+    Tag *dirTag = nullptr;
 };
 
 // The side's memo when no tag it read has been written since it was sealed,
