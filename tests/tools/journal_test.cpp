@@ -148,6 +148,7 @@ TEST_F(JournalTest, BadSourcesStopTheRunBeforeAnythingMoves) {
     fs::create_symlink("../elsewhere/img.pgm", f_.Path("links/a.pgm"));
     fs::create_directories(f_.Path("dangling"));
     fs::create_symlink("../nowhere.pgm", f_.Path("dangling/b.pgm"));
+    fs::create_directory_symlink("pages", f_.Path("linked"));
     struct Row {
         std::vector<std::string> sources;
         bool copy;
@@ -164,6 +165,12 @@ TEST_F(JournalTest, BadSourcesStopTheRunBeforeAnythingMoves) {
          false,
          "pages/page1.pgm and pages/page1.pgm are the same file"},
         {{"pages", "./pages/page2.pgm"}, true, "pages/page2.pgm and ./pages/page2.pgm are the same file"},
+        // Named by a link, a folder could be another by the time a file
+        // of it is taken.
+        {{"linked"}, false, "the source folder linked is a symbolic link; name the folder it leads to"},
+        {{"linked/page1.pgm"},
+         true,
+         "the source folder linked is a symbolic link; name the folder it leads to"},
     };
     const auto before = f_.Files();
     for (const Row &row : rows) {
@@ -181,6 +188,28 @@ TEST_F(JournalTest, BadSourcesStopTheRunBeforeAnythingMoves) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(fs::symlink_status(f_.Path("scans/0001/SCAN0001.pgm")).type(), fs::file_type::regular);
     EXPECT_EQ(f_.Read("scans/0001/SCAN0001.pgm"), "linked page");
+}
+
+// A folder on the way to the sources swapped for another while the run
+// goes on: every step stays in the folder the run opened.
+TEST_F(JournalTest, SourceFolderSwappedMidRunIsNotFollowed) {
+    f_.Pages("real1/sub", 2);
+    f_.Pages("real2/sub", 2, "secret");
+    fs::create_directory_symlink("real1", f_.Path("m"));
+    const auto before = f_.Files();
+    int pid = StartTool({StoreArgs({"m/sub"}), f_.dir(), {{"ZIBNAME_TOOL_DISK", "pause:1:rename"}}, ""});
+    ASSERT_TRUE(
+        WaitFor([&] { return f_.Read(".tool-err").find("zibname-test: pause") != std::string::npos; }));
+    fs::remove(f_.Path("m"));
+    fs::create_directory_symlink("real2", f_.Path("m"));
+    kill(pid, SIGUSR1);
+    ToolRun run = WaitTool(pid, f_.dir());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(f_.Read("scans/0001/SCAN0001.pgm"), "page 1");
+    EXPECT_EQ(f_.Read("scans/0001/SCAN0002.pgm"), "page 2");
+    EXPECT_EQ(f_.Read("real2/sub/secret1.pgm"), "secret 1");
+    EXPECT_EQ(f_.Read("real2/sub/secret2.pgm"), "secret 2");
+    EXPECT_FALSE(f_.Has("real1/sub/page1.pgm"));
 }
 
 // A move to another file system keeps the modification time and the mode,

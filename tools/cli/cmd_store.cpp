@@ -181,7 +181,7 @@ void StorePage(Job &job, Intake &intake, const Page &page, const Names &names, b
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
     intake.MakeFolder(job.context, names);
     FileFailure failure;
-    if (JournalledStore(intake.Journal(), copy, page.source, page.file, TempName(names), failure)) return;
+    if (intake.Take(page.source, names, copy, failure)) return;
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
     std::string words = std::strerror(failure.error);
     if (failure.error == EEXIST)
@@ -204,7 +204,8 @@ void HoldTarget(std::optional<Intake> &intake, const StoreOptions &o, const std:
 int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector<std::string> &sourceFolders,
             Intake &intake) {
     const std::string &journalPath = intake.JournalPath();
-    JournalWriter &journal = intake.Journal(sourceFolders);
+    intake.OpenSources(sourceFolders);
+    JournalWriter &journal = intake.Journal();
     Durability durability(journal);
     CatchInterrupts();
     Progress progress(o.copy ? "copy" : "move", plan.size());

@@ -206,7 +206,7 @@ void Watch::Take(const std::string &name) {
         Stop("name taken: " + names.file + " exists; it would be the name of " + source);
     intake_->MakeFolder(context_, names);
     FileFailure failure;
-    if (!JournalledStore(intake_->Journal(), false, source, names.file, TempName(names), failure)) {
+    if (!intake_->Take(source, names, false, failure)) {
         // The file alone is at fault when it went or cannot be read; a
         // target that refuses one file refuses every later one.
         if (failure.path == source && failure.error != EXDEV) {
@@ -255,7 +255,8 @@ int Watch::Run() {
         if (auto it = arrivals_.find(name); it != arrivals_.end()) it->second.early = true;
     }
 
-    durability_ = std::make_unique<Durability>(intake_->Journal({AbsolutePath(o_.inbox)}));
+    intake_->OpenSources({AbsolutePath(o_.inbox)});
+    durability_ = std::make_unique<Durability>(intake_->Journal());
 
     const auto settle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o_.settle));
     auto quietSince = Clock::now();

@@ -34,6 +34,10 @@ public:
     // The entry itself, a link not followed.
     virtual int Stat(int at, const std::string &name, struct stat &st) = 0;
     virtual int StatOpen(int fd, struct stat &st) = 0;
+    // What a file that may be a link leads to, for a copy of a link the
+    // user named: its last level is followed, the levels before are not.
+    virtual int StatFollowing(int at, const std::string &name, struct stat &st) = 0;
+    virtual int OpenFollowing(int at, const std::string &name) = 0; // read only
     // Never replaces: -EEXIST when to is taken; -EXDEV across file systems.
     virtual int Rename(int fromAt, const std::string &from, int toAt, const std::string &to) = 0;
     virtual int Link(int fromAt, const std::string &from, int toAt, const std::string &to) = 0;

@@ -264,6 +264,29 @@ int FakeDisk::StatOpen(int fd, struct stat &st) {
     return 0;
 }
 
+// The fake's links lead to paths from its root.
+int FakeDisk::StatFollowing(int at, const std::string &name, struct stat &st) {
+    if (int r = Stat(at, name, st); r != 0 || !S_ISLNK(st.st_mode)) return r;
+    std::shared_ptr<Node> parent;
+    std::string last;
+    Entry(at, name, parent, last);
+    std::shared_ptr<Node> target = Walk(parent->entries[last]->data, false);
+    if (!target) return -ENOENT;
+    Fill(*target, st);
+    return 0;
+}
+
+int FakeDisk::OpenFollowing(int at, const std::string &name) {
+    std::shared_ptr<Node> parent;
+    std::string last;
+    if (int r = Entry(at, name, parent, last); r != 0) return r;
+    auto it = parent->entries.find(last);
+    if (it == parent->entries.end()) return -ENOENT;
+    std::shared_ptr<Node> node = it->second->kind == Node::kLink ? Walk(it->second->data, false) : it->second;
+    if (!node) return -ENOENT;
+    return NewHandle(node, O_RDONLY);
+}
+
 int FakeDisk::Rename(int fromAt, const std::string &from, int toAt, const std::string &to) {
     std::shared_ptr<Node> fromParent, toParent;
     std::string fromName, toName;
@@ -401,67 +424,85 @@ int FakeDisk::List(int fd, const std::function<void(const std::string &)> &each)
 
 int FakeDisk::Close(int fd) { return handles_.erase(fd) == 1 ? 0 : -EBADF; }
 
-int StepDisk::Strike(int error) {
+int StepDisk::Strike(const char *op, int error) {
+    if (!only_.empty() && only_ != op) return stopped_ ? -EIO : 0;
     ++calls_;
     if (at_ <= 0 || calls_ < at_) return 0;
-    if (mode_ == Mode::kStop) return -EIO;
-    return calls_ == at_ ? -error : 0;
+    if (calls_ == at_ && onStrike_) onStrike_(op, calls_);
+    switch (mode_) {
+    case Mode::kStop:
+        stopped_ = true;
+        return -EIO;
+    case Mode::kFail:
+        return calls_ == at_ ? -error : 0;
+    case Mode::kPass:
+        break;
+    }
+    return 0;
 }
 
 int StepDisk::OpenFolder(int at, const std::string &path, bool beneath) {
-    if (int r = Strike(EIO)) return r;
+    if (int r = Strike("openfolder", EIO)) return r;
     return inner_.OpenFolder(at, path, beneath);
 }
 int StepDisk::OpenFile(int at, const std::string &name, int flags, mode_t mode) {
-    if (int r = Strike((flags & O_CREAT) ? ENOSPC : EIO)) return r;
+    if (int r = Strike("openfile", (flags & O_CREAT) ? ENOSPC : EIO)) return r;
     return inner_.OpenFile(at, name, flags, mode);
 }
 int StepDisk::Stat(int at, const std::string &name, struct stat &st) {
-    if (int r = Strike(EIO)) return r;
+    if (int r = Strike("stat", EIO)) return r;
     return inner_.Stat(at, name, st);
 }
 int StepDisk::StatOpen(int fd, struct stat &st) {
-    if (int r = Strike(EIO)) return r;
+    if (int r = Strike("statopen", EIO)) return r;
     return inner_.StatOpen(fd, st);
 }
+int StepDisk::StatFollowing(int at, const std::string &name, struct stat &st) {
+    if (int r = Strike("statfollowing", EIO)) return r;
+    return inner_.StatFollowing(at, name, st);
+}
+int StepDisk::OpenFollowing(int at, const std::string &name) {
+    if (int r = Strike("openfollowing", EIO)) return r;
+    return inner_.OpenFollowing(at, name);
+}
 int StepDisk::Rename(int fromAt, const std::string &from, int toAt, const std::string &to) {
-    if (int r = Strike(EIO)) return r;
+    if (int r = Strike("rename", EIO)) return r;
     return inner_.Rename(fromAt, from, toAt, to);
 }
 int StepDisk::Link(int fromAt, const std::string &from, int toAt, const std::string &to) {
-    if (int r = Strike(ENOSPC)) return r;
+    if (int r = Strike("link", ENOSPC)) return r;
     return inner_.Link(fromAt, from, toAt, to);
 }
 int StepDisk::Remove(int at, const std::string &name, bool folder) {
-    if (int r = Strike(EIO)) return r;
+    if (int r = Strike("remove", EIO)) return r;
     return inner_.Remove(at, name, folder);
 }
 int StepDisk::MakeFolder(int at, const std::string &name, mode_t mode) {
-    if (int r = Strike(ENOSPC)) return r;
+    if (int r = Strike("mkdir", ENOSPC)) return r;
     return inner_.MakeFolder(at, name, mode);
 }
 ssize_t StepDisk::Read(int fd, void *data, size_t size) {
-    if (int r = Strike(EIO)) return r;
+    if (int r = Strike("read", EIO)) return r;
     return inner_.Read(fd, data, size);
 }
 ssize_t StepDisk::Write(int fd, const void *data, size_t size) {
-    if (int r = Strike(ENOSPC)) return r;
+    if (int r = Strike("write", ENOSPC)) return r;
     return inner_.Write(fd, data, size);
 }
 int StepDisk::Sync(int fd) {
-    if (int r = Strike(EIO)) return r;
+    if (int r = Strike("sync", EIO)) return r;
     return inner_.Sync(fd);
 }
 int StepDisk::SyncFileSystem(int fd) {
-    if (int r = Strike(EIO)) return r;
+    if (int r = Strike("syncfs", EIO)) return r;
     return inner_.SyncFileSystem(fd);
 }
 int StepDisk::SetAttributes(int fd, mode_t mode, uid_t owner, gid_t group, const struct timespec times[2]) {
-    if (int r = Strike(EIO)) return r;
+    if (int r = Strike("setattr", EIO)) return r;
     return inner_.SetAttributes(fd, mode, owner, group, times);
 }
 int StepDisk::List(int fd, const std::function<void(const std::string &)> &each) {
-    if (int r = Strike(EIO)) return r;
+    if (int r = Strike("list", EIO)) return r;
     return inner_.List(fd, each);
 }
 // A killed process's handles close too, and closing changes nothing on

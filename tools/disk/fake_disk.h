@@ -37,6 +37,8 @@ public:
     int OpenFile(int at, const std::string &name, int flags, mode_t mode) override;
     int Stat(int at, const std::string &name, struct stat &st) override;
     int StatOpen(int fd, struct stat &st) override;
+    int StatFollowing(int at, const std::string &name, struct stat &st) override;
+    int OpenFollowing(int at, const std::string &name) override;
     int Rename(int fromAt, const std::string &from, int toAt, const std::string &to) override;
     int Link(int fromAt, const std::string &from, int toAt, const std::string &to) override;
     int Remove(int at, const std::string &name, bool folder) override;
@@ -71,13 +73,16 @@ private:
     size_t syncs_ = 0;
 };
 
-// A disk that passes every call to another and counts them: at call n it
-// fails (as a full disk does), or stops, as a killed process would: from
-// then on no call reaches the disk.
+// A disk that passes every call to another and counts them (only those of
+// one kind, "rename" or "write", when only is given): at call n it fails
+// (as a full disk does), or stops, as a killed process would: from then on
+// no call reaches the disk; or it only tells onStrike and goes on.
 class StepDisk final : public Disk {
 public:
-    enum class Mode { kFail, kStop };
-    StepDisk(Disk &inner, long at, Mode mode) : inner_(inner), at_(at), mode_(mode) {}
+    enum class Mode { kFail, kStop, kPass };
+    using StrikeHook = std::function<void(const char *op, long call)>;
+    StepDisk(Disk &inner, long at, Mode mode, std::string only = "", StrikeHook onStrike = {})
+        : inner_(inner), at_(at), mode_(mode), only_(std::move(only)), onStrike_(std::move(onStrike)) {}
 
     long Calls() const { return calls_; }
     bool Struck() const { return at_ > 0 && calls_ >= at_; }
@@ -86,6 +91,8 @@ public:
     int OpenFile(int at, const std::string &name, int flags, mode_t mode) override;
     int Stat(int at, const std::string &name, struct stat &st) override;
     int StatOpen(int fd, struct stat &st) override;
+    int StatFollowing(int at, const std::string &name, struct stat &st) override;
+    int OpenFollowing(int at, const std::string &name) override;
     int Rename(int fromAt, const std::string &from, int toAt, const std::string &to) override;
     int Link(int fromAt, const std::string &from, int toAt, const std::string &to) override;
     int Remove(int at, const std::string &name, bool folder) override;
@@ -100,11 +107,14 @@ public:
 
 private:
     // 0 to go on, else the failure this call answers.
-    int Strike(int error);
+    int Strike(const char *op, int error);
     Disk &inner_;
     long at_;
     Mode mode_;
+    std::string only_;
+    StrikeHook onStrike_;
     long calls_ = 0;
+    bool stopped_ = false;
 };
 
 } // namespace zibname::tool

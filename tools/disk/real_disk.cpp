@@ -73,8 +73,14 @@ int WalkBeneath(int at, const std::string &path) {
 class Real final : public Disk {
 public:
     int OpenFolder(int at, const std::string &path, bool beneath) override {
-        if (!beneath)
-            return Result(openat(At(at), path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!beneath) {
+            int fd = openat(At(at), path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0 || errno != ENOTDIR) return Result(fd);
+            // O_DIRECTORY|O_NOFOLLOW tells a link as ENOTDIR: say which.
+            struct stat st;
+            bool link = fstatat(At(at), path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            return link ? -ELOOP : -ENOTDIR;
+        }
         int fd = OpenBeneath2(at, path);
         return fd == -ENOSYS ? WalkBeneath(at, path) : fd;
     }
@@ -85,6 +91,12 @@ public:
         return Result(fstatat(At(at), name.c_str(), &st, AT_SYMLINK_NOFOLLOW));
     }
     int StatOpen(int fd, struct stat &st) override { return Result(fstat(fd, &st)); }
+    int StatFollowing(int at, const std::string &name, struct stat &st) override {
+        return Result(fstatat(At(at), name.c_str(), &st, 0));
+    }
+    int OpenFollowing(int at, const std::string &name) override {
+        return Result(openat(At(at), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    }
     int Rename(int fromAt, const std::string &from, int toAt, const std::string &to) override {
         if (renameat2(At(fromAt), from.c_str(), At(toAt), to.c_str(), RENAME_NOREPLACE) == 0) return 0;
         if (errno != EINVAL && errno != ENOSYS) return -errno;

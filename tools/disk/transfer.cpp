@@ -100,7 +100,8 @@ bool CopyAt(Disk &disk, const Place &from, const Place &to, const Place &temp, c
             FileFailure &failure, CopyWay way) {
     bool injected = InjectedFailure();
     bool stalled = InjectedStall();
-    int in = disk.OpenFile(from.folder, from.name, O_RDONLY | O_NONBLOCK, 0);
+    int in = way.follow ? disk.OpenFollowing(from.folder, from.name)
+                        : disk.OpenFile(from.folder, from.name, O_RDONLY | O_NONBLOCK, 0);
     if (in < 0) return Fail(failure, in == -ELOOP ? EINVAL : -in, from);
     struct stat st {};
     if (int r = disk.StatOpen(in, st); r != 0 || !S_ISREG(st.st_mode)) {

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/disk/disk.h"
+#include "tools/disk/transfer.h"
 #include "tools/intake/containment.h"
 #include "tools/intake/naming.h"
 #include "tools/ledger/journal.h"
@@ -51,10 +54,21 @@ public:
     const std::string &JournalPath() const { return journalPath_; }
     const Containment &Target() const { return containment_; }
 
-    // The journal, its run begun at the first call with the folders the
-    // run takes files from; a run that stores nothing leaves the last
-    // run's entries for undo.
-    JournalWriter &Journal(const std::vector<std::string> &sources = {});
+    // Opens the folders the run takes files from (absolute, as
+    // SourceFolders gives them), each once: one that is a symbolic link is
+    // refused, so that no later swap of a name can lead a step elsewhere.
+    // Throws ToolError.
+    void OpenSources(const std::vector<std::string> &folders);
+
+    // The journal, its run begun at the first call with the source folders
+    // opened and their identities; a run that stores nothing leaves the
+    // last run's entries for undo.
+    JournalWriter &Journal();
+
+    // Moves or copies source, a file in one of the source folders, to the
+    // page's name, journalled first, every step relative to the folders
+    // opened. False with the failure when it fails.
+    bool Take(const std::string &source, const Names &names, bool copy, FileFailure &failure);
     bool Begun() const { return journal_ != nullptr; }
 
     // The page's folder, made through the library and journalled first
@@ -62,8 +76,19 @@ public:
     void MakeFolder(Context &context, const Names &names);
 
 private:
+    // The target's folder that holds name, opened beneath the target.
+    Place PlaceOf(const std::string &name, FileFailure &failure);
+
     const char *command_;
     std::string folder_;
+    tool::Folder targetFd_;
+    FolderIdentity targetId_;
+    struct Source {
+        tool::Folder fd;
+        FolderIdentity id;
+    };
+    std::map<std::string, Source> sources_;
+    std::map<std::string, tool::Folder> places_; // folders below the target
     std::string journalPath_;
     PreparedTarget target_;
     Containment containment_;
