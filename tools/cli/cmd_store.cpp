@@ -266,6 +266,12 @@ int RunStore(const StoreOptions &o) {
     }
     job.folder = RunFolder(job.context, o.naming, inferred);
     if (!inferred) HoldTarget(target, o, job.folder);
+    // A stopped run's page that the target held took its source away: the
+    // sources are read again.
+    if (target && target->FinishedMoves() > 0) {
+        sources = GatherSources(o.images, o.sources);
+        CheckSources(sources, o.copy, "store");
+    }
     // A single-sided schema names fronts only: every image is the next sheet.
     // An inferred series numbers every image.
     job.duplex = !o.simplex && !inferred && !job.context.SingleSided();

@@ -54,9 +54,46 @@ Intake::Intake(const char *command, const std::string &folder, const std::option
         throw ToolError(kExitFile, std::string(command) + ": cannot open the target folder " +
                                        FolderWords(folder) + ": " + std::strerror(-r));
     targetId_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    if (std::optional<JournalRun> last = ReadLastRun(journalPath_))
+    if (std::optional<JournalRun> last = ReadLastRun(journalPath_)) {
         for (const std::string &path : RemovePartialCopies(*last))
             note("removed " + ShownPath(path) + ", the partial copy of a run that was stopped");
+        for (const JournalStep &step : FinishMoves(*last)) {
+            ++finished_;
+            note("finished moving " + ShownPath(step.from) + " to " + ShownPath(step.to) +
+                 ", which a run that was stopped had copied");
+        }
+    }
+}
+
+std::vector<JournalStep> Intake::FinishMoves(const JournalRun &run) {
+    // A move across file systems stopped after its copy took the name and
+    // before the source went: the page is in both places. The source goes
+    // now, once the journal proves both files the step's, so that no later
+    // run stores the page again.
+    Disk &disk = TheDisk();
+    std::vector<JournalStep> finished;
+    for (const JournalStep &step : run.steps) {
+        if (step.kind != StepKind::Move || !step.made || step.undone) continue;
+        FileIdentity stored, source;
+        if (!Identify(step.to, false, stored) || stored != *step.made) continue;
+        size_t slash = step.from.rfind('/');
+        std::string folder = slash == 0 ? "/" : step.from.substr(0, slash);
+        int fd = disk.OpenFolder(kHere, folder, false);
+        if (fd < 0) continue;
+        tool::Folder handle(disk, fd);
+        for (size_t i = 0; i < run.sources.size(); ++i) {
+            struct stat st;
+            if (run.sources[i] == folder && i < run.sourceIds.size() && run.sourceIds[i] &&
+                (disk.StatOpen(fd, st) != 0 ||
+                 FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} !=
+                     *run.sourceIds[i]))
+                handle.Reset();
+        }
+        Place from{handle.Fd(), step.from.substr(slash + 1), step.from};
+        if (!handle.Open() || !IdentifyAt(disk, from, source) || source != step.source) continue;
+        if (disk.Remove(from.folder, from.name, false) == 0) finished.push_back(step);
+    }
+    return finished;
 }
 
 void Intake::OpenSources(const std::vector<std::string> &folders) {

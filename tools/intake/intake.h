@@ -53,6 +53,8 @@ public:
     const std::string &Folder() const { return folder_; }
     const std::string &JournalPath() const { return journalPath_; }
     const Containment &Target() const { return containment_; }
+    // The moves of a stopped run finished at the set-up.
+    size_t FinishedMoves() const { return finished_; }
 
     // Opens the folders the run takes files from (absolute, as
     // SourceFolders gives them), each once: one that is a symbolic link is
@@ -76,6 +78,9 @@ public:
     void MakeFolder(Context &context, const Names &names);
 
 private:
+    // Finishes the moves of a stopped run that copied a page and did not
+    // remove its source; answers those steps.
+    static std::vector<JournalStep> FinishMoves(const JournalRun &run);
     // The target's folder that holds name, opened beneath the target.
     Place PlaceOf(const std::string &name, FileFailure &failure);
 
@@ -94,6 +99,7 @@ private:
     Containment containment_;
     std::unique_ptr<JournalWriter> journal_;
     std::string lastDir_;
+    size_t finished_ = 0;
 };
 
 } // namespace zibname::tool
