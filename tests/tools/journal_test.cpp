@@ -449,6 +449,21 @@ TEST_F(JournalTest, MoveThatCannotRemoveItsSourceLeavesNoCopy) {
     EXPECT_EQ(other.Files().size(), 3u);
 }
 
+// Copies are flushed with their batch, one flush of each file system per
+// thousand pages, not one each: a run of 1,500 syncs twice.
+TEST_F(JournalTest, CopiesAreFlushedOncePerThousand) {
+    for (int i = 1; i <= 1500; ++i)
+        f_.Write("pages/p" + std::to_string(i) + ".pgm", "x");
+    for (const char *op : {"sync", "syncfs"}) {
+        SCOPED_TRACE(op);
+        ToolRun run = Tool({{"store", "--copy", "-q", "-s", "$$$$######.pgm", "-r", "S", "-p",
+                             std::string("scans-") + op, "pages"}},
+                           {{"ZIBNAME_TOOL_DISK", std::string("count:0:") + op}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("zibname-test: 2 disk calls"));
+    }
+}
+
 // A journal that someone else could have written or swapped is refused by
 // undo and by the next run, before either changes anything.
 TEST_F(JournalTest, UntrustedJournalIsRefused) {

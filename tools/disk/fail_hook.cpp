@@ -27,6 +27,7 @@ volatile std::sig_atomic_t gStallEnded = 0;
 // that, at the N-th disk call (of kind OP, when given), fails it, kills the
 // process with SIGKILL, or waits for SIGUSR1 (WHAT fail, kill or pause).
 // It tells standard error first, so that a test knows the point was met.
+// WHAT count tells, at exit, how many such calls the run made.
 void InstallDiskHook(const char *spec) {
     std::string text = spec;
     size_t colon = text.find(':');
@@ -46,8 +47,10 @@ void InstallDiskHook(const char *spec) {
         if (what == "pause") AwaitStallEnd();
     };
     static std::unique_ptr<StepDisk> hook;
-    hook = std::make_unique<StepDisk>(RealDisk(), at, mode, only, strike);
+    hook = std::make_unique<StepDisk>(RealDisk(), what == "count" ? 0 : at, mode, only, strike);
     UseDisk(hook.get());
+    if (what == "count")
+        std::atexit([] { std::fprintf(stderr, "zibname-test: %ld disk calls\n", hook->Calls()); });
 }
 
 } // namespace

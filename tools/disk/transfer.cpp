@@ -160,13 +160,21 @@ bool IsPartialCopyAt(Disk &disk, const Place &temp, const Place &source) {
 
 std::string PartName(const std::string &name) {
     static constexpr std::string_view kEnd = ".zibname-part";
-    std::string part = "." + name + std::string(kEnd);
-    if (part.size() <= NAME_MAX) return part;
-    // Too long for a folder entry: a prefix of the name and a hash of it.
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(name));
-    size_t keep = NAME_MAX - 1 - kEnd.size() - 1 - 16;
-    return "." + name.substr(0, keep) + "~" + hash + std::string(kEnd);
+    std::string part;
+    part.reserve(NAME_MAX + 1);
+    part.push_back('.');
+    if (1 + name.size() + kEnd.size() <= NAME_MAX) {
+        part.append(name);
+    } else {
+        // Too long for a folder entry: a prefix of the name and a hash of it.
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(name));
+        part.append(name, 0, NAME_MAX - 1 - kEnd.size() - 1 - 16);
+        part.push_back('~');
+        part.append(hash, 16);
+    }
+    part.append(kEnd);
+    return part;
 }
 
 } // namespace zibname::tool

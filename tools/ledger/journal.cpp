@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "tools/base/tool.h"
+#include "tools/disk/disk.h"
 #include "tools/ledger/state_file.h"
 
 namespace zibname::tool {
@@ -361,9 +362,9 @@ void JournalWriter::Made(size_t step, const FileIdentity &copy) {
 void JournalWriter::Undone(size_t step) { Append("undone " + std::to_string(step) + "\n", 1); }
 
 void JournalWriter::Sync() {
-    if (fdatasync(fd_) != 0)
+    if (int r = TheDisk().Sync(fd_); r != 0)
         throw ToolError(kExitFile,
-                        "cannot write the journal: " + std::string(std::strerror(errno)) + ": " + path_);
+                        "cannot write the journal: " + std::string(std::strerror(-r)) + ": " + path_);
 }
 
 void JournalWriter::Cut(long offset) {
@@ -378,11 +379,11 @@ size_t JournalWriter::Append(const std::string &lines, size_t count) {
     const char *data = lines.data();
     size_t size = lines.size();
     while (size > 0) {
-        ssize_t n = write(fd_, data, size);
-        if (n < 0 && errno == EINTR) continue;
+        ssize_t n = TheDisk().Write(fd_, data, size);
+        if (n == -EINTR) continue;
         if (n < 0)
-            throw ToolError(kExitFile,
-                            "cannot write the journal: " + std::string(std::strerror(errno)) + ": " + path_);
+            throw ToolError(kExitFile, "cannot write the journal: " +
+                                           std::string(std::strerror(static_cast<int>(-n))) + ": " + path_);
         data += n;
         size -= static_cast<size_t>(n);
     }
