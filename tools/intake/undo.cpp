@@ -46,6 +46,28 @@ Outcome Failed(int error, const std::string &path) {
     return {Result::Blocked, FileFailure{error, path}.Words()};
 }
 
+// 0 and the identity of what is at place, -ENOENT when nothing is, or the
+// failure that keeps undo from knowing (which it must not take for gone).
+int Look(Disk &disk, const Place &place, int folderError, FileIdentity &identity, bool follow = false) {
+    if (place.folder < 0) return folderError;
+    struct stat st;
+    int r =
+        follow ? disk.StatFollowing(place.folder, place.name, st) : disk.Stat(place.folder, place.name, st);
+    if (r == 0) identity = IdentityOf(st);
+    return r == -ENOTDIR ? -ENOENT : r;
+}
+
+// A page put back across file systems may keep its temporary name beside
+// its own, a second name of the same file, when the step that removes it
+// failed: removed now.
+int ClearPart(Disk &disk, const Place &part, const Place &back) {
+    FileIdentity partId, backId;
+    if (!IdentifyAt(disk, part, partId) || !IdentifyAt(disk, back, backId) || partId.inode != backId.inode ||
+        partId.device != backId.device)
+        return 0;
+    return disk.Remove(part.folder, part.name, false);
+}
+
 } // namespace
 
 Reverter::Reverter(JournalRun &run, const std::string &journal, const std::optional<std::string> &prefix)
@@ -88,7 +110,8 @@ Reverter::Reverter(JournalRun &run, const std::string &journal, const std::optio
     run.target = target_;
 }
 
-Place Reverter::InTarget(const std::string &path) {
+Place Reverter::InTarget(const std::string &path, int &error) {
+    error = -ENOENT;
     if (!targetFd_.Open() || !IsInside(path, target_)) return {-1, "", path};
     std::string relative = path.substr(target_ == "/" ? 1 : target_.size() + 1);
     size_t slash = relative.rfind('/');
@@ -98,7 +121,10 @@ Place Reverter::InTarget(const std::string &path) {
     if (it == below_.end()) {
         // A level below the target swapped for a link is not followed.
         int fd = TheDisk().OpenFolder(targetFd_.Fd(), dir, true);
-        if (fd < 0) return {-1, "", path};
+        if (fd < 0) {
+            error = fd == -ENOENT || fd == -ENOTDIR || fd == -ELOOP || fd == -EXDEV ? -ENOENT : fd;
+            return {-1, "", path};
+        }
         it = below_.emplace(dir, Folder(TheDisk(), fd)).first;
     }
     return {it->second.Fd(), relative.substr(slash + 1), ShownPath(path)};
@@ -153,15 +179,20 @@ Outcome Reverter::RevertMkdir(const JournalStep &step) {
 Outcome Reverter::RevertScan(const JournalStep &step) {
     Disk &disk = TheDisk();
     FileIdentity there;
-    Place to = InTarget(step.to);
-    if (to.folder >= 0 && IdentifyAt(disk, to, there)) {
+    int error;
+    Place to = InTarget(step.to, error);
+    int r = Look(disk, to, error, there);
+    if (r != 0 && r != -ENOENT) return Failed(-r, step.to);
+    if (r == 0) {
         if (!step.made || there != *step.made)
             return {Result::Left, ShownPath(step.to) + " is not the file this run stored"};
         if (int r = disk.Remove(to.folder, to.name, false); r != 0) return Failed(-r, step.to);
         return {Result::Reverted, "removed page " + ShownPath(step.to)};
     }
-    Place temp = InTarget(step.temp);
-    if (temp.folder < 0 || !IdentifyAt(disk, temp, there) || !TempIsOurs(step)) return {Result::NotDone, ""};
+    Place temp = InTarget(step.temp, error);
+    r = Look(disk, temp, error, there);
+    if (r != 0 && r != -ENOENT) return Failed(-r, step.temp);
+    if (r != 0 || !TempIsOurs(step)) return {Result::NotDone, ""};
     if (int r = disk.Remove(temp.folder, temp.name, false); r != 0) return Failed(-r, step.temp);
     return {Result::Reverted, "removed page " + ShownPath(step.temp)};
 }
@@ -169,20 +200,29 @@ Outcome Reverter::RevertScan(const JournalStep &step) {
 Outcome Reverter::RevertFile(const JournalStep &step) {
     Disk &disk = TheDisk();
     const bool copy = step.kind == StepKind::Copy;
-    Place to = InTarget(step.to);
-    if (Place temp = InTarget(step.temp); temp.folder >= 0 && Exists(step.temp) && TempIsOurs(step))
+    int error, tempError;
+    Place to = InTarget(step.to, error);
+    if (Place temp = InTarget(step.temp, tempError);
+        temp.folder >= 0 && Exists(step.temp) && TempIsOurs(step))
         disk.Remove(temp.folder, temp.name, false);
 
     FileIdentity there, ours, original;
-    bool present = to.folder >= 0 && IdentifyAt(disk, to, there);
+    int r = Look(disk, to, error, there);
+    if (r != 0 && r != -ENOENT) return Failed(-r, step.to);
+    bool present = r == 0;
     std::string refused;
     Place from = InSource(step.from, refused);
-    struct stat st;
-    bool back = from.folder >= 0 && (copy ? disk.StatFollowing(from.folder, from.name, st)
-                                          : disk.Stat(from.folder, from.name, st)) == 0;
-    if (back) original = IdentityOf(st);
+    r = Look(disk, from, -ENOENT, original, copy);
+    if (r != 0 && r != -ENOENT) return Failed(-r, step.from);
+    bool back = r == 0;
     if (!present) {
-        if (copy || back) return {Result::NotDone, ""};
+        if (copy) return {Result::NotDone, ""};
+        if (back) {
+            Place part{from.folder, PartName(from.name),
+                       ShownPath(Parent(step.from) + "/" + PartName(from.name))};
+            if (int r = ClearPart(disk, part, from); r != 0) return Failed(-r, part.shown);
+            return {Result::NotDone, ""};
+        }
         if (!refused.empty())
             return {Result::Blocked, "cannot look for " + ShownPath(step.from) + ": " + refused};
         return {Result::Left, ShownPath(step.to) + " is gone, and " + ShownPath(step.from) + " is not back"};
@@ -201,12 +241,7 @@ Outcome Reverter::RevertFile(const JournalStep &step) {
         // An undo across file systems stopped after its copy took the old
         // name, before the stored file was removed: the page is back.
         if (SameContent(disk, from, to)) {
-            // Stopped before even its temporary name went: a second name of
-            // the file now back.
-            FileIdentity partId, backId;
-            if (IdentifyAt(disk, part, partId) && IdentifyAt(disk, from, backId) &&
-                partId.inode == backId.inode && partId.device == backId.device)
-                disk.Remove(part.folder, part.name, false);
+            if (int r = ClearPart(disk, part, from); r != 0) return Failed(-r, part.shown);
             if (int r = disk.Remove(to.folder, to.name, false); r != 0) return Failed(-r, step.to);
             return {Result::Reverted, ShownPath(step.to) + " -> " + ShownPath(step.from)};
         }
@@ -222,6 +257,7 @@ Outcome Reverter::RevertFile(const JournalStep &step) {
                     "cannot put " + ShownPath(step.to) + " back: " + ShownPath(step.from) + " exists"};
         return {Result::Blocked, "cannot put " + ShownPath(step.to) + " back: " + failure.Words()};
     }
+    if (int r = ClearPart(disk, part, from); r != 0) return Failed(-r, part.shown);
     return {Result::Reverted, ShownPath(step.to) + " -> " + ShownPath(step.from)};
 }
 

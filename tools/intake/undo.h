@@ -43,8 +43,9 @@ private:
     Outcome RevertScan(const JournalStep &step);
     Outcome RevertFile(const JournalStep &step);
     // A name in the target, relative to its handle; folder -1 when the
-    // folder that holds it cannot be opened.
-    Place InTarget(const std::string &path);
+    // folder that holds it cannot be opened, error then -ENOENT when it is
+    // gone (or no folder) or the failure.
+    Place InTarget(const std::string &path, int &error);
     // A name in one of the run's source folders; its words when that
     // folder is not the one the run took files from.
     Place InSource(const std::string &path, std::string &words);
