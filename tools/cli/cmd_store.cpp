@@ -146,11 +146,12 @@ Plan PlanPages(Job &job, PathList sources, Side side) {
 
 // A taken name stops the run before anything moves.
 void RefuseTaken(Job &job, const Plan &plan, bool copy) {
+    FreeNames free;
     for (size_t i = 0; i < plan.size(); ++i) {
         Page page = plan.At(i);
         // The composed names only where the temporary one matters.
         Names names = copy ? job.Compose(page.source, page.side) : Names{page.file, page.file, ""};
-        switch (NameFree(names, copy)) {
+        switch (free.Check(names, copy)) {
         case NameFault::kTaken:
             throw ToolError(kExitFile, "store: name taken: " + page.file +
                                            " exists; it would be the name of " + page.source +
@@ -278,7 +279,7 @@ int RunStore(const StoreOptions &o) {
     job.extension = KeptExtension(job.context, o.naming, start);
     if (o.continueNumbering && !inferred)
         start = ContinueFrom([&](Side side) { return job.Compose(sources[0], side); }, job.batch, job.duplex,
-                             start, "store --continue", kFirstSheetRemedy);
+                             start, "store --continue", kFirstSheetRemedy, job.extension.On());
     std::vector<std::string> folders = SourceFolders(sources);
     Plan plan = PlanPages(job, std::move(sources), start);
     RefuseTaken(job, plan, o.copy);

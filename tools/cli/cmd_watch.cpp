@@ -119,6 +119,7 @@ void Watch::SetUpNaming() {
     }
     folder_ = RunFolder(context_, o_.naming, true);
     side_ = InferFromTarget(context_, o_.naming, "watch", "give the schema with -s");
+    extension_ = KeptExtension(context_, o_.naming, side_);
 }
 
 // Numbering always carries on what the target holds. Where the names take
@@ -127,13 +128,9 @@ void Watch::SetUpNaming() {
 Side Watch::StartSide() {
     if (inferred_) return side_;
     auto compose = [&](Side side) { return context_.Compose(o_.naming.batch, o_.naming.root, side); };
-    if (extension_.On()) {
-        std::string dir = compose({1, false}).dir;
-        std::vector<std::string> names = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
-        if (!names.empty()) extension_.For(context_, names.back());
-    }
     return ContinueFrom(compose, o_.naming.batch, duplex_, {1, false}, "watch",
-                        "take the files that break it out of the target, or watch into another one");
+                        "take the files that break it out of the target, or watch into another one",
+                        extension_.On());
 }
 
 void Watch::Observe(const std::string &name, bool closed) {

@@ -29,6 +29,32 @@ NameFault NameFree(const Names &names, bool checkTemp) {
     return NameFault::kNone;
 }
 
+NameFault FreeNames::Check(const Names &names, bool checkTemp) {
+    if (Taken(names.file)) return NameFault::kTaken;
+    if (checkTemp && Taken(TempName(names))) return NameFault::kTempTaken;
+    return NameFault::kNone;
+}
+
+bool FreeNames::Taken(const std::string &path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    auto it = listed_.find(dir);
+    if (it == listed_.end()) {
+        if (listed_.size() >= 16) listed_.clear();
+        std::unordered_set<std::string> names;
+        Disk &disk = TheDisk();
+        int fd = disk.OpenFolder(kHere, dir + "/.", false);
+        if (fd >= 0) {
+            disk.List(fd, [&](const std::string &name) { names.insert(name); });
+            disk.Close(fd);
+        } else if (fd != -ENOENT && fd != -ENOTDIR) {
+            return Exists(path); // a folder we cannot list: ask for the name
+        }
+        it = listed_.emplace(dir, std::move(names)).first;
+    }
+    return it->second.count(path.substr(slash + 1)) != 0;
+}
+
 namespace {
 
 std::string JournalOf(const std::optional<std::string> &journal, const std::string &folder) {

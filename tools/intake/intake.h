@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "tools/disk/disk.h"
@@ -39,6 +40,17 @@ using NoteSink = std::function<void(const std::string &)>;
 enum class NameFault { kNone, kEmpty, kOutside, kTaken, kTempTaken };
 NameFault NameShape(const Containment &target, const Names &names);
 NameFault NameFree(const Names &names, bool checkTemp);
+
+// NameFree for the pages of a whole run: each folder is listed once, not a
+// name looked up one by one.
+class FreeNames {
+public:
+    NameFault Check(const Names &names, bool checkTemp);
+
+private:
+    bool Taken(const std::string &path);
+    std::map<std::string, std::unordered_set<std::string>> listed_;
+};
 
 class Intake {
 public:

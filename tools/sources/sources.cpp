@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "tools/disk/files.h"
@@ -156,7 +157,15 @@ std::vector<std::string> ListSourceFolder(const std::string &folder) {
 
 void CheckSources(const PathList &sources, bool copy, const char *command) {
     const std::string prefix = std::string(command) + ": ";
-    std::map<std::pair<dev_t, ino_t>, size_t> seen;
+    // Every file's identity and place, sorted once at the end: a flat
+    // table, small beside a tree's node for each of a million pages.
+    struct Seen {
+        dev_t device;
+        ino_t inode;
+        size_t index;
+    };
+    std::vector<Seen> seen;
+    seen.reserve(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
         const std::string source = sources.At(i);
         struct stat link, st;
@@ -175,11 +184,18 @@ void CheckSources(const PathList &sources, bool copy, const char *command) {
             throw ToolError(kExitUsage, prefix + source +
                                             " is a symbolic link: a move would store the link, not the page; "
                                             "use --copy to store a copy of the file it points to");
-        auto [at, fresh] = seen.emplace(std::pair(st.st_dev, st.st_ino), i);
-        if (!fresh)
-            throw ToolError(kExitUsage, prefix + sources.At(at->second) + " and " + source +
-                                            " are the same file; name every page once");
+        seen.push_back({st.st_dev, st.st_ino, i});
     }
+    std::sort(seen.begin(), seen.end(), [](const Seen &a, const Seen &b) {
+        return std::tie(a.device, a.inode, a.index) < std::tie(b.device, b.inode, b.index);
+    });
+    auto twice = std::adjacent_find(seen.begin(), seen.end(), [](const Seen &a, const Seen &b) {
+        return a.device == b.device && a.inode == b.inode;
+    });
+    if (twice != seen.end())
+        throw ToolError(kExitUsage, prefix + sources.At(twice->index) + " and " +
+                                        sources.At((twice + 1)->index) +
+                                        " are the same file; name every page once");
 }
 
 std::vector<std::string> SourceFolders(const PathList &sources) {
