@@ -91,7 +91,7 @@ private:
     Side StartSide();
     void Observe(const std::string &name, bool closed);
     bool TakeReady(bool &pending, Clock::duration &wait);
-    void Take(const std::string &name);
+    void Take(const std::string &name, const FileIdentity &identity);
 
     const WatchOptions &o_;
     Context context_;
@@ -178,13 +178,13 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
             Out().Error("watch: skipped " + path + ": not a regular file (a link or a device)");
             continue;
         }
-        Take(name);
+        Take(name, IdentityOf(st));
         took = true;
     }
     return took;
 }
 
-void Watch::Take(const std::string &name) {
+void Watch::Take(const std::string &name, const FileIdentity &identity) {
     const std::string source = o_.inbox + "/" + name;
     extension_.For(context_, name);
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side_);
@@ -203,7 +203,7 @@ void Watch::Take(const std::string &name) {
         Stop("name taken: " + names.file + " exists; it would be the name of " + source);
     intake_->MakeFolder(context_, names);
     FileFailure failure;
-    if (!intake_->Take(source, names, false, failure)) {
+    if (!intake_->Take(source, &identity, names, false, failure)) {
         // The file alone is at fault when it went or cannot be read; a
         // target that refuses one file refuses every later one.
         if (failure.path == source && failure.error != EXDEV) {

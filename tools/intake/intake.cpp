@@ -176,7 +176,8 @@ Place Intake::PlaceOf(const std::string &name, FileFailure &failure) {
     return {it->second.Fd(), relative.substr(slash + 1), name};
 }
 
-bool Intake::Take(const std::string &source, const Names &names, bool copy, FileFailure &failure) {
+bool Intake::Take(const std::string &source, const FileIdentity *known, const Names &names, bool copy,
+                  FileFailure &failure) {
     Disk &disk = TheDisk();
     std::string absolute = AbsolutePath(source);
     size_t slash = absolute.rfind('/');
@@ -194,18 +195,23 @@ bool Intake::Take(const std::string &source, const Names &names, bool copy, File
     FileIdentity identity;
     bool follow = copy; // a link named for a copy is copied from what it leads to
     struct stat st;
-    int r = follow ? disk.StatFollowing(from.folder, from.name, st) : disk.Stat(from.folder, from.name, st);
-    if (r != 0) {
-        failure = {-r, source};
-        return false;
+    if (known) {
+        identity = *known;
+    } else {
+        int r =
+            follow ? disk.StatFollowing(from.folder, from.name, st) : disk.Stat(from.folder, from.name, st);
+        if (r != 0) {
+            failure = {-r, source};
+            return false;
+        }
+        // Checked again where it is taken: what was a file when the run was
+        // planned may since be a link.
+        if (!S_ISREG(st.st_mode)) {
+            failure = {EINVAL, source};
+            return false;
+        }
+        identity = IdentityOf(st);
     }
-    // Checked again where it is taken: what was a file when the run was
-    // planned may since be a link.
-    if (!S_ISREG(st.st_mode)) {
-        failure = {EINVAL, source};
-        return false;
-    }
-    identity = IdentityOf(st);
     JournalWriter &journal = Journal();
     size_t step =
         journal.Step(copy ? StepKind::Copy : StepKind::Move, source, names.file, TempName(names), identity);

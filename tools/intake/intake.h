@@ -82,7 +82,10 @@ public:
     // Moves or copies source, a file in one of the source folders, to the
     // page's name, journalled first, every step relative to the folders
     // opened. False with the failure when it fails.
-    bool Take(const std::string &source, const Names &names, bool copy, FileFailure &failure);
+    // known is the source's identity when the caller looked at it already
+    // (undo checks every step's, so a file swapped since is left alone).
+    bool Take(const std::string &source, const FileIdentity *known, const Names &names, bool copy,
+              FileFailure &failure);
     bool Begun() const { return journal_ != nullptr; }
 
     // The page's folder, made through the library and journalled first
