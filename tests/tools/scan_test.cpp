@@ -536,6 +536,7 @@ TEST_F(ScanTest, DuplexSheetIsStoredWholeOrNotAtAll) {
     ToolRun run = WaitToolFor(StartTool({FeederArgs(kDuplex, {"--duplex", "--pages", "4"}), dir_, env, ""}),
                               dir_, kBound);
     EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("while scanning sheet 2 back; 2 sides stored"));
     EXPECT_EQ(Files(), (std::set<std::string>{"scans/0001/SCAN0001.tif", "scans/0001/SCAN0002.tif"}));
     run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "2", "--continue"}));
     ASSERT_EQ(run.status, 0) << run.err;
