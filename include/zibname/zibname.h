@@ -57,6 +57,14 @@
 #endif
 /** @endcond */
 
+/** Bytes of a name or path buffer: 260 characters and the terminator. */
+#define ZIBNAME_NAME_SIZE 261
+/** Bytes of a variable list as read from its tag, the terminator included. */
+#define ZIBNAME_VARIABLE_LIST_SIZE 256
+/** Bytes of a whole schema text, or of the variable callback's output, the
+    terminator included. */
+#define ZIBNAME_SCHEMA_SIZE 1024
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -179,6 +179,13 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
 
+    // Each run writes a journal file of its own into the target.
+    bool HasJournal(const std::string &folder) const {
+        std::error_code ignored;
+        for (const auto &entry : fs::directory_iterator(Path(folder), ignored))
+            if (entry.path().filename().string().rfind(".zibname-journal.", 0) == 0) return true;
+        return false;
+    }
     std::vector<std::pair<std::string, std::string>> Env() const {
         // SANE's test backend cancels its reader thread at the end of every
         // page; when the cancel lands before the thread has freed its buffer,
@@ -402,7 +409,7 @@ TEST_F(ScanTest, ContinueWithoutASchemaInfersIt) {
                                   "--timeout", "10", "--pages", "1",        "--continue"};
     run = Scan(args, [&] { fs::remove(Path("scans/SCAN0003.tif")); });
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("inferred the schema SCAN%04ld.tif, p from the 2 names in scans\n"));
+    EXPECT_THAT(run.out, HasSubstr("inferred the schema SCAN%04ld, p from the 2 names in scans\n"));
     EXPECT_THAT(run.out, HasSubstr("sheet 3 front -> scans/SCAN0003.tif\n"));
     EXPECT_EQ(Files(),
               (std::set<std::string>{"scans/SCAN0001.tif", "scans/SCAN0002.tif", "scans/SCAN0003.tif"}));
@@ -495,6 +502,98 @@ TEST_F(ScanTest, KilledOrInterruptedScanLeavesNoPartialPage) {
     EXPECT_FALSE(Has("scans"));
 }
 
+// A killed scan leaves its page under the temporary name; the next
+// --continue removes it (the journal proves it the killed run's) and scans
+// that side again.
+TEST_F(ScanTest, ContinueClearsTheKilledScansPartialPage) {
+    ToolRun run = Scan(ScanArgs("$$$$####;", {"--pages", "1"}), [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> slow =
+        ScanArgs("$$$$####;", {"--continue", "--option", "mode=Color", "--option", "resolution=150",
+                               "--option", "read-delay=true", "--option", "read-delay-duration=100000"});
+    int pid = StartTool({slow, dir_, Env(), ""});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBound);
+    while (!Has("scans/SCAN0002") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Has("scans/SCAN0002")) << "the slow page never began";
+    kill(pid, SIGKILL);
+    WaitToolFor(pid, dir_, kBound);
+    ASSERT_TRUE(Has("scans/SCAN0002"));
+
+    run = Run(ScanArgs("$$$$####;", {"--continue", "--pages", "1"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("removed scans/SCAN0002, the partial copy of a run that was stopped\n"));
+    EXPECT_FALSE(Has("scans/SCAN0002"));
+    EXPECT_TRUE(Has("scans/SCAN0002.tif"));
+}
+
+// In duplex a sheet is stored whole or not at all: a back that cannot be
+// stored takes its front with it, and --continue starts again at the
+// sheet's front, as a duplex feeder scans it.
+TEST_F(ScanTest, DuplexSheetIsStoredWholeOrNotAtAll) {
+    auto env = Env();
+    env.push_back({"ZIBNAME_TOOL_DISK", "fail:4:openfile"}); // the partial page of sheet 2 back
+    ToolRun run = WaitToolFor(StartTool({FeederArgs(kDuplex, {"--duplex", "--pages", "4"}), dir_, env, ""}),
+                              dir_, kBound);
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("while scanning sheet 2 back; 2 sides stored"));
+    EXPECT_EQ(Files(), (std::set<std::string>{"scans/0001/SCAN0001.tif", "scans/0001/SCAN0002.tif"}));
+    run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "2", "--continue"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("continuing the 2 names in scans/0001 at sheet 2 front\n"));
+    EXPECT_EQ(Files(), (std::set<std::string>{"scans/0001/SCAN0001.tif", "scans/0001/SCAN0002.tif",
+                                              "scans/0001/SCAN0003.tif", "scans/0001/SCAN0004.tif"}));
+}
+
+// Every disk step of a duplex scan, failed and then killed in turn: the
+// undo that follows removes every page the run stored and any partial page,
+// and leaves nothing else behind.
+TEST_F(ScanTest, EveryDiskStepFailedOrKilledLeavesNothingAfterUndo) {
+    for (const char *what : {"fail", "kill"}) {
+        long points = 0;
+        for (long n = 1;; n = n < 30 ? n + 1 : n + n / 4) {
+            SCOPED_TRACE(std::string(what) + " at disk call " + std::to_string(n));
+            std::error_code ignored;
+            fs::remove_all(Path("scans"), ignored);
+            auto env = Env();
+            env.push_back({"ZIBNAME_TOOL_DISK", std::string(what) + ":" + std::to_string(n)});
+            ToolRun run = WaitToolFor(
+                StartTool({FeederArgs(kDuplex, {"--duplex", "--pages", "2"}), dir_, env, ""}), dir_, kBound);
+            if (run.status == kTimedOut) continue; // the test device hung: not this point's doing
+            if (run.err.find("zibname-test: ") == std::string::npos) {
+                EXPECT_EQ(run.status, 0) << run.err;
+                break;
+            }
+            ++points;
+            ToolRun undo = Run({"undo", "-p", "scans"});
+            if (undo.status != 0) { // the run failed before its journal began
+                EXPECT_THAT(undo.err, HasSubstr("no store run")) << undo.err;
+            }
+            EXPECT_EQ(Files(), std::set<std::string>{});
+            if (HasFailure()) return;
+            ASSERT_LT(n, 1000);
+        }
+        std::printf("scan, %s: %ld points\n", what, points);
+    }
+}
+
+// A scan set up by a profile stores, locks and journals in the profile's
+// target, where a store into it meets the lock and undo -p finds the run.
+TEST_F(ScanTest, ProfileScanHoldsItsTarget) {
+    ToolRun run = Run({"save", "job.ini", "-s", "$$$$####", "-r", "SCAN", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Run({"scan", "--profile", "job.ini", "--device", "test:0", "--timeout", "10", "--pages", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has("scans/SCAN0001.tif"));
+    EXPECT_TRUE(HasJournal("scans"));
+    EXPECT_TRUE(Has("scans/.zibname-lock"));
+    EXPECT_FALSE(HasJournal("."));
+    EXPECT_FALSE(Has(".zibname-lock"));
+    run = Run({"undo", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Has("scans/SCAN0001.tif"));
+}
+
 // A wrong option stops the run before anything is scanned or created, and
 // names what the device would take.
 TEST_F(ScanTest, InvalidOptionListsTheValidValues) {
@@ -533,8 +632,14 @@ TEST_F(ScanTest, TakenNameStopsBeforeThePageIsFed) {
     ToolRun run = Run(ScanArgs("$$$$####", {}));
     EXPECT_EQ(run.status, 4);
     EXPECT_THAT(run.err, HasSubstr("name taken: scans/SCAN0001.tif exists while scanning sheet 1 front"));
+    EXPECT_THAT(run.err, HasSubstr("; to carry on after the names there, use --continue"));
     EXPECT_EQ(ReadFile(Path("scans/SCAN0001.tif")), "older");
-    EXPECT_FALSE(Has("scans/.zibname-journal"));
+    EXPECT_FALSE(HasJournal("scans"));
+    // --continue finds the start itself: a start given as well is refused.
+    run = Run(ScanArgs("$$$$####", {"--continue", "--first-sheet", "5"}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("--continue"));
+    EXPECT_FALSE(HasJournal("scans"));
 
     run = Run(ScanArgs("..\\$$$$####", {}));
     EXPECT_EQ(run.status, 1);

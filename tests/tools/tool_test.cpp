@@ -445,8 +445,8 @@ TEST_F(ToolTest, ProfileRunJournalsInItsTarget) {
     ASSERT_EQ(Tool({"save", "job.ini", "-s", "$$$$##", "-r", "S", "-p", "scans"}).status, 0);
     ToolRun run = Tool({"store", "--profile", "job.ini", "pages"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Has("scans/.zibname-journal"));
-    EXPECT_FALSE(Has(".zibname-journal"));
+    EXPECT_NE(Journal("scans"), "");
+    EXPECT_EQ(Journal("."), "");
     run = Tool({"undo", "-p", "scans"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
@@ -499,6 +499,15 @@ TEST_F(ToolTest, NamesStayInsideTheTarget) {
         run = Tool(args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(JsonLines(run.out).at(0)["outside"]["count"], 6);
+
+        // watch takes the same names from its inbox.
+        args = {"watch", "--once", "--settle", "0", "-s", row.schema, "-r", "S", "-p", "deep/scans", "pages"};
+        if (!row.suffix.empty()) args.insert(args.end(), {"--suffix", row.suffix});
+        run = Tool(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr("leaves the target folder deep/scans; pages/page1.pgm stays"));
+        EXPECT_EQ(Files().size(), 2u);
+        EXPECT_TRUE(Has("pages/page1.pgm"));
     }
     // Without a prefix the current folder is the target.
     EXPECT_EQ(Tool({"store", "-s", "../$$##", "-r", "S", "pages"}).status, 1);
@@ -586,6 +595,48 @@ TEST_F(ToolTest, ContinueInfersAndExplains) {
 // alike; a watch into names with extensions gives each file its own, as
 // store does; and a series that breaks is explained in the words of the
 // command that met it.
+// --continue finds the series under the batch folders of the documented
+// example, and across file types: each page keeps its extension, which is
+// no part of the series.
+TEST_F(ToolTest, ContinueFindsTheSeriesInBatchFoldersAndAcrossTypes) {
+    for (int i = 1; i <= 3; ++i)
+        Write("pages/p" + std::to_string(i) + ".tif", "page " + std::to_string(i));
+    Write("more/m1.tif", "more 1");
+    ToolRun run = Tool({"store", "-s", kDuplex, "-r", "SCAN", "-p", "scans", "--suffix", ".tif", "pages/"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Tool({"store", "--continue", "-p", "scans", "more/"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("scans/0001/SCAN0004.tif"), "more 1");
+
+    struct Row {
+        const char *label;
+        std::vector<std::string> target, sources, schema; // schema empty: inferred
+        const char *stored;
+    } rows[] = {
+        {"tif pages, then png images", {"SCAN0001.tif", "SCAN0002.tif"}, {"a.png"}, {}, "SCAN0003.png"},
+        {"mixed output", {"SCAN0001.tif", "SCAN0002.png"}, {"a.tif"}, {}, "SCAN0003.tif"},
+        {"a schema given",
+         {"SCAN0001.tif", "SCAN0002.tif"},
+         {"a.png"},
+         {"-s", "$$$$####", "-r", "SCAN"},
+         "SCAN0003.png"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        Folder f;
+        for (const std::string &name : row.target)
+            f.Write("t/" + name, name);
+        for (const std::string &name : row.sources)
+            f.Write("in/" + name, "new " + name);
+        std::vector<std::string> args{"store", "--continue", "-p", "t"};
+        args.insert(args.end(), row.schema.begin(), row.schema.end());
+        args.push_back("in");
+        run = RunTool({args, f.dir(), {}, ""});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(f.Read(std::string("t/") + row.stored), "new " + row.sources.front());
+    }
+}
+
 TEST_F(ToolTest, ContinueAfterASingleName) {
     Write("scans/SCAN0001.pdf", "first");
     Write("more/page1.pdf", "page 1");
@@ -660,10 +711,11 @@ TEST_F(ToolTest, InterruptedJsonHasALineForEveryStoredPage) {
 TEST_F(ToolTest, DamagedJournalIsReported) {
     Pages("pages", 1);
     ASSERT_EQ(Tool(StoreArgs({"pages"})).status, 0);
-    Write("scans/.zibname-journal", Read("scans/.zibname-journal") + "undone x\n");
+    const std::string journal = Journal("scans");
+    Write(journal, Read(journal) + "undone x\n");
     ToolRun run = Tool({"undo", "-p", "scans"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_THAT(run.err, HasSubstr("zibname: the journal scans/.zibname-journal is damaged at line "));
+    EXPECT_THAT(run.err, HasSubstr("zibname: the journal " + journal + " is damaged at line "));
     EXPECT_THAT(run.err, HasSubstr(": \"x\" is not a number; nothing was changed\n"));
     EXPECT_TRUE(Has("scans/0001/SCAN0001.pgm"));
 }

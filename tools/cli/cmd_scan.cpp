@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -20,8 +21,10 @@
 #include "tools/base/signals.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
+#include "tools/disk/disk.h"
 #include "tools/disk/files.h"
 #include "tools/intake/containment.h"
+#include "tools/intake/intake.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/target_dir.h"
 #include "tools/ledger/journal.h"
@@ -68,26 +71,24 @@ bool HasExtension(const std::string &file) {
     return dot != std::string::npos && dot != 0;
 }
 
-// Where a page is written before it takes its name: the temporary name,
-// unless the schema gives it the file's own name.
-std::string PartialName(const Names &names) {
-    return names.temp == names.file ? names.file + ".part" : names.temp;
+// The disk calls of a page, through the disk seam; each sets errno as the
+// system call would.
+bool Succeeded(int r) {
+    if (r < 0) errno = -r;
+    return r >= 0;
 }
 
 // Gives the page its final name, never replacing a file.
 bool RenameNoReplace(const std::string &from, const std::string &to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (link(from.c_str(), to.c_str()) != 0) return false;
-    unlink(from.c_str());
-    return true;
+    return Succeeded(TheDisk().Rename(kHere, from, kHere, to));
 }
 
 bool SyncDirectory(const std::string &dir) {
-    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fsync(fd) == 0;
-    close(fd);
+    Disk &disk = TheDisk();
+    int fd = disk.OpenFolder(kHere, (dir.empty() ? "." : dir) + "/.", false);
+    if (!Succeeded(fd)) return false;
+    bool ok = Succeeded(disk.Sync(fd));
+    disk.Close(fd);
     return ok;
 }
 
@@ -95,8 +96,8 @@ bool SyncDirectory(const std::string &dir) {
 class PartialFile {
 public:
     PartialFile(Device &device, const std::string &path) : device_(device), path_(path) {
-        fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0) throw ToolError(kExitFile, "scan: " + FileFailure{errno, path}.Words());
+        fd_ = TheDisk().OpenFile(kHere, path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd_ < 0) throw ToolError(kExitFile, "scan: " + FileFailure{-fd_, path}.Words());
         device_.SetPartialFile(path);
     }
     ~PartialFile() {
@@ -197,11 +198,20 @@ struct Stored {
     int width = 0, height = 0, depth = 0, channels = 0;
 };
 
+// The front of a duplex sheet, whole under its partial name until its back
+// is: a sheet is stored whole or not at all.
+struct Held {
+    Stored page;
+    std::string partial;
+};
+
 // A whole page still under its partial name, and what became of it.
 struct Finishing {
     Stored page;
     int fd = -1;
     std::string partial;
+    bool hold = false;         // a duplex front: synced and journalled, not named yet
+    std::optional<Held> front; // a back's front, named just before it
     JournalWriter *journal = nullptr;
     size_t step = 0; // its entry in the journal
     std::string journalPath;
@@ -217,12 +227,14 @@ Finishing Finish(Finishing job) {
         job.error = errno;
         job.path = path;
         unlink(job.partial.c_str());
+        if (job.front) unlink(job.front->partial.c_str());
         return job;
     };
-    bool synced = fsync(job.fd) == 0;
+    Disk &disk = TheDisk();
+    bool synced = Succeeded(disk.Sync(job.fd));
     struct stat st {};
-    bool known = fstat(job.fd, &st) == 0;
-    if (close(job.fd) != 0 || !synced || !known) return fail(job.partial);
+    bool known = synced && Succeeded(disk.StatOpen(job.fd, st));
+    if (!Succeeded(disk.Close(job.fd)) || !synced || !known) return fail(job.partial);
     // The journal's lines for the page, with what undo will know it by, are
     // on disk before the page has its name.
     try {
@@ -231,7 +243,15 @@ Finishing Finish(Finishing job) {
     } catch (const ToolError &) {
         return fail(job.journalPath);
     }
+    if (job.hold) return job;
+    if (job.front && !RenameNoReplace(job.front->partial, job.front->page.names.file))
+        return fail(job.front->page.names.file);
     if (!RenameNoReplace(job.partial, job.page.names.file)) return fail(job.page.names.file);
+    if (job.front && job.front->page.names.dir != job.page.names.dir &&
+        !SyncDirectory(job.front->page.names.dir)) {
+        job.error = errno;
+        job.path = job.front->page.names.dir;
+    }
     if (!SyncDirectory(job.page.names.dir)) {
         job.error = errno;
         job.path = job.page.names.dir;
@@ -253,13 +273,15 @@ private:
     void ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, Progress &progress,
                              uint64_t &done);
     void OpenJournal();
-    [[noreturn]] void Stop(int status, const std::string &what, Side side);
+    [[noreturn]] void Stop(int status, const std::string &what, Side side, const std::string &remedy = "");
     [[noreturn]] void DeviceStop(const DeviceFault &fault, Side side);
     std::string Done() const;
     void Print(const Stored &page) const;
     void Collect();
     void CollectAfterFailure();
-    size_t Scanned() const { return stored_.size() + (finishing_.valid() ? 1 : 0); }
+    size_t Scanned() const { return stored_.size() + (finishing_.valid() ? inFlight_ : 0) + (held_ ? 1 : 0); }
+    // Removes a duplex front whose back will not come; true when there was one.
+    bool DropHeld();
 
     const ScanOptions &o_;
     ImageFormat format_ = ImageFormat::kTiff;
@@ -268,13 +290,14 @@ private:
     bool inferred_ = false;
     std::unique_ptr<SaneLibrary> sane_;
     std::unique_ptr<Device> device_;
-    std::optional<PreparedTarget> target_; // locked from the first page on
-    std::unique_ptr<JournalWriter> journal_;
+    std::unique_ptr<Intake> intake_;   // the target locked from the start
+    JournalWriter *journal_ = nullptr; // the intake's, from the first page on
     std::string journalPath_;
-    std::string lastDir_;
     double xDpi_ = 0, yDpi_ = 0;
     std::vector<Stored> stored_;
     std::future<Finishing> finishing_; // the page before the one being scanned
+    std::optional<Held> held_;         // a duplex front waiting for its back
+    size_t inFlight_ = 0;              // the sides finishing_ names: 1, or 2 with a front
     std::vector<unsigned char> buffer_ = std::vector<unsigned char>(1 << 18);
 };
 
@@ -287,10 +310,17 @@ void ScanRun::Prepare() {
     if (inferred_ && o_.duplex)
         throw ToolError(kExitUsage, "scan --continue: a series inferred from the target numbers every page "
                                     "as a front; give the schema with -s to scan duplex");
+    auto holdTarget = [&] {
+        intake_ = std::make_unique<Intake>("scan", RunFolder(context_, o_.naming, inferred_), o_.journal,
+                                           [](const std::string &note) { Out().Note(note); });
+        journalPath_ = intake_->JournalPath();
+    };
     if (inferred_) {
+        holdTarget();
         start_ = InferFromTarget(context_, o_.naming, "scan --continue", "give the schema with -s");
     } else {
         context_.Apply(o_.naming);
+        holdTarget();
         start_ = {o_.firstSheet, false};
     }
     // A schema without an extension takes the format's.
@@ -303,7 +333,6 @@ void ScanRun::Prepare() {
         context_.TryCompose(o_.naming.batch, o_.naming.root, {start_.sheet, true}, back) != ZIBNAME_OK)
         throw ToolError(kExitUsage, "scan: the schema names no back sides (it is single-sided); scan without "
                                     "--duplex");
-    journalPath_ = JournalPath(o_.journal, o_.naming.prefix);
 
     sane_ = std::make_unique<SaneLibrary>();
     device_ = std::make_unique<Device>(*sane_, o_.device.value_or(""), std::chrono::seconds(o_.timeout));
@@ -317,16 +346,7 @@ void ScanRun::Prepare() {
 
 // The journal begins with the first page, so that a run that stores
 // nothing leaves the last run's entries for undo.
-void ScanRun::OpenJournal() {
-    if (journal_) return;
-    std::string folder = o_.naming.prefix.value_or("");
-    target_.emplace(folder.empty() ? "." : folder, FolderWords(folder), "scan");
-    journal_ = std::make_unique<JournalWriter>(journalPath_);
-    journal_->Begin(folder.empty() ? "." : folder, {});
-    target_->Keep();
-    for (const std::string &level : target_->NewLevels())
-        journal_->Mkdir(level);
-}
+void ScanRun::OpenJournal() { journal_ = &intake_->Journal(); }
 
 std::string ScanRun::Done() const {
     std::string text =
@@ -346,12 +366,27 @@ void ScanRun::Collect() {
         throw ToolError(kExitFile,
                         "scan: " + what + " while storing sheet " + done.page.side.Label() + "; " + Done());
     }
+    if (done.hold) {
+        held_ = Held{done.page, done.partial};
+        return;
+    }
+    if (done.front) {
+        stored_.push_back(done.front->page);
+        Print(stored_.back());
+    }
     stored_.push_back(done.page);
     Print(stored_.back());
     if (done.error != 0) {
         if (device_) device_->Cancel();
         throw ToolError(kExitFile, "scan: " + FileFailure{done.error, done.path}.Words() + "; " + Done());
     }
+}
+
+bool ScanRun::DropHeld() {
+    if (!held_) return false;
+    unlink(held_->partial.c_str());
+    held_.reset();
+    return true;
 }
 
 // A page that was whole before a failure still takes its name; should that
@@ -363,20 +398,24 @@ void ScanRun::CollectAfterFailure() {
     }
 }
 
-void ScanRun::Stop(int status, const std::string &what, Side side) {
+void ScanRun::Stop(int status, const std::string &what, Side side, const std::string &remedy) {
     Collect();
     device_->Cancel();
-    throw ToolError(status, "scan: " + what + " while scanning sheet " + side.Label() + "; " + Done());
+    throw ToolError(status, "scan: " + what + " while scanning sheet " + side.Label() + "; " + Done() +
+                                (remedy.empty() ? "" : "; " + remedy));
 }
 
 void ScanRun::DeviceStop(const DeviceFault &fault, Side side) {
     if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
     Collect();
     device_->Cancel();
-    std::string how = fault.status == SANE_STATUS_JAMMED       ? "clear the jam, put the page back and run"
-                      : fault.status == SANE_STATUS_COVER_OPEN ? "close the cover and run"
-                      : fault.status == SANE_STATUS_NO_DOCS    ? "load the feeder and run"
-                                                               : "once the scanner works, run";
+    // A jam on a back drops the sheet's front too: the sheet goes in again.
+    std::string how =
+        fault.status == SANE_STATUS_JAMMED
+            ? std::string("clear the jam, put the ") + (o_.duplex ? "sheet" : "page") + " back and run"
+        : fault.status == SANE_STATUS_COVER_OPEN ? "close the cover and run"
+        : fault.status == SANE_STATUS_NO_DOCS    ? "load the feeder and run"
+                                                 : "once the scanner works, run";
     throw ToolError(kExitDevice, "scan: " + fault.Words() + " while scanning sheet " + side.Label() + "; " +
                                      Done() + "; " + how + " the same command with --continue to go on");
 }
@@ -454,13 +493,26 @@ void ScanRun::ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, 
 bool ScanRun::ScanPage(Side side) {
     if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side);
-    std::string partial = PartialName(names);
+    std::string partial = TempName(names);
     // A name outside the target or a taken one stops the run before the
     // page is fed.
-    if (!Containment(TargetFolder(context_)).Inside(names.file))
+    switch (NameShape(intake_->Target(), names)) {
+    case NameFault::kEmpty:
+        Stop(kExitInvalidName, "no file name (\"" + names.file + "\")", side);
+    case NameFault::kOutside:
         Stop(kExitInvalidName, "the name " + names.file + " leaves the target folder", side);
-    if (Exists(names.file)) Stop(kExitFile, "name taken: " + names.file + " exists", side);
-    if (Exists(partial)) Stop(kExitFile, "temporary name taken: " + partial + " exists", side);
+    default:
+        break;
+    }
+    switch (NameFree(names, true)) {
+    case NameFault::kTaken:
+        Stop(kExitFile, "name taken: " + names.file + " exists", side,
+             o_.continueNumbering ? "" : "to carry on after the names there, use --continue");
+    case NameFault::kTempTaken:
+        Stop(kExitFile, "temporary name taken: " + partial + " exists", side);
+    default:
+        break;
+    }
 
     DeviceFault fault;
     SANE_Status status = device_->Start(fault);
@@ -488,10 +540,17 @@ bool ScanRun::ScanPage(Side side) {
         Stop(kExitDevice, "the scanner announced a page of no size", side);
 
     OpenJournal();
-    if (names.dir != lastDir_) MakeDirectory(context_, *journal_, names.dir, "scan");
-    lastDir_ = names.dir;
+    intake_->MakeFolder(context_, names);
     size_t step = journal_->Scan(partial, names.file);
-    PartialFile file(*device_, partial);
+    // The scanner has started the page: a page that cannot be written
+    // cancels it, as any other stop does.
+    std::optional<PartialFile> opened;
+    try {
+        opened.emplace(*device_, partial);
+    } catch (const ToolError &e) {
+        Stop(kExitFile, std::string(e.what()).substr(std::string_view("scan: ").size()), side);
+    }
+    PartialFile &file = *opened;
     std::unique_ptr<ImageWriter> writer = MakeImageWriter(format_);
     LineSink sink(*writer, file.Fd(), shape,
                   separate ? static_cast<int>(shape.RowBytes()) : layout.bytesPerLine);
@@ -515,7 +574,10 @@ bool ScanRun::ScanPage(Side side) {
     job.page = {side, names, shape.width, sink.Height(), shape.depth, shape.channels};
     job.fd = file.Release();
     job.partial = partial;
-    job.journal = journal_.get();
+    job.hold = o_.duplex && !side.back;
+    if (side.back) job.front = std::exchange(held_, std::nullopt);
+    inFlight_ = job.front ? 2 : 1;
+    job.journal = journal_;
     job.step = step;
     job.journalPath = journalPath_;
     device_->SetPartialFile("");
@@ -525,7 +587,7 @@ bool ScanRun::ScanPage(Side side) {
 
 void ScanRun::Print(const Stored &page) const {
     Json json = SideJson(o_.naming.batch, page.side, page.names);
-    json["temp"] = PartialName(page.names);
+    json["temp"] = TempName(page.names);
     json.update(Json{{"width", page.width},
                      {"height", page.height},
                      {"depth", page.depth},
@@ -555,6 +617,7 @@ int ScanRun::Run() {
         }
     } catch (const ToolError &) {
         CollectAfterFailure();
+        DropHeld(); // its back will not come: the sheet goes in again
         throw;
     }
     // The scanner is released while the last page is synced.
@@ -562,6 +625,19 @@ int ScanRun::Run() {
     device_.reset();
     sane_.reset();
     Collect();
+    // The feeder ran empty after a front (or --pages ended there): the
+    // front is all there is of that sheet, and is kept.
+    if (held_) {
+        Held last = *std::exchange(held_, std::nullopt);
+        if (!RenameNoReplace(last.partial, last.page.names.file) || !SyncDirectory(last.page.names.dir)) {
+            int error = errno;
+            unlink(last.partial.c_str());
+            throw ToolError(kExitFile, "scan: " + FileFailure{error, last.page.names.file}.Words() +
+                                           " while storing sheet " + last.page.side.Label() + "; " + Done());
+        }
+        stored_.push_back(last.page);
+        Print(stored_.back());
+    }
     std::set<int32_t> sheets;
     for (const Stored &page : stored_)
         sheets.insert(page.side.sheet);
@@ -582,14 +658,15 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<ScanOptions>();
     CLI::App *cmd = app.add_subcommand("scan", "scan pages and store each under the name of its sheet side");
     AddNamingOptions(*cmd, o->naming);
-    cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first page")
-        ->capture_default_str()
-        ->check(AtLeast(1, "a sheet number"));
+    CLI::Option *first = cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first page")
+                             ->capture_default_str()
+                             ->check(AtLeast(1, "a sheet number"));
     cmd->add_flag("--simplex", o->simplex,
                   "single-sided: every page is the front of the next sheet (the default)");
     cmd->add_flag("--duplex", o->duplex, "pages alternate front and back of one sheet");
     cmd->add_flag("--continue", o->continueNumbering,
-                  "carry on the numbering of the names already in the target");
+                  "carry on the numbering of the names already in the target")
+        ->excludes(first);
     cmd->add_option("--device", o->device,
                     "SANE device name, as --list-devices shows it (default: the first)");
     cmd->add_option("--option", o->options, "device option NAME=VALUE, in the order given (repeatable)");

@@ -46,6 +46,13 @@ struct FileIdentity {
     bool operator==(const FileIdentity &) const = default;
 };
 FileIdentity IdentityOf(const struct stat &st);
+
+// What tells a folder from another put at its name later.
+struct FolderIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FolderIdentity &) const = default;
+};
 // lstat, or stat when follow; false when the path names nothing.
 bool Identify(const std::string &path, bool follow, FileIdentity &identity);
 
@@ -53,25 +60,14 @@ bool Identify(const std::string &path, bool follow, FileIdentity &identity);
 // its name: a journal records it, so that the name is provably ours.
 using MadeHook = std::function<void(const FileIdentity &)>;
 
-// Moves source to target, atomically where both lie on one file system.
-// Across file systems the source is copied under temp first (keeping its
-// mode and modification time) and removed once the copy has its name.
-// Fails with EEXIST when target is taken.
-bool MoveNoReplace(const std::string &source, const std::string &target, const std::string &temp,
-                   const MadeHook &made, FileFailure &failure);
-
 // How a copy is made. Without sync the caller flushes the copy to disk
 // itself, with others of its batch; keepAttributes carries the source's
 // mode, owner and times over, as a move does.
 struct CopyWay {
     bool sync = true;
     bool keepAttributes = false;
+    bool follow = false; // a source that is a link is copied from what it leads to
 };
-
-// Copies source to temp (created exclusively), then links it to target and
-// removes temp. On failure nothing new is left behind.
-bool CopyNoReplace(const std::string &source, const std::string &target, const std::string &temp,
-                   const MadeHook &made, FileFailure &failure, CopyWay way = {});
 
 // True when the file at temp holds nothing but the first bytes of source:
 // what a copy from source that was stopped leaves behind.

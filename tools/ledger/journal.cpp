@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <string_view>
 
 #include "tools/base/tool.h"
+#include "tools/disk/disk.h"
 #include "tools/ledger/state_file.h"
 
 namespace zibname::tool {
@@ -87,6 +91,13 @@ public:
         return value;
     }
 
+    // A folder line's identity, when it has one.
+    std::optional<FolderIdentity> Folder() const {
+        if (words_.size() == 2) return std::nullopt;
+        Expect(4);
+        return FolderIdentity{Value<uint64_t>(2), Value<uint64_t>(3)};
+    }
+
     FileIdentity Identity(size_t i) const {
         return {Value<uint64_t>(i), Value<uint64_t>(i + 1), Value<uint64_t>(i + 2), Value<int64_t>(i + 3)};
     }
@@ -142,15 +153,15 @@ public:
         std::string_view op = line.Operation();
         if (index == 1) {
             if (op != "target") line.Fail("a run must declare its target folder first");
-            line.Expect(2);
             run_.target = line.Path(1);
+            run_.targetId = line.Folder();
             return;
         }
         if (op == "target") line.Fail("a second target folder in one run");
         if (op == "source") {
             if (!run_.steps.empty()) line.Fail("a source folder declared after the first step");
-            line.Expect(2);
             run_.sources.push_back(line.Path(1));
+            run_.sourceIds.push_back(line.Folder());
             return;
         }
         if (op == "mkdir") {
@@ -235,7 +246,54 @@ private:
 
 } // namespace
 
+std::vector<std::string> RunJournals(const std::string &path) {
+    size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    std::vector<std::string> files;
+    if (DIR *folder = opendir(dir.c_str())) {
+        while (dirent *entry = readdir(folder)) {
+            std::string_view name = entry->d_name;
+            if (name.size() <= base.size() || name.compare(0, base.size(), base) != 0) continue;
+            std::string_view stamp = name.substr(base.size());
+            if (stamp.find_first_not_of("0123456789T.-") != std::string_view::npos) continue;
+            files.push_back((slash == std::string::npos ? "" : dir + "/") + std::string(name));
+        }
+        closedir(folder);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string NewRunJournal(const std::string &path) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char stamp[64];
+    struct tm utc {};
+    gmtime_r(&now.tv_sec, &utc);
+    size_t n = std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &utc);
+    std::snprintf(stamp + n, sizeof stamp - n, ".%09ld-%010d", now.tv_nsec, static_cast<int>(getpid()));
+    return path + "." + stamp;
+}
+
+namespace {
+
+std::optional<JournalRun> ReadLastRunIn(const std::string &path);
+
+} // namespace
+
 std::optional<JournalRun> ReadLastRun(const std::string &path) {
+    // The newest run with a line in it; a file its run never wrote to is
+    // passed over.
+    std::vector<std::string> files = RunJournals(path);
+    for (auto it = files.rbegin(); it != files.rend(); ++it)
+        if (std::optional<JournalRun> run = ReadLastRunIn(*it)) return run;
+    return ReadLastRunIn(path);
+}
+
+namespace {
+
+std::optional<JournalRun> ReadLastRunIn(const std::string &path) {
     int fd = OpenStateFile(path, StateAccess::Read, false, kWhat);
     if (fd < 0) return std::nullopt;
     std::string text;
@@ -265,6 +323,7 @@ std::optional<JournalRun> ReadLastRun(const std::string &path) {
         begin = 0;
     }
     JournalRun run;
+    run.file = path;
     run.offset = static_cast<long>(begin);
     run.line =
         1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(begin), '\n'));
@@ -284,6 +343,8 @@ std::optional<JournalRun> ReadLastRun(const std::string &path) {
     return run;
 }
 
+} // namespace
+
 JournalWriter::JournalWriter(const std::string &path) : path_(path) {
     fd_ = OpenStateFile(path, StateAccess::Append, true, kWhat);
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -299,28 +360,57 @@ JournalWriter::~JournalWriter() {
     }
 }
 
-void JournalWriter::Begin(const std::string &target, const std::vector<std::string> &sources) {
+namespace {
+
+std::string FolderLine(const char *what, const JournalWriter::Folder &folder) {
+    std::string line = std::string(what) + " " + EncodePath(AbsolutePath(folder.path));
+    std::optional<FolderIdentity> id = folder.id;
+    struct stat st;
+    if (!id && lstat(folder.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        id = FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (id) line += " " + std::to_string(id->device) + " " + std::to_string(id->inode);
+    return line + "\n";
+}
+
+} // namespace
+
+void JournalWriter::Begin(const Folder &target, const std::vector<Folder> &sources) {
     char stamp[32];
     std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
     next_ = 0;
-    std::string lines = std::string("run ") + stamp + "\ntarget " + EncodePath(AbsolutePath(target)) + "\n";
-    for (const std::string &source : sources)
-        lines += "source " + EncodePath(AbsolutePath(source)) + "\n";
+    std::string lines = std::string("run ") + stamp + "\n" + FolderLine("target", target);
+    for (const Folder &source : sources)
+        lines += FolderLine("source", source);
     Append(lines, 2 + sources.size());
 }
 
-size_t JournalWriter::Mkdir(const std::string &dir) {
-    return Append("mkdir " + EncodePath(AbsolutePath(dir)) + "\n", 1);
+void JournalWriter::Begin(const std::string &target, const std::vector<std::string> &sources) {
+    std::vector<Folder> folders;
+    for (const std::string &source : sources)
+        folders.push_back({source, std::nullopt});
+    Begin(Folder{target, std::nullopt}, folders);
 }
+
+std::string JournalWriter::MkdirLine(const std::string &dir) {
+    return "mkdir " + EncodePath(AbsolutePath(dir)) + "\n";
+}
+
+std::string JournalWriter::StepLine(StepKind kind, const std::string &from, const std::string &to,
+                                    const std::string &temp, const FileIdentity &source) {
+    return std::string(kind == StepKind::Move ? "move " : "copy ") + EncodePath(AbsolutePath(from)) + " " +
+           EncodePath(AbsolutePath(to)) + " " + EncodePath(AbsolutePath(temp)) + " " + IdentityText(source) +
+           "\n";
+}
+
+size_t JournalWriter::Mkdir(const std::string &dir) { return Append(MkdirLine(dir), 1); }
 
 size_t JournalWriter::Step(StepKind kind, const std::string &from, const std::string &to,
                            const std::string &temp, const FileIdentity &source) {
-    return Append(std::string(kind == StepKind::Move ? "move " : "copy ") + EncodePath(AbsolutePath(from)) +
-                      " " + EncodePath(AbsolutePath(to)) + " " + EncodePath(AbsolutePath(temp)) + " " +
-                      IdentityText(source) + "\n",
-                  1);
+    return Append(StepLine(kind, from, to, temp, source), 1);
 }
+
+size_t JournalWriter::Lines(const std::string &lines, size_t count) { return Append(lines, count); }
 
 size_t JournalWriter::Scan(const std::string &temp, const std::string &to) {
     return Append("scan " + EncodePath(AbsolutePath(temp)) + " " + EncodePath(AbsolutePath(to)) + "\n", 1);
@@ -333,9 +423,9 @@ void JournalWriter::Made(size_t step, const FileIdentity &copy) {
 void JournalWriter::Undone(size_t step) { Append("undone " + std::to_string(step) + "\n", 1); }
 
 void JournalWriter::Sync() {
-    if (fdatasync(fd_) != 0)
+    if (int r = TheDisk().Sync(fd_); r != 0)
         throw ToolError(kExitFile,
-                        "cannot write the journal: " + std::string(std::strerror(errno)) + ": " + path_);
+                        "cannot write the journal: " + std::string(std::strerror(-r)) + ": " + path_);
 }
 
 void JournalWriter::Cut(long offset) {
@@ -350,11 +440,11 @@ size_t JournalWriter::Append(const std::string &lines, size_t count) {
     const char *data = lines.data();
     size_t size = lines.size();
     while (size > 0) {
-        ssize_t n = write(fd_, data, size);
-        if (n < 0 && errno == EINTR) continue;
+        ssize_t n = TheDisk().Write(fd_, data, size);
+        if (n == -EINTR) continue;
         if (n < 0)
-            throw ToolError(kExitFile,
-                            "cannot write the journal: " + std::string(std::strerror(errno)) + ": " + path_);
+            throw ToolError(kExitFile, "cannot write the journal: " +
+                                           std::string(std::strerror(static_cast<int>(-n))) + ": " + path_);
         data += n;
         size -= static_cast<size_t>(n);
     }

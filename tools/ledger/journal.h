@@ -1,11 +1,17 @@
 // The journal of store and watch runs, from which undo puts every file back.
 //
-// A text file of one entry a line, appended to before each step so that an
-// interrupted run is still fully recorded. A run begins with a header that
+// Each run writes a file of its own, JOURNAL.<time>-<pid> beside the
+// journal's name (PREFIX/.zibname-journal by default), that no other run
+// writes into: two runs cannot interleave their lines, whatever the file
+// system makes of the target lock. Undo takes the runs back newest first;
+// a journal file of earlier versions (the name itself, runs one after the
+// other) comes after them. A journal is a text file of one entry a line,
+// appended to before each step so that an interrupted run is still fully
+// recorded. A run begins with a header that
 // declares the only places its steps may touch:
 //   run <time>            a run begins
-//   target <dir>          the folder it stores into
-//   source <dir>          a folder it takes files from (any number)
+//   target <dir> <dev> <ino>  the folder it stores into
+//   source <dir> <dev> <ino>  a folder it takes files from (any number)
 // and goes on with its steps and what became of them:
 //   mkdir <dir>                                        a folder about to be made
 //   move <from> <to> <temp> <dev> <ino> <size> <mtime> a file about to be moved
@@ -15,7 +21,9 @@
 //   made <n> <dev> <ino> <size> <mtime>   the copy or page of step n is whole
 //                                         under temp, about to take its name
 //   undone <n>                            undo has dealt with step n
-// The numbers of a move or copy are its source's identity (a rename keeps
+// A folder's device and inode tell it from another put at its name later
+// (journals of earlier versions lack them). The numbers of a move or copy
+// are its source's identity (a rename keeps
 // them); n counts the lines of the run, its "run" line being 0. temp is
 // where a copy is written before it takes its name, recorded before it is
 // made so that a killed run's partial file can be found. Paths are absolute
@@ -50,10 +58,13 @@ struct JournalStep {
 };
 
 struct JournalRun {
-    size_t line = 0; // of its "run" line
-    long offset = 0; // where that line begins
+    std::string file; // the journal file it is in
+    size_t line = 0;  // of its "run" line
+    long offset = 0;  // where that line begins
     std::string target;
+    std::optional<FolderIdentity> targetId;
     std::vector<std::string> sources;
+    std::vector<std::optional<FolderIdentity>> sourceIds;
     std::vector<JournalStep> steps;
 };
 
@@ -64,6 +75,12 @@ struct JournalRun {
 // throws a ToolError naming the line, before anything was changed.
 std::optional<JournalRun> ReadLastRun(const std::string &path);
 
+// The files of the runs of the journal path, oldest first.
+std::vector<std::string> RunJournals(const std::string &path);
+// A new file for a run of the journal path, named after the time and the
+// process: the newest of RunJournals.
+std::string NewRunJournal(const std::string &path);
+
 // Appends to a journal, made where it does not exist; throws ToolError when
 // the journal cannot be written, or another run is writing it.
 class JournalWriter {
@@ -73,12 +90,25 @@ public:
     JournalWriter(const JournalWriter &) = delete;
     JournalWriter &operator=(const JournalWriter &) = delete;
 
+    // The run's header: its target and source folders with the identities
+    // of the folders the run opened (an unknown one is looked up).
+    struct Folder {
+        std::string path;
+        std::optional<FolderIdentity> id;
+    };
+    void Begin(const Folder &target, const std::vector<Folder> &sources);
     void Begin(const std::string &target, const std::vector<std::string> &sources);
     // Each answers the step's number in the run.
     size_t Mkdir(const std::string &dir);
     size_t Step(StepKind kind, const std::string &from, const std::string &to, const std::string &temp,
                 const FileIdentity &source);
     size_t Scan(const std::string &temp, const std::string &to);
+    // The entries as Mkdir and Step write them, to be written together by
+    // Lines, count of them in one write; answers the number of the first.
+    static std::string MkdirLine(const std::string &dir);
+    static std::string StepLine(StepKind kind, const std::string &from, const std::string &to,
+                                const std::string &temp, const FileIdentity &source);
+    size_t Lines(const std::string &lines, size_t count);
     // May be called from another thread than the other entries.
     void Made(size_t step, const FileIdentity &copy);
     void Undone(size_t step);
