@@ -10,6 +10,7 @@
 #include "tools/errors.h"
 #include "tools/files.h"
 #include "tools/naming.h"
+#include "tools/number_args.h"
 #include "tools/reporter.h"
 
 namespace zibname::tool {
@@ -138,7 +139,8 @@ void CheckSide(Context &context, const std::optional<std::string> &root, const W
 
 PlanResult Plan(const PlanOptions &o) {
     Range sheets = ParseRange(o.sheets, "--sheets");
-    Range batches = o.batches ? ParseRange(*o.batches, "--batches") : Range{o.naming.batch, o.naming.batch};
+    Range batches = o.batches ? ParseRange(*o.batches, "--batches", 0, kLastBatch)
+                              : Range{o.naming.batch, o.naming.batch};
     Context context;
     context.Apply(o.naming);
     Containment target(TargetFolder(context));

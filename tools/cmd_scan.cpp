@@ -21,6 +21,7 @@
 #include "tools/image_writer.h"
 #include "tools/journal.h"
 #include "tools/naming.h"
+#include "tools/number_args.h"
 #include "tools/reporter.h"
 #include "tools/sane_device.h"
 #include "tools/signals.h"
@@ -583,7 +584,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     AddNamingOptions(*cmd, o->naming);
     cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first page")
         ->capture_default_str()
-        ->check(AtLeast(1, "a sheet number"));
+        ->check(NumberIn(1, kLastSheet, "a sheet number"));
     cmd->add_flag("--simplex", o->simplex,
                   "single-sided: every page is the front of the next sheet (the default)");
     cmd->add_flag("--duplex", o->duplex, "pages alternate front and back of one sheet");
@@ -593,7 +594,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
                     "SANE device name, as --list-devices shows it (default: the first)");
     cmd->add_option("--option", o->options, "device option NAME=VALUE, in the order given (repeatable)");
     cmd->add_option("--pages", o->pages, "stop after N sides (default: until the feeder is empty)")
-        ->check(AtLeast(1, "a number of sides"));
+        ->check(NumberIn(1, INT32_MAX, "a number of sides"));
     cmd->add_option("--format", o->format, "file format")
         ->capture_default_str()
         ->check(CLI::IsMember({"tiff", "png", "pnm"}));
@@ -601,7 +602,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_option("--timeout", o->timeout,
                     "seconds a device call may make no progress before it is a device error")
         ->capture_default_str()
-        ->check(AtLeast(1, "a number of seconds"));
+        ->check(NumberIn(1, INT32_MAX, "a number of seconds"));
     cmd->add_flag("--list-devices", o->listDevices, "list the scanners: name, vendor, model, type");
     cmd->footer(
         "A feeder is read until it is empty, a flatbed once, unless --pages. A fault such as a\n"

@@ -18,6 +18,7 @@
 #include "tools/journal_steps.h"
 #include "tools/kept_extension.h"
 #include "tools/naming.h"
+#include "tools/number_args.h"
 #include "tools/reporter.h"
 #include "tools/sources.h"
 #include "tools/target_dir.h"
@@ -135,7 +136,7 @@ Plan PlanPages(Job &job, PathList sources, Side side) {
                                 std::string(plan.Source(i)) + " would both be named " + file);
         plan.Add(file, side);
         progress.Update(i + 1);
-        side = NextSide(side, job.duplex);
+        if (i + 1 < count) side = NextSide(side, job.duplex);
     }
     return plan;
 }
@@ -304,7 +305,7 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
     AddSourceOptions(*cmd, o->sources);
     CLI::Option *first = cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first image")
                              ->capture_default_str()
-                             ->check(AtLeast(1, "a sheet number"));
+                             ->check(NumberIn(1, kLastSheet, "a sheet number"));
     cmd->add_flag("--simplex", o->simplex, "single-sided: every image is the front of the next sheet");
     cmd->add_flag("--copy", o->copy, "copy the images instead of moving them");
     cmd->add_flag("-n,--dry-run", o->dryRun, "print the plan; touch nothing");

@@ -25,6 +25,7 @@
 #include "tools/journal_steps.h"
 #include "tools/kept_extension.h"
 #include "tools/naming.h"
+#include "tools/number_args.h"
 #include "tools/reporter.h"
 #include "tools/sources.h"
 #include "tools/target_dir.h"
@@ -307,7 +308,7 @@ void RegisterWatch(CLI::App &app, const Globals &, Runner &run) {
         ->allow_extra_args(false);
     cmd->add_option("--settle", o->settle, "seconds a file must stay unchanged after its last write")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+        ->check(SecondsUpTo(kLongestSettle));
     cmd->add_flag("--once", o->once, "store what is there and what arrives until it is quiet, then exit");
     cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
     cmd->footer("Numbering carries on what the target holds; without -s the schema is inferred from it.\n"

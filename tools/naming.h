@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tools/host_values.h"
+#include "tools/number_args.h"
 #include "tools/tool.h"
 
 namespace zibname::tool {
@@ -55,13 +56,14 @@ Side NextSide(Side side, bool duplex);
 // "3" is the front of sheet 3, "-3" its back.
 Side ParseSide(std::string_view text);
 
-// "5" or "1:500": a range of positive numbers.
+// "5" or "1:500": a range of numbers from least to most (sheet numbers
+// unless told).
 struct Range {
     int32_t first = 1;
     int32_t last = 1;
     uint64_t Count() const { return static_cast<uint64_t>(last - first) + 1; }
 };
-Range ParseRange(std::string_view text, const char *what);
+Range ParseRange(std::string_view text, const char *what, int32_t least = 1, int32_t most = kLastSheet);
 
 struct Names {
     std::string file;
