@@ -6,6 +6,7 @@
 #include "tools/errors.h"
 #include "tools/naming.h"
 #include "tools/reporter.h"
+#include "tools/terminal_text.h"
 
 namespace zibname::tool {
 
@@ -30,7 +31,7 @@ int RunCheck(CheckOptions o) {
         bool valid = ZibNameValidateNameEx(context, name.c_str()) == 1;
         allValid = allValid && valid;
         objects.push_back({{"name", name}, {"valid", valid}});
-        table.Add({valid ? "valid" : "invalid", name});
+        table.Add({valid ? "valid" : "invalid", Shown(name)});
     }
     Out().Results(objects, table);
     return allValid ? kExitOk : kExitInvalidName;

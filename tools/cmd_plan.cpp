@@ -12,6 +12,7 @@
 #include "tools/naming.h"
 #include "tools/number_args.h"
 #include "tools/reporter.h"
+#include "tools/terminal_text.h"
 
 namespace zibname::tool {
 
@@ -188,18 +189,19 @@ Table TextTable(const PlanResult &r) {
                                   ": " + r.invalid.words});
     if (r.outside.count > 0)
         table.Add({"outside", std::to_string(r.outside.count) + ", the first " + r.outside.first.Text() +
-                                  ": " + r.outside.name + " leaves the target folder"});
+                                  ": " + Shown(r.outside.name) + " leaves the target folder"});
     if (r.collision.count > 0)
         table.Add({"collisions", std::to_string(r.collision.count) + ", the first " +
                                      r.collision.other.Text() + " and " + r.collision.first.Text() +
-                                     " both get " + r.collision.name});
+                                     " both get " + Shown(r.collision.name)});
     size_t shown = 0;
     for (const std::string &dir : r.directories) {
         if (++shown > 10) {
             table.Add({"", "... " + std::to_string(r.directories.size() - 10) + " more"});
             break;
         }
-        table.Add({shown == 1 ? "directories" : "", dir + (IsDirectory(dir) ? " (exists)" : " (new)")});
+        table.Add(
+            {shown == 1 ? "directories" : "", Shown(dir) + (IsDirectory(dir) ? " (exists)" : " (new)")});
     }
     bool clean = r.invalid.count + r.outside.count + r.collision.count == 0;
     table.Add({"result", clean ? "every name is valid and unique" : "problems found"});

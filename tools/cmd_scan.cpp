@@ -27,6 +27,7 @@
 #include "tools/signals.h"
 #include "tools/target_dir.h"
 #include "tools/target_lock.h"
+#include "tools/terminal_text.h"
 #include "tools/usage.h"
 
 namespace zibname::tool {
@@ -530,7 +531,7 @@ void ScanRun::Print(const Stored &page) const {
                      {"height", page.height},
                      {"depth", page.depth},
                      {"mode", page.channels == 3 ? "colour" : "grey"}});
-    Out().Item(json, "sheet " + page.side.Label() + " -> " + page.names.file);
+    Out().Item(json, "sheet " + page.side.Label() + " -> " + Shown(page.names.file));
     Out().Flush(); // a page takes seconds: its line shows at once
 }
 

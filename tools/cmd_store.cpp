@@ -23,6 +23,7 @@
 #include "tools/sources.h"
 #include "tools/target_dir.h"
 #include "tools/target_lock.h"
+#include "tools/terminal_text.h"
 #include "tools/usage.h"
 
 namespace zibname::tool {
@@ -231,7 +232,7 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
             durability.Sync();
             throw ToolError(e.status, std::string(e.what()) + "; " + HowFar(i, plan.size(), journalPath));
         }
-        Out().Item(PageJson(job.batch, page, names, true), page.source + " -> " + page.file);
+        Out().Item(PageJson(job.batch, page, names, true), Shown(page.source) + " -> " + Shown(page.file));
         progress.Update(i + 1);
     }
     durability.Sync();
@@ -245,12 +246,12 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
 void PrintDryRun(Job &job, const Plan &plan) {
     size_t width = std::string_view("SOURCE").size();
     for (size_t i = 0; i < plan.size(); ++i)
-        width = std::max(width, plan.Source(i).size());
+        width = std::max(width, DisplayWidth(Shown(plan.Source(i))));
     auto row = [&](std::string_view source, std::string side, std::string_view file) {
-        std::string line(source);
-        line.append(width - source.size() + 2, ' ');
+        std::string line = Shown(source);
+        line.append(width - DisplayWidth(line) + 2, ' ');
         side.resize(std::max<size_t>(side.size(), 12), ' ');
-        return line + side + std::string(file);
+        return line + side + Shown(file);
     };
     Out().Heading(row("SOURCE", "SIDE", "FILE"));
     for (size_t i = 0; i < plan.size(); ++i) {

@@ -30,6 +30,7 @@
 #include "tools/sources.h"
 #include "tools/target_dir.h"
 #include "tools/target_lock.h"
+#include "tools/terminal_text.h"
 
 namespace zibname::tool {
 
@@ -212,7 +213,7 @@ void Watch::Take(const std::string &name) {
         json["source"] = source;
         json["time"] = time;
     }
-    Out().Item(json, time + " " + source + " -> " + names.file);
+    Out().Item(json, time + " " + Shown(source) + " -> " + Shown(names.file));
     side_ = NextSide(side_, duplex_);
 }
 
