@@ -13,6 +13,7 @@
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
 #include "tools/intake/containment.h"
+#include "tools/intake/name_length.h"
 #include "tools/intake/naming.h"
 
 namespace zibname::tool {
@@ -81,7 +82,7 @@ struct Finding {
 
 struct PlanResult {
     uint64_t sides = 0;
-    Finding invalid, outside, collision;
+    Finding invalid, tooLong, outside, collision;
     std::set<std::string> directories;
 };
 
@@ -118,13 +119,15 @@ void Record(Context &context, const std::optional<std::string> &root, const Pend
 // Composes a side and notes what is wrong with its name; a valid name is
 // queued for the collision check.
 void CheckSide(Context &context, const std::optional<std::string> &root, const Where &where, SeenNames &seen,
-               PlanResult &result, std::string &lastDir, const Containment &target,
+               PlanResult &result, std::string &lastDir, const Containment &target, const NameLimits &limits,
                std::vector<PendingSide> &pending) {
     Names names;
     int32_t r = context.TryCompose(where.batch, root, where.side, names);
     // Only the name itself can be invalid; any other refusal is the schema's.
     if (r == ZIBNAME_EINVALIDNAME) return Note(result.invalid, where, names.file, ErrorWords(r));
     if (r != ZIBNAME_OK) ThrowLibrary(r, "plan: cannot name " + where.Text());
+    if (std::optional<std::string> why = TooLong(names.file, limits))
+        Note(result.tooLong, where, names.file, *why);
     if (!target.Inside(names.file)) Note(result.outside, where, names.file, "");
     if (names.dir != lastDir) {
         result.directories.insert(names.dir);
@@ -146,6 +149,7 @@ PlanResult Plan(const PlanOptions &o) {
     Context context;
     context.Apply(o.naming);
     Containment target(TargetFolder(context));
+    const NameLimits limits = NameLimits::Of(TargetFolder(context));
     PlanResult result;
     const bool simplex = o.simplex || context.SingleSided();
     uint64_t perBatch = sheets.Count() * (simplex ? 1 : 2);
@@ -160,7 +164,7 @@ PlanResult Plan(const PlanOptions &o) {
             for (int back = 0; back <= (simplex ? 0 : 1); ++back) {
                 if (Interrupted()) throw ToolError(kExitInterrupted, "plan: interrupted");
                 Where where{static_cast<int32_t>(batch), {static_cast<int32_t>(sheet), back == 1}};
-                CheckSide(context, o.naming.root, where, seen, result, lastDir, target, pending);
+                CheckSide(context, o.naming.root, where, seen, result, lastDir, target, limits, pending);
                 progress.Update(++result.sides);
             }
         }
@@ -188,6 +192,9 @@ Table TextTable(const PlanResult &r) {
     if (r.invalid.count > 0)
         table.Add({"invalid", std::to_string(r.invalid.count) + ", the first " + r.invalid.first.Text() +
                                   ": " + r.invalid.words});
+    if (r.tooLong.count > 0)
+        table.Add({"too long", std::to_string(r.tooLong.count) + ", the first " + r.tooLong.first.Text() +
+                                   ": " + Shown(r.tooLong.name) + ": " + r.tooLong.words});
     if (r.outside.count > 0)
         table.Add({"outside", std::to_string(r.outside.count) + ", the first " + r.outside.first.Text() +
                                   ": " + Shown(r.outside.name) + " leaves the target folder"});
@@ -204,7 +211,7 @@ Table TextTable(const PlanResult &r) {
         table.Add(
             {shown == 1 ? "directories" : "", Shown(dir) + (IsDirectory(dir) ? " (exists)" : " (new)")});
     }
-    bool clean = r.invalid.count + r.outside.count + r.collision.count == 0;
+    bool clean = r.invalid.count + r.tooLong.count + r.outside.count + r.collision.count == 0;
     table.Add({"result", clean ? "every name is valid and unique" : "problems found"});
     return table;
 }
@@ -217,11 +224,13 @@ int RunPlan(const PlanOptions &o) {
         dirs.push_back({{"dir", dir}, {"exists", IsDirectory(dir)}});
     Out().Results({{{"sides", r.sides},
                     {"invalid", FindingJson(r.invalid, false)},
+                    {"tooLong", FindingJson(r.tooLong, false)},
                     {"outside", FindingJson(r.outside, false)},
                     {"collisions", FindingJson(r.collision, true)},
                     {"directories", dirs}}},
                   TextTable(r));
-    return r.invalid.count + r.outside.count + r.collision.count == 0 ? kExitOk : kExitInvalidName;
+    return r.invalid.count + r.tooLong.count + r.outside.count + r.collision.count == 0 ? kExitOk
+                                                                                        : kExitInvalidName;
 }
 
 } // namespace
@@ -235,9 +244,10 @@ void RegisterPlan(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_option("--batches", o->batches, "batches to check, such as 1:3 (default: --batch)");
     cmd->add_flag("--simplex", o->simplex, "front sides only (always so for a single-sided schema)");
     cmd->footer("Example: zibname plan -s '$$$$##' -r SCAN2026 --short-names --sheets 1:1100\n"
-                "Exit status 1 when a name is invalid, leaves the target folder or is taken twice.\n"
-                "JSON: one object: sides, invalid, outside, collisions (the first with both sides),\n"
-                "directories (each with exists).");
+                "Exit status 1 when a name is invalid, too long for the target's file system, leaves\n"
+                "the target folder or is taken twice.\n"
+                "JSON: one object: sides, invalid, tooLong, outside, collisions (the first with both\n"
+                "sides), directories (each with exists).");
     cmd->callback([o, &run] { run = [o] { return RunPlan(*o); }; });
 }
 

@@ -124,7 +124,12 @@ Plan PlanPages(Job &job, PathList sources, Side side) {
     Containment target(job.folder);
     Progress progress("names", count);
     for (size_t i = 0; i < count; ++i) {
-        std::string file = job.Compose(plan.Source(i), side).file;
+        std::string file;
+        try {
+            file = job.Compose(plan.Source(i), side).file;
+        } catch (const ToolError &e) {
+            throw ToolError(e.status, "store: " + std::string(e.what()) + "; nothing was moved");
+        }
         if (file.empty() || file.back() == '/')
             throw ToolError(kExitInvalidName, "store: sheet " + side.Label() + " gets no file name (\"" +
                                                   file + "\"); nothing was moved");

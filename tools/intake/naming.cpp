@@ -241,6 +241,15 @@ Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Si
     int32_t r = TryCompose(batch, root, side, names);
     if (r != ZIBNAME_OK)
         ThrowLibrary(r, "cannot name batch " + std::to_string(batch) + " sheet " + side.Label());
+    std::string prefix = Text(NamePrefix);
+    if (!limits_ || prefix != limitsPrefix_) {
+        limits_ = NameLimits::Of(UnescapePrefix(prefix));
+        limitsPrefix_ = std::move(prefix);
+    }
+    if (std::optional<std::string> why = TooLong(names.file, *limits_))
+        throw ToolError(kExitInvalidName, "cannot name batch " + std::to_string(batch) + " sheet " +
+                                              side.Label() + ": the name " + names.file +
+                                              " is too long: " + *why);
     return names;
 }
 

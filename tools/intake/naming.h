@@ -12,6 +12,7 @@
 #include "tools/base/number_args.h"
 #include "tools/base/tool.h"
 #include "tools/intake/host_values.h"
+#include "tools/intake/name_length.h"
 
 namespace zibname::tool {
 
@@ -110,12 +111,18 @@ public:
 
     // 0 and the names, or the library's code.
     int32_t TryCompose(int32_t batch, const std::optional<std::string> &root, Side side, Names &names);
+    // The names, or a ToolError: the library's code, or a file name too
+    // long for the file system of the target (exit status 1).
     Names Compose(int32_t batch, const std::optional<std::string> &root, Side side);
 
 private:
     void RefuseUnknownValues(const NamingOptions &options);
     TagList list_ = nullptr;
     std::unique_ptr<HostValues> values_;
+    // The lengths the target's file system takes, for the prefix they were
+    // read for.
+    std::string limitsPrefix_;
+    std::optional<NameLimits> limits_;
 };
 
 // A tag and its name, as the tool prints it.
