@@ -8,6 +8,7 @@
 #include "tools/base/tool.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/help_footer.h"
 #include "tools/disk/fail_hook.h"
 
 namespace zibname::tool {
@@ -33,7 +34,7 @@ Examples:
 
 int Run(int argc, char **argv) {
     CLI::App app{"Composes file names for page images and stores the images under them.", "zibname"};
-    app.set_version_flag("--version", "zibname " ZIBNAME_TOOL_VERSION);
+    app.set_version_flag("--version", std::string("zibname " ZIBNAME_TOOL_VERSION "\n") + kSeeManPage);
     Globals globals;
     app.add_flag("--json", globals.json, "print results as JSON, one object per line");
     app.add_flag("-q,--quiet", globals.quiet, "print only errors and the summary, no line per file");
@@ -49,6 +50,7 @@ int Run(int argc, char **argv) {
 #ifdef ZIBNAME_TOOL_SCAN
     RegisterScan(app, globals, run);
 #endif
+    EndHelpWithManPage(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
