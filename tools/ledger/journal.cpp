@@ -307,7 +307,23 @@ void JournalWriter::Begin(const std::string &target, const std::vector<std::stri
     std::string lines = std::string("run ") + stamp + "\ntarget " + EncodePath(AbsolutePath(target)) + "\n";
     for (const std::string &source : sources)
         lines += "source " + EncodePath(AbsolutePath(source)) + "\n";
-    Append(lines, 2 + sources.size());
+    struct stat before;
+    if (fstat(fd_, &before) != 0) before.st_size = -1;
+    try {
+        Append(lines, 2 + sources.size());
+    } catch (const ToolError &e) {
+        // A run that could not begin leaves the journal as it found it: no
+        // torn header, and no empty file where there was none.
+        if (before.st_size >= 0 && ftruncate(fd_, before.st_size) == 0 && before.st_size == 0) {
+            struct stat named;
+            if (lstat(path_.c_str(), &named) == 0 && named.st_dev == before.st_dev &&
+                named.st_ino == before.st_ino)
+                unlink(path_.c_str());
+        }
+        throw ToolError(e.status, std::string(e.what()) +
+                                      "; nothing was moved and the journal is as it was: free space on its "
+                                      "disk and run again");
+    }
 }
 
 size_t JournalWriter::Mkdir(const std::string &dir) {
