@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -155,6 +158,41 @@ TEST_F(Messages, ALockOfAnotherUserNamesTheUser) {
                           ", process " + std::to_string(holder) +
                           ", user nobody); nothing was done: run again once it has ended\n"));
     EXPECT_EQ(Read("pages/page1.pgm"), "page 1");
+}
+
+// The target renamed or removed while a run copies into it: the run fails
+// with the cause, the count and where undo finds the journal now.
+TEST_F(Messages, ATargetGoneMidRunIsReportedWithTheCount) {
+    Pages("pages", 3);
+    struct Row {
+        const char *label;
+        std::function<void(const std::string &)> change;
+    } rows[] = {
+        {"renamed", [&](const std::string &target) { std::filesystem::rename(target, Path("moved")); }},
+        {"removed", [&](const std::string &target) { std::filesystem::remove_all(target); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        std::vector<std::string> args{"store", "--copy", "-s", "$$##;", "-r", "R", "-p", "scans", "pages"};
+        int pid = StartTool({args, dir(), {{"ZIBNAME_TOOL_STALL_AT", "2"}}, ""});
+        // The second copy has begun under its temporary name and waits.
+        for (int i = 0; i < 6000 && !(Has("scans/R02") && std::filesystem::file_size(Path("scans/R02")) > 0);
+             ++i)
+            usleep(10000);
+        ASSERT_TRUE(Has("scans/R02"));
+        row.change(Path("scans"));
+        kill(pid, SIGUSR1);
+        ToolRun run = WaitTool(pid, dir());
+        EXPECT_EQ(run.status, 4) << run.err;
+        EXPECT_THAT(run.err,
+                    HasSubstr("cannot sync scans to disk: the folder is gone, renamed or removed during "
+                              "the run; 1 of 3 pages stored; the journal went with the target folder: "
+                              "if it was renamed, 'zibname undo --journal NEWNAME/.zibname-journal' "
+                              "puts them back\n"));
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(Read("pages/page" + std::to_string(i) + ".pgm"), "page " + std::to_string(i));
+        std::filesystem::remove_all(Path("moved"));
+    }
 }
 
 } // namespace

@@ -177,9 +177,14 @@ Json PageJson(int32_t batch, const Page &page, const Names &names, bool done) {
 }
 
 std::string HowFar(size_t done, size_t total, const std::string &journal) {
-    return std::to_string(done) + " of " + std::to_string(total) +
-           " pages stored, every other file untouched; 'zibname undo --journal " + journal +
-           "' puts them back";
+    std::string words = std::to_string(done) + " of " + std::to_string(total) + " pages stored";
+    // A journal gone with its folder: undo finds it only under the new name.
+    if (!Exists(journal))
+        return words +
+               "; the journal went with the target folder: if it was renamed, 'zibname undo --journal "
+               "NEWNAME/" +
+               journal.substr(journal.rfind('/') + 1) + "' puts them back";
+    return words + ", every other file untouched; 'zibname undo --journal " + journal + "' puts them back";
 }
 
 // Stores one page; throws ToolError when it cannot.
@@ -235,13 +240,25 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
             StorePage(job, journal, page, names, o.copy, lastDir);
             durability.Stored(names.dir, o.copy);
         } catch (const ToolError &e) {
-            durability.Sync();
-            throw ToolError(e.status, std::string(e.what()) + "; " + HowFar(i, plan.size(), journalPath));
+            // What was stored is synced before the run ends; a sync that fails
+            // too is said beside the first failure, not in its place.
+            std::string words = e.what();
+            try {
+                durability.Sync();
+            } catch (const ToolError &also) {
+                words += "; " + std::string(also.what());
+            }
+            throw ToolError(e.status, words + "; " + HowFar(i, plan.size(), journalPath));
         }
         Out().Item(PageJson(job.batch, page, names, true), Shown(page.source) + " -> " + Shown(page.file));
         progress.Update(i + 1);
     }
-    durability.Sync();
+    try {
+        durability.Sync();
+    } catch (const ToolError &e) {
+        throw ToolError(e.status,
+                        std::string(e.what()) + "; " + HowFar(plan.size(), plan.size(), journalPath));
+    }
     Out().Summary("stored " + std::to_string(plan.size()) + (plan.size() == 1 ? " page (" : " pages (") +
                   (o.copy ? "copied" : "moved") + "), sheet " + plan.At(0).side.Label() + " to sheet " +
                   plan.At(plan.size() - 1).side.Label() + "; journal " + journalPath);

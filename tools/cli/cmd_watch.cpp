@@ -301,7 +301,15 @@ int Watch::Run() {
             }
         }
     }
-    durability_->Sync();
+    try {
+        durability_->Sync();
+    } catch (const ToolError &e) {
+        throw ToolError(e.status, "watch: " + std::string(e.what()) + "; " + std::to_string(stored_) +
+                                      (stored_ == 1 ? " file was" : " files were") + " stored from " +
+                                      o_.inbox +
+                                      "; if the target was renamed, 'zibname undo --journal "
+                                      "NEWNAME/.zibname-journal' puts them back");
+    }
     Out().Summary("stored " + std::to_string(stored_) + (stored_ == 1 ? " file" : " files") + " from " +
                   o_.inbox + "; journal " + journalPath);
     close(events);

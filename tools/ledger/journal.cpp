@@ -352,6 +352,13 @@ void JournalWriter::Sync() {
     if (fdatasync(fd_) != 0)
         throw ToolError(kExitFile,
                         "cannot write the journal: " + std::string(std::strerror(errno)) + ": " + path_);
+    // Lines written to a journal that lost its name (its folder removed or
+    // renamed during the run) reach no undo by that name: the run must not
+    // end as if all were well.
+    struct stat held, named;
+    if (fstat(fd_, &held) == 0 && (held.st_nlink == 0 || lstat(path_.c_str(), &named) != 0 ||
+                                   named.st_dev != held.st_dev || named.st_ino != held.st_ino))
+        throw ToolError(kExitFile, "the journal " + path_ + " is gone, renamed or removed during the run");
 }
 
 void JournalWriter::Cut(long offset) {
