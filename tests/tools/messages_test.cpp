@@ -34,12 +34,15 @@ std::string Drain(int fd) {
 
 // The tool in cwd with every file it writes limited to size bytes, as on a
 // disk that is full: a write past the limit fails with EFBIG.
-ToolRun RunOnAFullDisk(const std::vector<std::string> &args, const std::string &cwd, rlim_t size = 0) {
+ToolRun RunOnAFullDisk(const std::vector<std::string> &args, const std::string &cwd, rlim_t size = 0,
+                       const std::vector<std::pair<std::string, std::string>> &env = {}) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(127);
+        for (const auto &[name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
         dup2(out[1], 1);
         dup2(err[1], 2);
         close(out[0]);
@@ -193,6 +196,28 @@ TEST_F(Messages, ATargetGoneMidRunIsReportedWithTheCount) {
             EXPECT_EQ(Read("pages/page" + std::to_string(i) + ".pgm"), "page " + std::to_string(i));
         std::filesystem::remove_all(Path("moved"));
     }
+}
+
+// A page that cannot be written says why, on which side, how far the run got
+// and how to go on, and leaves no partial page.
+TEST_F(Messages, APageThatCannotBeWrittenSaysWhyAndWhere) {
+    if (!std::filesystem::exists("/etc/sane.d/test.conf") || Tool({"scan", "--help"}).status != 0)
+        GTEST_SKIP() << "needs the tool built with SANE and SANE's test device";
+    Write(".sane/dll.conf", "test\n");
+    std::filesystem::copy_file("/etc/sane.d/test.conf", Path(".sane/test.conf"));
+    const std::vector<std::pair<std::string, std::string>> env{{"SANE_CONFIG_DIR", Path(".sane")},
+                                                               {"ASAN_OPTIONS", "detect_leaks=0"}};
+    // Room for the journal, not for the page.
+    ToolRun run = RunOnAFullDisk({"scan", "-s", "$$$$####;", "-r", "S", "-p", "scans", "--device", "test:0",
+                                  "--timeout", "10", "--format", "tiff"},
+                                 dir(), 300, env);
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("zibname: scan: cannot write the page scans/S0001.tif: File too large ("));
+    EXPECT_THAT(run.err,
+                HasSubstr(") while scanning sheet 1 front; 0 sides stored; free space on its disk, then "
+                          "run the same command with --continue to go on\n"));
+    for (const auto &entry : std::filesystem::directory_iterator(Path("scans")))
+        EXPECT_EQ(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 } // namespace

@@ -120,8 +120,13 @@ private:
     bool kept_ = false;
 };
 
+// A page image that could not be written, with the writer's words.
+struct WriteFailure {
+    std::string words;
+};
+
 // Feeds the device's lines to a writer: at once when the page height is
-// known, else once the page has ended.
+// known, else once the page has ended. Throws WriteFailure.
 class LineSink {
 public:
     LineSink(ImageWriter &writer, int fd, ImageShape shape, int bytesPerLine)
@@ -179,9 +184,7 @@ public:
     bool Overrun() const { return overrun_; }
 
 private:
-    [[noreturn]] void Fail() {
-        throw ToolError(kExitFile, "scan: cannot write the page: " + writer_.Error());
-    }
+    [[noreturn]] void Fail() { throw WriteFailure(writer_.Error()); }
     ImageWriter &writer_;
     int fd_;
     ImageShape shape_;
@@ -255,7 +258,8 @@ private:
     void ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, Progress &progress,
                              uint64_t &done);
     void OpenJournal();
-    [[noreturn]] void Stop(int status, const std::string &what, Side side);
+    // way: what the user can do, after how far the run got.
+    [[noreturn]] void Stop(int status, const std::string &what, Side side, const std::string &way = "");
     [[noreturn]] void DeviceStop(const DeviceFault &fault, Side side);
     std::string Done() const;
     void Print(const Stored &page) const;
@@ -365,10 +369,11 @@ void ScanRun::CollectAfterFailure() {
     }
 }
 
-void ScanRun::Stop(int status, const std::string &what, Side side) {
+void ScanRun::Stop(int status, const std::string &what, Side side, const std::string &way) {
     Collect();
     device_->Cancel();
-    throw ToolError(status, "scan: " + what + " while scanning sheet " + side.Label() + "; " + Done());
+    throw ToolError(status, "scan: " + what + " while scanning sheet " + side.Label() + "; " + Done() +
+                                (way.empty() ? "" : "; " + way));
 }
 
 void ScanRun::DeviceStop(const DeviceFault &fault, Side side) {
@@ -495,26 +500,34 @@ bool ScanRun::ScanPage(Side side) {
     size_t step = journal_->Scan(partial, names.file);
     PartialFile file(*device_, partial);
     std::unique_ptr<ImageWriter> writer = MakeImageWriter(format_);
-    LineSink sink(*writer, file.Fd(), shape,
-                  separate ? static_cast<int>(shape.RowBytes()) : layout.bytesPerLine);
-    std::string label = "sheet " + side.Label();
-    uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
-    Progress progress(label.c_str(), separate ? 3 * total : total);
-    uint64_t done = 0;
-    if (separate)
-        ReadSeparateColours(side, layout, sink, progress, done);
-    else if (!ReadFrame(side, progress, done,
-                        [&](const unsigned char *data, size_t size) { sink.Add(data, size); }))
-        return false;
-    if (sink.Missing() != 0)
-        DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
-    if (sink.Overrun())
-        Out().Error("the scanner sent more lines than it announced for sheet " + side.Label() + "; kept " +
-                    std::to_string(layout.height));
-    sink.Finish();
+    int height = 0;
+    try {
+        LineSink sink(*writer, file.Fd(), shape,
+                      separate ? static_cast<int>(shape.RowBytes()) : layout.bytesPerLine);
+        std::string label = "sheet " + side.Label();
+        uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
+        Progress progress(label.c_str(), separate ? 3 * total : total);
+        uint64_t done = 0;
+        if (separate)
+            ReadSeparateColours(side, layout, sink, progress, done);
+        else if (!ReadFrame(side, progress, done,
+                            [&](const unsigned char *data, size_t size) { sink.Add(data, size); }))
+            return false;
+        if (sink.Missing() != 0)
+            DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
+        if (sink.Overrun())
+            Out().Error("the scanner sent more lines than it announced for sheet " + side.Label() +
+                        "; kept " + std::to_string(layout.height));
+        sink.Finish();
+        height = sink.Height();
+    } catch (const WriteFailure &failure) {
+        // The partial page goes with the stop; what was stored stays.
+        Stop(kExitFile, "cannot write the page " + names.file + ": " + failure.words, side,
+             "free space on its disk, then run the same command with --continue to go on");
+    }
     Collect();
     Finishing job;
-    job.page = {side, names, shape.width, sink.Height(), shape.depth, shape.channels};
+    job.page = {side, names, shape.width, height, shape.depth, shape.channels};
     job.fd = file.Release();
     job.partial = partial;
     job.journal = journal_.get();
