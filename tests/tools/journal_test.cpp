@@ -148,6 +148,7 @@ TEST_F(JournalTest, BadSourcesStopTheRunBeforeAnythingMoves) {
     fs::create_symlink("../elsewhere/img.pgm", f_.Path("links/a.pgm"));
     fs::create_directories(f_.Path("dangling"));
     fs::create_symlink("../nowhere.pgm", f_.Path("dangling/b.pgm"));
+    fs::create_directory_symlink("pages", f_.Path("linked"));
     struct Row {
         std::vector<std::string> sources;
         bool copy;
@@ -164,6 +165,12 @@ TEST_F(JournalTest, BadSourcesStopTheRunBeforeAnythingMoves) {
          false,
          "pages/page1.pgm and pages/page1.pgm are the same file"},
         {{"pages", "./pages/page2.pgm"}, true, "pages/page2.pgm and ./pages/page2.pgm are the same file"},
+        // Named by a link, a folder could be another by the time a file
+        // of it is taken.
+        {{"linked"}, false, "the source folder linked is a symbolic link; name the folder it leads to"},
+        {{"linked/page1.pgm"},
+         true,
+         "the source folder linked is a symbolic link; name the folder it leads to"},
     };
     const auto before = f_.Files();
     for (const Row &row : rows) {
@@ -181,6 +188,28 @@ TEST_F(JournalTest, BadSourcesStopTheRunBeforeAnythingMoves) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(fs::symlink_status(f_.Path("scans/0001/SCAN0001.pgm")).type(), fs::file_type::regular);
     EXPECT_EQ(f_.Read("scans/0001/SCAN0001.pgm"), "linked page");
+}
+
+// A folder on the way to the sources swapped for another while the run
+// goes on: every step stays in the folder the run opened.
+TEST_F(JournalTest, SourceFolderSwappedMidRunIsNotFollowed) {
+    f_.Pages("real1/sub", 2);
+    f_.Pages("real2/sub", 2, "secret");
+    fs::create_directory_symlink("real1", f_.Path("m"));
+    const auto before = f_.Files();
+    int pid = StartTool({StoreArgs({"m/sub"}), f_.dir(), {{"ZIBNAME_TOOL_DISK", "pause:1:rename"}}, ""});
+    ASSERT_TRUE(
+        WaitFor([&] { return f_.Read(".tool-err").find("zibname-test: pause") != std::string::npos; }));
+    fs::remove(f_.Path("m"));
+    fs::create_directory_symlink("real2", f_.Path("m"));
+    kill(pid, SIGUSR1);
+    ToolRun run = WaitTool(pid, f_.dir());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(f_.Read("scans/0001/SCAN0001.pgm"), "page 1");
+    EXPECT_EQ(f_.Read("scans/0001/SCAN0002.pgm"), "page 2");
+    EXPECT_EQ(f_.Read("real2/sub/secret1.pgm"), "secret 1");
+    EXPECT_EQ(f_.Read("real2/sub/secret2.pgm"), "secret 2");
+    EXPECT_FALSE(f_.Has("real1/sub/page1.pgm"));
 }
 
 // A move to another file system keeps the modification time and the mode,
@@ -263,6 +292,175 @@ TEST_F(JournalTest, KilledCopyLeavesNothingBehind) {
         std::error_code ignored;
         fs::remove_all(from.Path("pages"), ignored);
         fs::remove_all(from.Path("more"), ignored);
+    }
+}
+
+// A target moved after its run: undo of its journal follows it, knowing it
+// by its device and inode, and takes the moves and copies back from there.
+TEST_F(JournalTest, UndoFollowsAMovedTarget) {
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        Folder f;
+        f.Pages("pages", 2);
+        std::vector<std::string> args = StoreArgs({"pages"}, "t");
+        if (copy) args.push_back("--copy");
+        ASSERT_EQ(RunTool({args, f.dir(), {}, ""}).status, 0);
+        fs::rename(f.Path("t"), f.Path("t2"));
+        ToolRun run = RunTool({{"undo", "--journal", "t2/.zibname-journal"}, f.dir(), {}, ""});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out, HasSubstr("undone: 2 files"));
+        EXPECT_EQ(f.Read("pages/page1.pgm"), "page 1");
+        EXPECT_EQ(f.Read("pages/page2.pgm"), "page 2");
+        EXPECT_FALSE(f.Has("t2/0001/SCAN0001.pgm"));
+        EXPECT_FALSE(f.Has("t2/0001/SCAN0002.pgm"));
+        // Another folder at the old name, even with the journal, is not
+        // the target.
+        ASSERT_EQ(RunTool({args, f.dir(), {}, ""}).status, 0);
+        fs::rename(f.Path("t"), f.Path("t3"));
+        fs::create_directories(f.Path("t"));
+        fs::copy_file(f.Path("t3/.zibname-journal"), f.Path("t/.zibname-journal"));
+        run = RunTool({{"undo", "-p", "t"}, f.dir(), {}, ""});
+        EXPECT_EQ(run.status, 4);
+        EXPECT_THAT(run.err, HasSubstr("is not the folder the run stored into"));
+        EXPECT_TRUE(f.Has("t3/0001/SCAN0001.pgm"));
+    }
+}
+
+// A source folder that user nobody swaps for a link to a folder only root
+// may write, after root stored from it: root's undo puts nothing there.
+TEST_F(JournalTest, UndoPutsNothingIntoASwappedSourceFolder) {
+    chmod(f_.dir().c_str(), 0755);
+    fs::create_directories(f_.Path("inbox"));
+    chmod(f_.Path("inbox").c_str(), 01777);
+    fs::create_directories(f_.Path("secret"));
+    chmod(f_.Path("secret").c_str(), 0700);
+    const std::string sub = f_.Path("inbox/a/sub");
+    if (!AsNobody("mkdir -p " + sub + " && echo one > " + sub + "/p1.pgm && echo two > " + sub + "/p2.pgm"))
+        GTEST_SKIP() << "cannot run a command as user nobody here";
+    ToolRun run = Tool(StoreArgs({"inbox/a/sub"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(
+        AsNobody("mv " + sub + " " + f_.Path("inbox/a/old") + " && ln -s " + f_.Path("secret") + " " + sub));
+    run = Tool({"undo", "-p", "scans"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_THAT(run.err, HasSubstr("the folder inbox/a/sub is not the one the run took it from"));
+    EXPECT_TRUE(fs::is_empty(f_.Path("secret")));
+    EXPECT_EQ(f_.Read("scans/0001/SCAN0001.pgm"), "one\n");
+    // Mended, the next undo puts the pages back.
+    ASSERT_TRUE(AsNobody("rm " + sub + " && mv " + f_.Path("inbox/a/old") + " " + sub));
+    run = Tool({"undo", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(f_.Read("inbox/a/sub/p1.pgm"), "one\n");
+}
+
+// Moves across file systems killed at every disk step, store's and undo's:
+// the next run or undo leaves each page exactly once, and no temporary
+// file behind; a name of 250 bytes goes there and back too.
+TEST_F(JournalTest, KilledMovesAcrossFileSystemsStoreEachPageOnce) {
+    Folder other("/dev/shm");
+    struct stat here, there;
+    if (other.dir().empty() || stat(f_.dir().c_str(), &here) != 0 || stat(other.dir().c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string longName = std::string(246, 'l') + ".pgm";
+    auto pages = [&] {
+        other.Pages("pages", 2);
+        other.Write("pages/" + longName, "long page");
+    };
+    auto expectEachOnce = [&](const Folder &f, bool stored) {
+        std::map<std::string, int> seen;
+        for (const auto &[name, content] : f.Files())
+            if (name.rfind(".tool-", 0) != 0) ++seen[content];
+        for (const auto &[name, content] : other.Files())
+            ++seen[content];
+        EXPECT_EQ(seen, (std::map<std::string, int>{{"page 1", 1}, {"page 2", 1}, {"long page", 1}}));
+        for (const Folder *folder : {&f, static_cast<const Folder *>(&other)})
+            for (const auto &entry : fs::recursive_directory_iterator(folder->dir()))
+                EXPECT_EQ(entry.path().string().find("zibname-part"), std::string::npos) << entry.path();
+        if (stored) {
+            EXPECT_TRUE(fs::is_empty(other.Path("pages")));
+        }
+    };
+    int points = 0;
+    // A store killed at call n, then store --continue.
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE("store killed at call " + std::to_string(n));
+        Folder f;
+        pages();
+        ToolRun run = RunTool({StoreArgs({other.Path("pages")}),
+                               f.dir(),
+                               {{"ZIBNAME_TOOL_DISK", "kill:" + std::to_string(n)}},
+                               ""});
+        if (run.err.find("zibname-test: kill") == std::string::npos) {
+            ASSERT_EQ(run.status, 0) << run.err;
+            break;
+        }
+        ++points;
+        run = RunTool({StoreArgs({"--continue", other.Path("pages")}), f.dir(), {}, ""});
+        if (run.status != 0) { // every page was stored
+            EXPECT_THAT(run.err, HasSubstr("no page image")) << run.err;
+        }
+        expectEachOnce(f, true);
+        std::error_code ignored;
+        fs::remove_all(other.Path("pages"), ignored);
+        ASSERT_LT(n, 200);
+    }
+    // An undo killed at call n, then undo again.
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE("undo killed at call " + std::to_string(n));
+        Folder f;
+        pages();
+        ASSERT_EQ(RunTool({StoreArgs({other.Path("pages")}), f.dir(), {}, ""}).status, 0);
+        ToolRun run = RunTool(
+            {{"undo", "-p", "scans"}, f.dir(), {{"ZIBNAME_TOOL_DISK", "kill:" + std::to_string(n)}}, ""});
+        if (run.err.find("zibname-test: kill") == std::string::npos) {
+            ASSERT_EQ(run.status, 0) << run.err;
+            break;
+        }
+        ++points;
+        run = RunTool({{"undo", "-p", "scans"}, f.dir(), {}, ""});
+        EXPECT_EQ(run.status, 0) << run.err;
+        expectEachOnce(f, false);
+        EXPECT_EQ(other.Read("pages/" + longName), "long page");
+        std::error_code ignored;
+        fs::remove_all(other.Path("pages"), ignored);
+        ASSERT_LT(n, 200);
+    }
+    std::printf("killed moves across file systems at %d points\n", points);
+}
+
+// A user who may read but not delete in the source folder: a move across
+// file systems cannot remove the source, so it takes its copy back.
+TEST_F(JournalTest, MoveThatCannotRemoveItsSourceLeavesNoCopy) {
+    Folder other("/dev/shm");
+    if (other.dir().empty()) GTEST_SKIP() << "no /dev/shm";
+    other.Pages("pages", 3);
+    chmod(other.dir().c_str(), 0755);
+    chmod(f_.dir().c_str(), 0777);
+    std::string command = std::string(ZIBNAME_TOOL_BINARY) + " store -s \"####\\$$$$####\" -r SCAN -p " +
+                          f_.Path("scans") + " --suffix .pgm " + other.Path("pages") + " 2> " +
+                          f_.Path("err");
+    if (!AsNobody("true")) GTEST_SKIP() << "cannot run a command as user nobody here";
+    EXPECT_FALSE(AsNobody(command));
+    EXPECT_THAT(f_.Read("err"), HasSubstr("Permission denied"));
+    EXPECT_THAT(f_.Read("err"), HasSubstr("0 of 3 pages stored, every other file untouched"));
+    for (const auto &[name, content] : f_.Files())
+        EXPECT_EQ(name.find("SCAN"), std::string::npos) << name;
+    EXPECT_EQ(other.Files().size(), 3u);
+}
+
+// Copies are flushed with their batch, one flush of each file system per
+// thousand pages, not one each: a run of 1,500 syncs twice.
+TEST_F(JournalTest, CopiesAreFlushedOncePerThousand) {
+    for (int i = 1; i <= 1500; ++i)
+        f_.Write("pages/p" + std::to_string(i) + ".pgm", "x");
+    for (const char *op : {"sync", "syncfs"}) {
+        SCOPED_TRACE(op);
+        ToolRun run = Tool({{"store", "--copy", "-q", "-s", "$$$$######.pgm", "-r", "S", "-p",
+                             std::string("scans-") + op, "pages"}},
+                           {{"ZIBNAME_TOOL_DISK", std::string("count:0:") + op}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("zibname-test: 2 disk calls"));
     }
 }
 

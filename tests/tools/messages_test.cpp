@@ -167,12 +167,16 @@ TEST_F(Messages, ALockOfAnotherUserNamesTheUser) {
 // with the cause, the count and where undo finds the journal now.
 TEST_F(Messages, ATargetGoneMidRunIsReportedWithTheCount) {
     Pages("pages", 3);
+    // Renamed, the target still takes the pages through its open handle;
+    // removed, it takes no more.
     struct Row {
         const char *label;
         std::function<void(const std::string &)> change;
+        const char *stored;
     } rows[] = {
-        {"renamed", [&](const std::string &target) { std::filesystem::rename(target, Path("moved")); }},
-        {"removed", [&](const std::string &target) { std::filesystem::remove_all(target); }},
+        {"renamed", [&](const std::string &target) { std::filesystem::rename(target, Path("moved")); },
+         "3 of 3"},
+        {"removed", [&](const std::string &target) { std::filesystem::remove_all(target); }, "1 of 3"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
@@ -189,9 +193,11 @@ TEST_F(Messages, ATargetGoneMidRunIsReportedWithTheCount) {
         EXPECT_EQ(run.status, 4) << run.err;
         EXPECT_THAT(run.err,
                     HasSubstr("cannot sync scans to disk: the folder is gone, renamed or removed during "
-                              "the run; 1 of 3 pages stored; the journal went with the target folder: "
-                              "if it was renamed, 'zibname undo --journal NEWNAME/.zibname-journal' "
-                              "puts them back\n"));
+                              "the run; " +
+                              std::string(row.stored) +
+                              " pages stored; the journal went with the target folder: if it was "
+                              "renamed, 'zibname undo --journal NEWNAME/.zibname-journal' puts them "
+                              "back\n"));
         for (int i = 1; i <= 3; ++i)
             EXPECT_EQ(Read("pages/page" + std::to_string(i) + ".pgm"), "page " + std::to_string(i));
         std::filesystem::remove_all(Path("moved"));

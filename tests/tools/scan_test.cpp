@@ -495,6 +495,48 @@ TEST_F(ScanTest, KilledOrInterruptedScanLeavesNoPartialPage) {
     EXPECT_FALSE(Has("scans"));
 }
 
+// A killed scan leaves its page under the temporary name; the next
+// --continue removes it (the journal proves it the killed run's) and scans
+// that side again.
+TEST_F(ScanTest, ContinueClearsTheKilledScansPartialPage) {
+    ToolRun run = Scan(ScanArgs("$$$$####;", {"--pages", "1"}), [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> slow =
+        ScanArgs("$$$$####;", {"--continue", "--option", "mode=Color", "--option", "resolution=150",
+                               "--option", "read-delay=true", "--option", "read-delay-duration=100000"});
+    int pid = StartTool({slow, dir_, Env(), ""});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBound);
+    while (!Has("scans/SCAN0002") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Has("scans/SCAN0002")) << "the slow page never began";
+    kill(pid, SIGKILL);
+    WaitToolFor(pid, dir_, kBound);
+    ASSERT_TRUE(Has("scans/SCAN0002"));
+
+    run = Run(ScanArgs("$$$$####;", {"--continue", "--pages", "1"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("removed scans/SCAN0002, the partial copy of a run that was stopped\n"));
+    EXPECT_FALSE(Has("scans/SCAN0002"));
+    EXPECT_TRUE(Has("scans/SCAN0002.tif"));
+}
+
+// A scan set up by a profile stores, locks and journals in the profile's
+// target, where a store into it meets the lock and undo -p finds the run.
+TEST_F(ScanTest, ProfileScanHoldsItsTarget) {
+    ToolRun run = Run({"save", "job.ini", "-s", "$$$$####", "-r", "SCAN", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Run({"scan", "--profile", "job.ini", "--device", "test:0", "--timeout", "10", "--pages", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has("scans/SCAN0001.tif"));
+    EXPECT_TRUE(Has("scans/.zibname-journal"));
+    EXPECT_TRUE(Has("scans/.zibname-lock"));
+    EXPECT_FALSE(Has(".zibname-journal"));
+    EXPECT_FALSE(Has(".zibname-lock"));
+    run = Run({"undo", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Has("scans/SCAN0001.tif"));
+}
+
 // A wrong option stops the run before anything is scanned or created, and
 // names what the device would take.
 TEST_F(ScanTest, InvalidOptionListsTheValidValues) {
@@ -533,7 +575,13 @@ TEST_F(ScanTest, TakenNameStopsBeforeThePageIsFed) {
     ToolRun run = Run(ScanArgs("$$$$####", {}));
     EXPECT_EQ(run.status, 4);
     EXPECT_THAT(run.err, HasSubstr("name taken: scans/SCAN0001.tif exists while scanning sheet 1 front"));
+    EXPECT_THAT(run.err, HasSubstr("; to carry on after the names there, use --continue"));
     EXPECT_EQ(ReadFile(Path("scans/SCAN0001.tif")), "older");
+    EXPECT_FALSE(Has("scans/.zibname-journal"));
+    // --continue finds the start itself: a start given as well is refused.
+    run = Run(ScanArgs("$$$$####", {"--continue", "--first-sheet", "5"}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("--continue"));
     EXPECT_FALSE(Has("scans/.zibname-journal"));
 
     run = Run(ScanArgs("..\\$$$$####", {}));

@@ -488,6 +488,15 @@ TEST_F(ToolTest, NamesStayInsideTheTarget) {
         run = Tool(args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(JsonLines(run.out).at(0)["outside"]["count"], 6);
+
+        // watch takes the same names from its inbox.
+        args = {"watch", "--once", "--settle", "0", "-s", row.schema, "-r", "S", "-p", "deep/scans", "pages"};
+        if (!row.suffix.empty()) args.insert(args.end(), {"--suffix", row.suffix});
+        run = Tool(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr("leaves the target folder deep/scans; pages/page1.pgm stays"));
+        EXPECT_EQ(Files().size(), 2u);
+        EXPECT_TRUE(Has("pages/page1.pgm"));
     }
     // Without a prefix the current folder is the target.
     EXPECT_EQ(Tool({"store", "-s", "../$$##", "-r", "S", "pages"}).status, 1);

@@ -24,6 +24,7 @@
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
 #include "tools/intake/containment.h"
+#include "tools/intake/intake.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/target_dir.h"
 #include "tools/ledger/journal.h"
@@ -68,12 +69,6 @@ bool HasExtension(const std::string &file) {
     std::string base = std::filesystem::path(file).filename().string();
     size_t dot = base.rfind('.');
     return dot != std::string::npos && dot != 0;
-}
-
-// Where a page is written before it takes its name: the temporary name,
-// unless the schema gives it the file's own name.
-std::string PartialName(const Names &names) {
-    return names.temp == names.file ? names.file + ".part" : names.temp;
 }
 
 // Gives the page its final name, never replacing a file.
@@ -258,8 +253,7 @@ private:
     void ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, Progress &progress,
                              uint64_t &done);
     void OpenJournal();
-    // way: what the user can do, after how far the run got.
-    [[noreturn]] void Stop(int status, const std::string &what, Side side, const std::string &way = "");
+    [[noreturn]] void Stop(int status, const std::string &what, Side side, const std::string &remedy = "");
     [[noreturn]] void DeviceStop(const DeviceFault &fault, Side side);
     std::string Done() const;
     void Print(const Stored &page) const;
@@ -274,10 +268,9 @@ private:
     bool inferred_ = false;
     std::unique_ptr<SaneLibrary> sane_;
     std::unique_ptr<Device> device_;
-    std::optional<PreparedTarget> target_; // locked from the first page on
-    std::unique_ptr<JournalWriter> journal_;
+    std::unique_ptr<Intake> intake_;   // the target locked from the start
+    JournalWriter *journal_ = nullptr; // the intake's, from the first page on
     std::string journalPath_;
-    std::string lastDir_;
     double xDpi_ = 0, yDpi_ = 0;
     std::vector<Stored> stored_;
     std::future<Finishing> finishing_; // the page before the one being scanned
@@ -293,10 +286,17 @@ void ScanRun::Prepare() {
     if (inferred_ && o_.duplex)
         throw ToolError(kExitUsage, "scan --continue: a series inferred from the target numbers every page "
                                     "as a front; give the schema with -s to scan duplex");
+    auto holdTarget = [&] {
+        intake_ = std::make_unique<Intake>("scan", RunFolder(context_, o_.naming, inferred_), o_.journal,
+                                           [](const std::string &note) { Out().Note(note); });
+        journalPath_ = intake_->JournalPath();
+    };
     if (inferred_) {
+        holdTarget();
         start_ = InferFromTarget(context_, o_.naming, "scan --continue", "give the schema with -s");
     } else {
         context_.Apply(o_.naming);
+        holdTarget();
         start_ = {o_.firstSheet, false};
     }
     // A schema without an extension takes the format's.
@@ -309,7 +309,6 @@ void ScanRun::Prepare() {
         context_.TryCompose(o_.naming.batch, o_.naming.root, {start_.sheet, true}, back) != ZIBNAME_OK)
         throw ToolError(kExitUsage, "scan: the schema names no back sides (it is single-sided); scan without "
                                     "--duplex");
-    journalPath_ = JournalPath(o_.journal, o_.naming.prefix);
 
     sane_ = std::make_unique<SaneLibrary>();
     device_ = std::make_unique<Device>(*sane_, o_.device.value_or(""), std::chrono::seconds(o_.timeout));
@@ -323,16 +322,7 @@ void ScanRun::Prepare() {
 
 // The journal begins with the first page, so that a run that stores
 // nothing leaves the last run's entries for undo.
-void ScanRun::OpenJournal() {
-    if (journal_) return;
-    std::string folder = o_.naming.prefix.value_or("");
-    target_.emplace(folder.empty() ? "." : folder, FolderWords(folder), "scan");
-    journal_ = std::make_unique<JournalWriter>(journalPath_);
-    journal_->Begin(folder.empty() ? "." : folder, {});
-    target_->Keep();
-    for (const std::string &level : target_->NewLevels())
-        journal_->Mkdir(level);
-}
+void ScanRun::OpenJournal() { journal_ = &intake_->Journal(); }
 
 std::string ScanRun::Done() const {
     std::string text =
@@ -369,11 +359,11 @@ void ScanRun::CollectAfterFailure() {
     }
 }
 
-void ScanRun::Stop(int status, const std::string &what, Side side, const std::string &way) {
+void ScanRun::Stop(int status, const std::string &what, Side side, const std::string &remedy) {
     Collect();
     device_->Cancel();
     throw ToolError(status, "scan: " + what + " while scanning sheet " + side.Label() + "; " + Done() +
-                                (way.empty() ? "" : "; " + way));
+                                (remedy.empty() ? "" : "; " + remedy));
 }
 
 void ScanRun::DeviceStop(const DeviceFault &fault, Side side) {
@@ -461,13 +451,26 @@ void ScanRun::ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, 
 bool ScanRun::ScanPage(Side side) {
     if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side);
-    std::string partial = PartialName(names);
+    std::string partial = TempName(names);
     // A name outside the target or a taken one stops the run before the
     // page is fed.
-    if (!Containment(TargetFolder(context_)).Inside(names.file))
+    switch (NameShape(intake_->Target(), names)) {
+    case NameFault::kEmpty:
+        Stop(kExitInvalidName, "no file name (\"" + names.file + "\")", side);
+    case NameFault::kOutside:
         Stop(kExitInvalidName, "the name " + names.file + " leaves the target folder", side);
-    if (Exists(names.file)) Stop(kExitFile, "name taken: " + names.file + " exists", side);
-    if (Exists(partial)) Stop(kExitFile, "temporary name taken: " + partial + " exists", side);
+    default:
+        break;
+    }
+    switch (NameFree(names, true)) {
+    case NameFault::kTaken:
+        Stop(kExitFile, "name taken: " + names.file + " exists", side,
+             o_.continueNumbering ? "" : "to carry on after the names there, use --continue");
+    case NameFault::kTempTaken:
+        Stop(kExitFile, "temporary name taken: " + partial + " exists", side);
+    default:
+        break;
+    }
 
     DeviceFault fault;
     SANE_Status status = device_->Start(fault);
@@ -495,8 +498,7 @@ bool ScanRun::ScanPage(Side side) {
         Stop(kExitDevice, "the scanner announced a page of no size", side);
 
     OpenJournal();
-    if (names.dir != lastDir_) MakeDirectory(context_, *journal_, names.dir, "scan");
-    lastDir_ = names.dir;
+    intake_->MakeFolder(context_, names);
     size_t step = journal_->Scan(partial, names.file);
     PartialFile file(*device_, partial);
     std::unique_ptr<ImageWriter> writer = MakeImageWriter(format_);
@@ -530,7 +532,7 @@ bool ScanRun::ScanPage(Side side) {
     job.page = {side, names, shape.width, height, shape.depth, shape.channels};
     job.fd = file.Release();
     job.partial = partial;
-    job.journal = journal_.get();
+    job.journal = journal_;
     job.step = step;
     job.journalPath = journalPath_;
     device_->SetPartialFile("");
@@ -540,7 +542,7 @@ bool ScanRun::ScanPage(Side side) {
 
 void ScanRun::Print(const Stored &page) const {
     Json json = SideJson(o_.naming.batch, page.side, page.names);
-    json["temp"] = PartialName(page.names);
+    json["temp"] = TempName(page.names);
     json.update(Json{{"width", page.width},
                      {"height", page.height},
                      {"depth", page.depth},
@@ -597,14 +599,15 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<ScanOptions>();
     CLI::App *cmd = app.add_subcommand("scan", "scan pages and store each under the name of its sheet side");
     AddNamingOptions(*cmd, o->naming);
-    cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first page")
-        ->capture_default_str()
-        ->check(NumberIn(1, kLastSheet, "a sheet number"));
+    CLI::Option *first = cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first page")
+                             ->capture_default_str()
+                             ->check(NumberIn(1, kLastSheet, "a sheet number"));
     cmd->add_flag("--simplex", o->simplex,
                   "single-sided: every page is the front of the next sheet (the default)");
     cmd->add_flag("--duplex", o->duplex, "pages alternate front and back of one sheet");
     cmd->add_flag("--continue", o->continueNumbering,
-                  "carry on the numbering of the names already in the target");
+                  "carry on the numbering of the names already in the target")
+        ->excludes(first);
     cmd->add_option("--device", o->device,
                     "SANE device name, as --list-devices shows it (default: the first)");
     cmd->add_option("--option", o->options, "device option NAME=VALUE, in the order given (repeatable)");

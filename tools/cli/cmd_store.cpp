@@ -18,6 +18,7 @@
 #include "tools/disk/files.h"
 #include "tools/intake/containment.h"
 #include "tools/intake/inference.h"
+#include "tools/intake/intake.h"
 #include "tools/intake/kept_extension.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/target_dir.h"
@@ -124,16 +125,18 @@ Plan PlanPages(Job &job, PathList sources, Side side) {
     Containment target(job.folder);
     Progress progress("names", count);
     for (size_t i = 0; i < count; ++i) {
-        std::string file;
+        Names names;
         try {
-            file = job.Compose(plan.Source(i), side).file;
+            names = job.Compose(plan.Source(i), side);
         } catch (const ToolError &e) {
             throw ToolError(e.status, "store: " + std::string(e.what()) + "; nothing was moved");
         }
-        if (file.empty() || file.back() == '/')
+        const std::string &file = names.file;
+        NameFault fault = NameShape(target, names);
+        if (fault == NameFault::kEmpty)
             throw ToolError(kExitInvalidName, "store: sheet " + side.Label() + " gets no file name (\"" +
                                                   file + "\"); nothing was moved");
-        if (!target.Inside(file))
+        if (fault == NameFault::kOutside)
             throw ToolError(kExitInvalidName, "store: the name of sheet " + side.Label() + ", " + file +
                                                   ", leaves the target folder " + FolderWords(job.folder) +
                                                   "; nothing was moved");
@@ -148,23 +151,21 @@ Plan PlanPages(Job &job, PathList sources, Side side) {
     return plan;
 }
 
-// Where a copy is written before it takes its name: the temporary name,
-// unless the schema gives it the file's own name (no extension at all).
-std::string CopyTemp(const Names &names) {
-    return names.temp == names.file ? names.file + ".part" : names.temp;
-}
-
 // A taken name stops the run before anything moves.
 void RefuseTaken(Job &job, const Plan &plan, bool copy) {
     for (size_t i = 0; i < plan.size(); ++i) {
         Page page = plan.At(i);
-        if (Exists(page.file))
+        // The composed names only where the temporary one matters.
+        Names names = copy ? job.Compose(page.source, page.side) : Names{page.file, page.file, ""};
+        switch (NameFree(names, copy)) {
+        case NameFault::kTaken:
             throw ToolError(kExitFile, "store: name taken: " + page.file +
                                            " exists; it would be the name of " + page.source +
                                            " (to carry on after the names there, use --continue)");
-        if (copy) {
-            std::string temp = CopyTemp(job.Compose(page.source, page.side));
-            if (Exists(temp)) throw ToolError(kExitFile, "store: temporary name taken: " + temp + " exists");
+        case NameFault::kTempTaken:
+            throw ToolError(kExitFile, "store: temporary name taken: " + TempName(names) + " exists");
+        default:
+            break;
         }
     }
 }
@@ -188,13 +189,11 @@ std::string HowFar(size_t done, size_t total, const std::string &journal) {
 }
 
 // Stores one page; throws ToolError when it cannot.
-void StorePage(Job &job, JournalWriter &journal, const Page &page, const Names &names, bool copy,
-               std::string &lastDir) {
+void StorePage(Job &job, Intake &intake, const Page &page, const Names &names, bool copy) {
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
-    if (names.dir != lastDir) MakeDirectory(job.context, journal, names.dir, "store");
-    lastDir = names.dir;
+    intake.MakeFolder(job.context, names);
     FileFailure failure;
-    if (JournalledStore(journal, copy, page.source, page.file, CopyTemp(names), failure)) return;
+    if (intake.Take(page.source, names, copy, failure)) return;
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
     std::string words = std::strerror(failure.error);
     if (failure.error == EEXIST)
@@ -206,38 +205,27 @@ void StorePage(Job &job, JournalWriter &journal, const Page &page, const Names &
                                    " to " + page.file + ": " + words + at);
 }
 
-std::string StoreJournal(const StoreOptions &o, const std::string &folder) {
-    return JournalPath(o.journal, folder.empty() ? std::nullopt : std::optional(folder));
-}
-
 // From reading the target to the last step, a run holds the target's lock.
 // A run stopped in the middle of a copy left its partial file under the
 // temporary name, where it would block this run: the journal tells it apart.
-void HoldTarget(std::optional<PreparedTarget> &target, const StoreOptions &o, const std::string &folder) {
+void HoldTarget(std::optional<Intake> &intake, const StoreOptions &o, const std::string &folder) {
     if (o.dryRun) return;
-    target.emplace(folder.empty() ? "." : folder, FolderWords(folder), "store");
-    if (std::optional<JournalRun> last = ReadLastRun(StoreJournal(o, folder)))
-        for (const std::string &path : RemovePartialCopies(*last))
-            Out().Note("removed " + ShownPath(path) + ", the partial copy of a run that was stopped");
+    intake.emplace("store", folder, o.journal, [](const std::string &note) { Out().Note(note); });
 }
 
 int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector<std::string> &sourceFolders,
-            PreparedTarget &target) {
-    std::string journalPath = StoreJournal(o, job.folder);
-    JournalWriter journal(journalPath);
-    journal.Begin(job.folder.empty() ? "." : job.folder, sourceFolders);
-    target.Keep();
-    for (const std::string &level : target.NewLevels())
-        journal.Mkdir(level);
+            Intake &intake) {
+    const std::string &journalPath = intake.JournalPath();
+    intake.OpenSources(sourceFolders);
+    JournalWriter &journal = intake.Journal();
     Durability durability(journal);
     CatchInterrupts();
     Progress progress(o.copy ? "copy" : "move", plan.size());
-    std::string lastDir;
     for (size_t i = 0; i < plan.size(); ++i) {
         Page page = plan.At(i);
         Names names = job.Compose(page.source, page.side);
         try {
-            StorePage(job, journal, page, names, o.copy, lastDir);
+            StorePage(job, intake, page, names, o.copy);
             durability.Stored(names.dir, o.copy);
         } catch (const ToolError &e) {
             // What was stored is synced before the run ends; a sync that fails
@@ -292,16 +280,22 @@ int RunStore(const StoreOptions &o) {
     job.root = o.naming.root;
     Side start{o.firstSheet, false};
     bool inferred = o.continueNumbering && !o.naming.schema && !o.naming.profile;
-    std::optional<PreparedTarget> target;
+    std::optional<Intake> target;
     if (inferred) {
-        HoldTarget(target, o, o.naming.prefix.value_or(""));
+        HoldTarget(target, o, RunFolder(job.context, o.naming, true));
         start = InferFromTarget(job.context, o.naming, "store --continue",
                                 "give the schema with -s and the start with --first-sheet");
     } else {
         job.context.Apply(o.naming);
     }
-    job.folder = TargetFolder(job.context);
+    job.folder = RunFolder(job.context, o.naming, inferred);
     if (!inferred) HoldTarget(target, o, job.folder);
+    // A stopped run's page that the target held took its source away: the
+    // sources are read again.
+    if (target && target->FinishedMoves() > 0) {
+        sources = GatherSources(o.images, o.sources);
+        CheckSources(sources, o.copy, "store");
+    }
     // A single-sided schema names fronts only: every image is the next sheet.
     // An inferred series numbers every image.
     job.duplex = !o.simplex && !inferred && !job.context.SingleSided();

@@ -10,6 +10,7 @@
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
 #include "tools/intake/naming.h"
+#include "tools/intake/undo.h"
 #include "tools/ledger/journal.h"
 #include "tools/ledger/journal_steps.h"
 #include "tools/ledger/target_lock.h"
@@ -22,81 +23,6 @@ struct UndoOptions {
     std::optional<std::string> journal;
     std::optional<std::string> prefix;
 };
-
-enum class Result {
-    Reverted, // the file is back, or the copy gone
-    NotDone,  // the step never happened: nothing to do
-    Left,     // cannot ever be undone (gone, or not ours): reported, and closed
-    Blocked,  // cannot be undone now (the old name is taken): the next undo tries again
-};
-
-struct Outcome {
-    Result result;
-    std::string words; // what was done, or why not
-};
-
-// Where a file moved back across file systems is written first: hidden in
-// the source folder, so that no later run takes a leftover for a page.
-std::string BackTemp(const std::string &from) {
-    size_t slash = from.rfind('/');
-    return from.substr(0, slash + 1) + "." + from.substr(slash + 1) + ".zibname-part";
-}
-
-Outcome RevertMkdir(const JournalStep &step) {
-    // A folder that holds other files stays.
-    if (rmdir(step.from.c_str()) == 0) return {Result::Reverted, ""};
-    if (errno == ENOENT || errno == ENOTEMPTY || errno == EEXIST) return {Result::NotDone, ""};
-    return {Result::Blocked, FileFailure{errno, step.from}.Words()};
-}
-
-// A scanned page: removed under its final name, or, when the run stopped
-// while writing it, under its partial name.
-Outcome RevertScan(const JournalStep &step) {
-    FileIdentity there;
-    if (Identify(step.to, false, there)) {
-        if (!step.made || there != *step.made)
-            return {Result::Left, ShownPath(step.to) + " is not the file this run stored"};
-        if (unlink(step.to.c_str()) != 0) return {Result::Blocked, FileFailure{errno, step.to}.Words()};
-        return {Result::Reverted, "removed page " + ShownPath(step.to)};
-    }
-    if (!Exists(step.temp) || !TempIsOurs(step)) return {Result::NotDone, ""};
-    if (unlink(step.temp.c_str()) != 0) return {Result::Blocked, FileFailure{errno, step.temp}.Words()};
-    return {Result::Reverted, "removed page " + ShownPath(step.temp)};
-}
-
-Outcome Revert(const JournalStep &step) {
-    if (step.kind == StepKind::Mkdir) return RevertMkdir(step);
-    if (step.kind == StepKind::Scan) return RevertScan(step);
-    const bool copy = step.kind == StepKind::Copy;
-    if (Exists(step.temp) && TempIsOurs(step)) unlink(step.temp.c_str());
-
-    FileIdentity there, ours, original;
-    bool present = Identify(step.to, false, there);
-    bool back = Identify(step.from, copy, original);
-    if (!present) {
-        if (copy || back) return {Result::NotDone, ""};
-        return {Result::Left, ShownPath(step.to) + " is gone, and " + ShownPath(step.from) + " is not back"};
-    }
-    if (!StoredIdentity(step, ours) || there != ours)
-        return {Result::Left, ShownPath(step.to) + " is not the file this run stored"};
-    if (copy || (back && step.made && original == step.source)) {
-        // A copy, or a move across file systems stopped before it removed
-        // its source: the original is where it was.
-        if (unlink(step.to.c_str()) != 0) return {Result::Blocked, FileFailure{errno, step.to}.Words()};
-        return {Result::Reverted, "removed copy " + ShownPath(step.to)};
-    }
-    if (back)
-        return {Result::Blocked,
-                "cannot put " + ShownPath(step.to) + " back: " + ShownPath(step.from) + " exists"};
-    FileFailure failure;
-    if (!MoveNoReplace(step.to, step.from, BackTemp(step.from), {}, failure)) {
-        if (failure.error == EEXIST)
-            return {Result::Blocked,
-                    "cannot put " + ShownPath(step.to) + " back: " + ShownPath(step.from) + " exists"};
-        return {Result::Blocked, "cannot put " + ShownPath(step.to) + " back: " + failure.Words()};
-    }
-    return {Result::Reverted, ShownPath(step.to) + " -> " + ShownPath(step.from)};
-}
 
 bool SameFolder(const std::string &a, const std::string &b) {
     struct stat sa, sb;
@@ -142,8 +68,10 @@ int RunUndo(const UndoOptions &o) {
                                        "); give -p with the target folder of the store run");
     std::optional<JournalRun> run = ReadLastRun(path);
     if (!run) throw ToolError(kExitFile, "undo: no store run in the journal " + path);
+    const std::string recorded = run->target;
+    auto reverter = std::make_unique<Reverter>(*run, path, o.prefix);
     if (o.prefix && !SameFolder(*o.prefix, run->target))
-        throw ToolError(kExitFile, "undo: the journal " + path + " records a run into " + run->target +
+        throw ToolError(kExitFile, "undo: the journal " + path + " records a run into " + recorded +
                                        ", not into " + *o.prefix + "; nothing was changed");
     // A store into the target now could reuse a name undo is about to free.
     std::optional<TargetLock> lock;
@@ -151,6 +79,7 @@ int RunUndo(const UndoOptions &o) {
         lock.emplace(run->target, o.prefix ? *o.prefix : ShownPath(run->target));
         run = ReadLastRun(path); // as it stands under the lock
         if (!run) throw ToolError(kExitFile, "undo: no store run in the journal " + path);
+        reverter = std::make_unique<Reverter>(*run, path, o.prefix);
     }
     JournalWriter journal(path);
     size_t files = 0;
@@ -158,7 +87,7 @@ int RunUndo(const UndoOptions &o) {
     bool blocked = false;
     for (auto it = run->steps.rbegin(); it != run->steps.rend(); ++it) {
         if (it->undone) continue;
-        Outcome outcome = Revert(*it);
+        Outcome outcome = reverter->Revert(*it);
         if (outcome.result != Result::Blocked) journal.Undone(it->index);
         blocked = blocked || outcome.result == Result::Blocked;
         if (it->kind == StepKind::Mkdir && outcome.result != Result::Blocked) continue;

@@ -24,6 +24,7 @@
 #include "tools/cli/watch_inbox.h"
 #include "tools/disk/files.h"
 #include "tools/intake/inference.h"
+#include "tools/intake/intake.h"
 #include "tools/intake/kept_extension.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/target_dir.h"
@@ -64,7 +65,9 @@ int64_t MTime(const struct stat &st) {
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-[[noreturn]] void Stop(const std::string &why) { throw ToolError(kExitFile, "watch: " + why); }
+[[noreturn]] void Stop(const std::string &why, int status = kExitFile) {
+    throw ToolError(status, "watch: " + why);
+}
 
 class Watch {
 public:
@@ -88,9 +91,8 @@ private:
     KeptExtension extension_;
     std::map<std::string, Arrival, bool (*)(const std::string &, const std::string &)> arrivals_{
         [](const std::string &a, const std::string &b) { return NaturalLess(a, b); }};
-    std::unique_ptr<JournalWriter> journal_;
+    std::unique_ptr<Intake> intake_;
     std::unique_ptr<Durability> durability_;
-    std::string lastDir_;
     size_t stored_ = 0;
 };
 
@@ -99,12 +101,12 @@ void Watch::SetUpNaming() {
     inferred_ = !o_.naming.schema && !o_.naming.profile;
     if (!inferred_) {
         context_.Apply(o_.naming);
-        folder_ = TargetFolder(context_);
+        folder_ = RunFolder(context_, o_.naming, false);
         duplex_ = o_.duplex && !context_.SingleSided();
         extension_ = KeptExtension(context_, o_.naming, {1, false});
         return;
     }
-    folder_ = o_.naming.prefix.value_or("");
+    folder_ = RunFolder(context_, o_.naming, true);
     side_ = InferFromTarget(context_, o_.naming, "watch", "give the schema with -s");
 }
 
@@ -178,12 +180,22 @@ void Watch::Take(const std::string &name) {
     const std::string source = o_.inbox + "/" + name;
     extension_.For(context_, name);
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side_);
-    if (Exists(names.file)) Stop("name taken: " + names.file + " exists; it would be the name of " + source);
-    if (names.dir != lastDir_) MakeDirectory(context_, *journal_, names.dir, "watch");
-    lastDir_ = names.dir;
-    std::string temp = names.temp == names.file ? names.file + ".part" : names.temp;
+    switch (NameShape(intake_->Target(), names)) {
+    case NameFault::kEmpty:
+        Stop("sheet " + side_.Label() + " gets no file name (\"" + names.file + "\"); " + source + " stays",
+             kExitInvalidName);
+    case NameFault::kOutside:
+        Stop("the name of sheet " + side_.Label() + ", " + names.file + ", leaves the target folder " +
+                 FolderWords(folder_) + "; " + source + " stays",
+             kExitInvalidName);
+    default:
+        break;
+    }
+    if (NameFree(names, false) == NameFault::kTaken)
+        Stop("name taken: " + names.file + " exists; it would be the name of " + source);
+    intake_->MakeFolder(context_, names);
     FileFailure failure;
-    if (!JournalledStore(*journal_, false, source, names.file, temp, failure)) {
+    if (!intake_->Take(source, names, false, failure)) {
         // The file alone is at fault when it went or cannot be read; a
         // target that refuses one file refuses every later one.
         if (failure.path == source && failure.error != EXDEV) {
@@ -217,15 +229,12 @@ int Watch::Run() {
     int signals = signalfd(-1, &stops, SFD_CLOEXEC);
 
     SetUpNaming();
-    PreparedTarget target(folder_.empty() ? "." : folder_, FolderWords(folder_), "watch");
+    intake_ = std::make_unique<Intake>("watch", folder_, o_.journal,
+                                       [](const std::string &note) { Out().Note(note); });
+    const std::string &journalPath = intake_->JournalPath();
     side_ = StartSide();
     inbox_.NamesEnd(
         extension_.On() ? "" : ExtensionOf(context_.Compose(o_.naming.batch, o_.naming.root, side_).file));
-    const std::string journalPath =
-        JournalPath(o_.journal, folder_.empty() ? std::nullopt : std::optional(folder_));
-    if (std::optional<JournalRun> last = ReadLastRun(journalPath))
-        for (const std::string &path : RemovePartialCopies(*last))
-            Out().Note("removed " + ShownPath(path) + ", the partial copy of a run that was stopped");
 
     // Watched before it is read, so that no file falls between the two.
     int events = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -255,12 +264,8 @@ int Watch::Run() {
     for (const std::string &relative : inbox_.Folders())
         sources.push_back(AbsolutePath(relative.empty() ? o_.inbox : o_.inbox + "/" + relative));
 
-    journal_ = std::make_unique<JournalWriter>(journalPath);
-    journal_->Begin(folder_.empty() ? "." : folder_, sources);
-    target.Keep();
-    for (const std::string &level : target.NewLevels())
-        journal_->Mkdir(level);
-    durability_ = std::make_unique<Durability>(*journal_);
+    intake_->OpenSources(sources);
+    durability_ = std::make_unique<Durability>(intake_->Journal());
 
     const auto settle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o_.settle));
     auto quietSince = Clock::now();

@@ -2,7 +2,8 @@
 // N-th move or copy of the process fail as on a full disk, and
 // ZIBNAME_TOOL_STALL_AT=N makes the N-th copy stop after writing part of the
 // file until a signal comes: SIGUSR1 lets it go on, any other that the tool
-// catches stops it, and a test can kill it there. Only the
+// catches stops it, and a test can kill it there. ZIBNAME_TOOL_DISK=WHAT:N[:OP]
+// fails, kills or pauses the process at its N-th disk call (fail_hook.cpp). Only the
 // build the tests run has it; the installed tool reads no such variable.
 #pragma once
 

@@ -46,6 +46,13 @@ struct FileIdentity {
     bool operator==(const FileIdentity &) const = default;
 };
 FileIdentity IdentityOf(const struct stat &st);
+
+// What tells a folder from another put at its name later.
+struct FolderIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FolderIdentity &) const = default;
+};
 // lstat, or stat when follow; false when the path names nothing.
 bool Identify(const std::string &path, bool follow, FileIdentity &identity);
 
@@ -66,6 +73,7 @@ bool MoveNoReplace(const std::string &source, const std::string &target, const s
 struct CopyWay {
     bool sync = true;
     bool keepAttributes = false;
+    bool follow = false; // a source that is a link is copied from what it leads to
 };
 
 // Copies source to temp (created exclusively), then links it to target and

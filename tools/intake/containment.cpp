@@ -51,4 +51,12 @@ bool Containment::Inside(std::string_view name) const {
                         folded.parts.end(), [](const std::string &part) { return part == ".."; });
 }
 
+std::string Containment::Relative(std::string_view name) const {
+    FoldedPath folded = FoldPath(name);
+    std::string relative;
+    for (size_t i = folder_.parts.size(); i < folded.parts.size(); ++i)
+        relative += (relative.empty() ? "" : "/") + folded.parts[i];
+    return relative;
+}
+
 } // namespace zibname::tool

@@ -21,6 +21,8 @@ class Containment {
 public:
     explicit Containment(std::string_view folder);
     bool Inside(std::string_view name) const;
+    // The folded path of a name that is Inside, relative to the folder.
+    std::string Relative(std::string_view name) const;
 
 private:
     FoldedPath folder_;

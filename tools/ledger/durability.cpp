@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "tools/base/tool.h"
+#include "tools/disk/disk.h"
 
 namespace zibname::tool {
 
@@ -34,14 +35,15 @@ void Durability::Sync() {
     // disk at once, far cheaper than an fsync of each, which waits for a
     // journal commit of its own. Moves only need their folders synced.
     std::set<dev_t> flushed;
+    Disk &disk = TheDisk();
     for (const std::string &folder : folders_) {
-        int fd = open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
-        if (fd < 0) Fail(folder, errno);
+        int fd = disk.OpenFolder(kHere, folder + "/.", false);
+        if (fd < 0) Fail(folder, -fd);
         struct stat st {};
-        fstat(fd, &st);
+        disk.StatOpen(fd, st);
         bool whole = copied_ && flushed.insert(st.st_dev).second;
-        int error = (whole ? syncfs(fd) : fsync(fd)) == 0 ? 0 : errno;
-        close(fd);
+        int error = -(whole ? disk.SyncFileSystem(fd) : disk.Sync(fd));
+        disk.Close(fd);
         if (error != 0 && error != EINVAL) Fail(folder, error);
     }
     copied_ = false;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "tools/base/tool.h"
+#include "tools/disk/disk.h"
 #include "tools/ledger/state_file.h"
 
 namespace zibname::tool {
@@ -87,6 +88,13 @@ public:
         return value;
     }
 
+    // A folder line's identity, when it has one.
+    std::optional<FolderIdentity> Folder() const {
+        if (words_.size() == 2) return std::nullopt;
+        Expect(4);
+        return FolderIdentity{Value<uint64_t>(2), Value<uint64_t>(3)};
+    }
+
     FileIdentity Identity(size_t i) const {
         return {Value<uint64_t>(i), Value<uint64_t>(i + 1), Value<uint64_t>(i + 2), Value<int64_t>(i + 3)};
     }
@@ -142,15 +150,15 @@ public:
         std::string_view op = line.Operation();
         if (index == 1) {
             if (op != "target") line.Fail("a run must declare its target folder first");
-            line.Expect(2);
             run_.target = line.Path(1);
+            run_.targetId = line.Folder();
             return;
         }
         if (op == "target") line.Fail("a second target folder in one run");
         if (op == "source") {
             if (!run_.steps.empty()) line.Fail("a source folder declared after the first step");
-            line.Expect(2);
             run_.sources.push_back(line.Path(1));
+            run_.sourceIds.push_back(line.Folder());
             return;
         }
         if (op == "mkdir") {
@@ -299,14 +307,28 @@ JournalWriter::~JournalWriter() {
     }
 }
 
-void JournalWriter::Begin(const std::string &target, const std::vector<std::string> &sources) {
+namespace {
+
+std::string FolderLine(const char *what, const JournalWriter::Folder &folder) {
+    std::string line = std::string(what) + " " + EncodePath(AbsolutePath(folder.path));
+    std::optional<FolderIdentity> id = folder.id;
+    struct stat st;
+    if (!id && lstat(folder.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        id = FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (id) line += " " + std::to_string(id->device) + " " + std::to_string(id->inode);
+    return line + "\n";
+}
+
+} // namespace
+
+void JournalWriter::Begin(const Folder &target, const std::vector<Folder> &sources) {
     char stamp[32];
     std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
     next_ = 0;
-    std::string lines = std::string("run ") + stamp + "\ntarget " + EncodePath(AbsolutePath(target)) + "\n";
-    for (const std::string &source : sources)
-        lines += "source " + EncodePath(AbsolutePath(source)) + "\n";
+    std::string lines = std::string("run ") + stamp + "\n" + FolderLine("target", target);
+    for (const Folder &source : sources)
+        lines += FolderLine("source", source);
     struct stat before;
     if (fstat(fd_, &before) != 0) before.st_size = -1;
     try {
@@ -324,6 +346,13 @@ void JournalWriter::Begin(const std::string &target, const std::vector<std::stri
                                       "; nothing was moved and the journal is as it was: free space on its "
                                       "disk and run again");
     }
+}
+
+void JournalWriter::Begin(const std::string &target, const std::vector<std::string> &sources) {
+    std::vector<Folder> folders;
+    for (const std::string &source : sources)
+        folders.push_back({source, std::nullopt});
+    Begin(Folder{target, std::nullopt}, folders);
 }
 
 size_t JournalWriter::Mkdir(const std::string &dir) {
@@ -349,9 +378,9 @@ void JournalWriter::Made(size_t step, const FileIdentity &copy) {
 void JournalWriter::Undone(size_t step) { Append("undone " + std::to_string(step) + "\n", 1); }
 
 void JournalWriter::Sync() {
-    if (fdatasync(fd_) != 0)
+    if (int r = TheDisk().Sync(fd_); r != 0)
         throw ToolError(kExitFile,
-                        "cannot write the journal: " + std::string(std::strerror(errno)) + ": " + path_);
+                        "cannot write the journal: " + std::string(std::strerror(-r)) + ": " + path_);
     // Lines written to a journal that lost its name (its folder removed or
     // renamed during the run) reach no undo by that name: the run must not
     // end as if all were well.
@@ -373,11 +402,11 @@ size_t JournalWriter::Append(const std::string &lines, size_t count) {
     const char *data = lines.data();
     size_t size = lines.size();
     while (size > 0) {
-        ssize_t n = write(fd_, data, size);
-        if (n < 0 && errno == EINTR) continue;
+        ssize_t n = TheDisk().Write(fd_, data, size);
+        if (n == -EINTR) continue;
         if (n < 0)
-            throw ToolError(kExitFile,
-                            "cannot write the journal: " + std::string(std::strerror(errno)) + ": " + path_);
+            throw ToolError(kExitFile, "cannot write the journal: " +
+                                           std::string(std::strerror(static_cast<int>(-n))) + ": " + path_);
         data += n;
         size -= static_cast<size_t>(n);
     }

@@ -4,8 +4,8 @@
 // interrupted run is still fully recorded. A run begins with a header that
 // declares the only places its steps may touch:
 //   run <time>            a run begins
-//   target <dir>          the folder it stores into
-//   source <dir>          a folder it takes files from (any number)
+//   target <dir> <dev> <ino>  the folder it stores into
+//   source <dir> <dev> <ino>  a folder it takes files from (any number)
 // and goes on with its steps and what became of them:
 //   mkdir <dir>                                        a folder about to be made
 //   move <from> <to> <temp> <dev> <ino> <size> <mtime> a file about to be moved
@@ -15,7 +15,9 @@
 //   made <n> <dev> <ino> <size> <mtime>   the copy or page of step n is whole
 //                                         under temp, about to take its name
 //   undone <n>                            undo has dealt with step n
-// The numbers of a move or copy are its source's identity (a rename keeps
+// A folder's device and inode tell it from another put at its name later
+// (journals of earlier versions lack them). The numbers of a move or copy
+// are its source's identity (a rename keeps
 // them); n counts the lines of the run, its "run" line being 0. temp is
 // where a copy is written before it takes its name, recorded before it is
 // made so that a killed run's partial file can be found. Paths are absolute
@@ -53,7 +55,9 @@ struct JournalRun {
     size_t line = 0; // of its "run" line
     long offset = 0; // where that line begins
     std::string target;
+    std::optional<FolderIdentity> targetId;
     std::vector<std::string> sources;
+    std::vector<std::optional<FolderIdentity>> sourceIds;
     std::vector<JournalStep> steps;
 };
 
@@ -73,6 +77,13 @@ public:
     JournalWriter(const JournalWriter &) = delete;
     JournalWriter &operator=(const JournalWriter &) = delete;
 
+    // The run's header: its target and source folders with the identities
+    // of the folders the run opened (an unknown one is looked up).
+    struct Folder {
+        std::string path;
+        std::optional<FolderIdentity> id;
+    };
+    void Begin(const Folder &target, const std::vector<Folder> &sources);
     void Begin(const std::string &target, const std::vector<std::string> &sources);
     // Each answers the step's number in the run.
     size_t Mkdir(const std::string &dir);

@@ -7,18 +7,6 @@
 
 namespace zibname::tool {
 
-bool JournalledStore(JournalWriter &journal, bool copy, const std::string &from, const std::string &to,
-                     const std::string &temp, FileFailure &failure) {
-    FileIdentity source;
-    if (!Identify(from, copy, source)) {
-        failure = {errno, from};
-        return false;
-    }
-    size_t step = journal.Step(copy ? StepKind::Copy : StepKind::Move, from, to, temp, source);
-    MadeHook made = [&journal, step](const FileIdentity &identity) { journal.Made(step, identity); };
-    return copy ? CopyNoReplace(from, to, temp, made, failure) : MoveNoReplace(from, to, temp, made, failure);
-}
-
 bool StoredIdentity(const JournalStep &step, FileIdentity &identity) {
     if (step.made) {
         identity = *step.made;

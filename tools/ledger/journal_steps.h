@@ -10,11 +10,6 @@
 
 namespace zibname::tool {
 
-// Journals a move or copy of from to the name to (written under temp first
-// where it is copied), then takes it. False with the failure when it fails.
-bool JournalledStore(JournalWriter &journal, bool copy, const std::string &from, const std::string &to,
-                     const std::string &temp, FileFailure &failure);
-
 // The file this step gave its name to, when the journal can tell: a move's
 // source itself (a rename keeps its identity) or the copy recorded as made.
 bool StoredIdentity(const JournalStep &step, FileIdentity &identity);

@@ -1,0 +1,44 @@
+// Moving and copying a file between folders opened once: every step is
+// relative to a folder handle, no link is followed, and no existing file
+// is ever replaced.
+#pragma once
+
+#include <string>
+
+#include "tools/disk/disk.h"
+#include "tools/disk/files.h"
+
+namespace zibname::tool {
+
+// A file named relative to a folder handle; shown is its path in messages.
+struct Place {
+    int folder = kHere;
+    std::string name;
+    std::string shown;
+};
+
+// The entry itself (a link is not followed); false when it names nothing.
+bool IdentifyAt(Disk &disk, const Place &place, FileIdentity &identity);
+
+// Moves from to to, atomically on one file system. Across file systems the
+// file is copied under temp, synced and linked to its name (made is told
+// its identity before the link), and only then is the source removed; when
+// the source cannot be removed the copy is taken back, so that a page is
+// never in both places once this returns. Fails with EEXIST when to is
+// taken.
+bool MoveAt(Disk &disk, const Place &from, const Place &to, const Place &temp, const MadeHook &made,
+            FileFailure &failure);
+
+// Copies from to temp (created exclusively), then links it to to and
+// removes temp. On failure nothing new is left behind.
+bool CopyAt(Disk &disk, const Place &from, const Place &to, const Place &temp, const MadeHook &made,
+            FileFailure &failure, CopyWay way = {});
+
+// True when the file at temp holds nothing but the first bytes of source.
+bool IsPartialCopyAt(Disk &disk, const Place &temp, const Place &source);
+
+// A name for a file's temporary copy in the same folder: ".NAME.zibname-part",
+// shortened with a hash of NAME when that would not fit in a folder entry.
+std::string PartName(const std::string &name);
+
+} // namespace zibname::tool

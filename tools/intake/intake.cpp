@@ -1,0 +1,199 @@
+#include "tools/intake/intake.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/disk/files.h"
+#include "tools/intake/target_dir.h"
+#include "tools/ledger/journal_steps.h"
+
+namespace zibname::tool {
+
+std::string RunFolder(const Context &context, const NamingOptions &o, bool inferred) {
+    return inferred ? o.prefix.value_or("") : TargetFolder(context);
+}
+
+std::string TempName(const Names &names) {
+    return names.temp == names.file ? names.file + ".part" : names.temp;
+}
+
+NameFault NameShape(const Containment &target, const Names &names) {
+    if (names.file.empty() || names.file.back() == '/') return NameFault::kEmpty;
+    if (!target.Inside(names.file)) return NameFault::kOutside;
+    return NameFault::kNone;
+}
+
+NameFault NameFree(const Names &names, bool checkTemp) {
+    if (Exists(names.file)) return NameFault::kTaken;
+    if (checkTemp && Exists(TempName(names))) return NameFault::kTempTaken;
+    return NameFault::kNone;
+}
+
+namespace {
+
+std::string JournalOf(const std::optional<std::string> &journal, const std::string &folder) {
+    return tool::JournalPath(journal, folder.empty() ? std::nullopt : std::optional(folder));
+}
+
+} // namespace
+
+Intake::Intake(const char *command, const std::string &folder, const std::optional<std::string> &journal,
+               const NoteSink &note)
+    : command_(command), folder_(folder), journalPath_(JournalOf(journal, folder)),
+      target_(folder.empty() ? "." : folder, FolderWords(folder), command), containment_(folder) {
+    // The target as it is now, followed if the user named it by a link;
+    // every step from here is relative to this handle.
+    Disk &disk = TheDisk();
+    int fd = disk.OpenFolder(kHere, folder.empty() ? "." : folder + "/.", false);
+    if (fd < 0)
+        throw ToolError(kExitFile, std::string(command) + ": cannot open the target folder " +
+                                       FolderWords(folder) + ": " + std::strerror(-fd));
+    targetFd_ = tool::Folder(disk, fd);
+    struct stat st;
+    if (int r = disk.StatOpen(fd, st); r != 0)
+        throw ToolError(kExitFile, std::string(command) + ": cannot open the target folder " +
+                                       FolderWords(folder) + ": " + std::strerror(-r));
+    targetId_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (std::optional<JournalRun> last = ReadLastRun(journalPath_)) {
+        for (const std::string &path : RemovePartialCopies(*last))
+            note("removed " + ShownPath(path) + ", the partial copy of a run that was stopped");
+        for (const JournalStep &step : FinishMoves(*last)) {
+            ++finished_;
+            note("finished moving " + ShownPath(step.from) + " to " + ShownPath(step.to) +
+                 ", which a run that was stopped had copied");
+        }
+    }
+}
+
+std::vector<JournalStep> Intake::FinishMoves(const JournalRun &run) {
+    // A move across file systems stopped after its copy took the name and
+    // before the source went: the page is in both places. The source goes
+    // now, once the journal proves both files the step's, so that no later
+    // run stores the page again.
+    Disk &disk = TheDisk();
+    std::vector<JournalStep> finished;
+    for (const JournalStep &step : run.steps) {
+        if (step.kind != StepKind::Move || !step.made || step.undone) continue;
+        FileIdentity stored, source;
+        if (!Identify(step.to, false, stored) || stored != *step.made) continue;
+        size_t slash = step.from.rfind('/');
+        std::string folder = slash == 0 ? "/" : step.from.substr(0, slash);
+        int fd = disk.OpenFolder(kHere, folder, false);
+        if (fd < 0) continue;
+        tool::Folder handle(disk, fd);
+        for (size_t i = 0; i < run.sources.size(); ++i) {
+            struct stat st;
+            if (run.sources[i] == folder && i < run.sourceIds.size() && run.sourceIds[i] &&
+                (disk.StatOpen(fd, st) != 0 ||
+                 FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} !=
+                     *run.sourceIds[i]))
+                handle.Reset();
+        }
+        Place from{handle.Fd(), step.from.substr(slash + 1), step.from};
+        if (!handle.Open() || !IdentifyAt(disk, from, source) || source != step.source) continue;
+        if (disk.Remove(from.folder, from.name, false) == 0) finished.push_back(step);
+    }
+    return finished;
+}
+
+void Intake::OpenSources(const std::vector<std::string> &folders) {
+    Disk &disk = TheDisk();
+    for (const std::string &path : folders) {
+        if (sources_.count(path)) continue;
+        int fd = disk.OpenFolder(kHere, path, false);
+        if (fd == -ELOOP)
+            throw ToolError(kExitUsage, std::string(command_) + ": the source folder " + ShownPath(path) +
+                                            " is a symbolic link; name the folder it leads to");
+        if (fd < 0)
+            throw ToolError(kExitFile, std::string(command_) + ": cannot open the source folder " +
+                                           ShownPath(path) + ": " + std::strerror(-fd));
+        Source source{tool::Folder(disk, fd), {}};
+        struct stat st;
+        if (int r = disk.StatOpen(fd, st); r != 0)
+            throw ToolError(kExitFile, std::string(command_) + ": cannot open the source folder " +
+                                           ShownPath(path) + ": " + std::strerror(-r));
+        source.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+        sources_.emplace(path, std::move(source));
+    }
+}
+
+JournalWriter &Intake::Journal() {
+    if (journal_) return *journal_;
+    journal_ = std::make_unique<JournalWriter>(journalPath_);
+    std::vector<JournalWriter::Folder> sources;
+    for (const auto &[path, source] : sources_)
+        sources.push_back({path, source.id});
+    journal_->Begin({folder_.empty() ? "." : folder_, targetId_}, sources);
+    target_.Keep();
+    for (const std::string &level : target_.NewLevels())
+        journal_->Mkdir(level);
+    return *journal_;
+}
+
+Place Intake::PlaceOf(const std::string &name, FileFailure &failure) {
+    std::string relative = containment_.Relative(name);
+    size_t slash = relative.rfind('/');
+    if (slash == std::string::npos) return {targetFd_.Fd(), relative, name};
+    std::string dir = relative.substr(0, slash);
+    auto it = places_.find(dir);
+    if (it == places_.end()) {
+        // A run's pages go to a few folders at a time; the others close.
+        if (places_.size() >= 8) places_.clear();
+        // No level below the target may be a link: each is walked.
+        int fd = TheDisk().OpenFolder(targetFd_.Fd(), dir, true);
+        if (fd < 0) {
+            failure = {fd == -EXDEV ? ELOOP : -fd, name};
+            return {-1, "", name};
+        }
+        it = places_.emplace(dir, tool::Folder(TheDisk(), fd)).first;
+    }
+    return {it->second.Fd(), relative.substr(slash + 1), name};
+}
+
+bool Intake::Take(const std::string &source, const Names &names, bool copy, FileFailure &failure) {
+    Disk &disk = TheDisk();
+    std::string absolute = AbsolutePath(source);
+    size_t slash = absolute.rfind('/');
+    std::string folder = slash == 0 ? "/" : absolute.substr(0, slash);
+    auto it = sources_.find(folder);
+    if (it == sources_.end()) {
+        OpenSources({folder});
+        it = sources_.find(folder);
+    }
+    Place from{it->second.fd.Fd(), absolute.substr(slash + 1), source};
+    Place to = PlaceOf(names.file, failure);
+    if (to.folder < 0) return false;
+    Place temp = PlaceOf(TempName(names), failure);
+    if (temp.folder < 0) return false;
+    FileIdentity identity;
+    bool follow = copy; // a link named for a copy is copied from what it leads to
+    struct stat st;
+    int r = follow ? disk.StatFollowing(from.folder, from.name, st) : disk.Stat(from.folder, from.name, st);
+    if (r != 0) {
+        failure = {-r, source};
+        return false;
+    }
+    // Checked again where it is taken: what was a file when the run was
+    // planned may since be a link.
+    if (!S_ISREG(st.st_mode)) {
+        failure = {EINVAL, source};
+        return false;
+    }
+    identity = IdentityOf(st);
+    JournalWriter &journal = Journal();
+    size_t step =
+        journal.Step(copy ? StepKind::Copy : StepKind::Move, source, names.file, TempName(names), identity);
+    MadeHook made = [&journal, step](const FileIdentity &id) { journal.Made(step, id); };
+    // Copies are flushed with their batch (Durability); a move across file
+    // systems syncs its copy before it removes the source.
+    return copy ? CopyAt(disk, from, to, temp, made, failure, {.sync = false, .follow = true})
+                : MoveAt(disk, from, to, temp, made, failure);
+}
+
+void Intake::MakeFolder(Context &context, const Names &names) {
+    if (names.dir == lastDir_) return;
+    MakeDirectory(context, Journal(), names.dir, command_);
+    lastDir_ = names.dir;
+}
+
+} // namespace zibname::tool
