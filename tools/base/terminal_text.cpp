@@ -8,7 +8,8 @@ namespace {
 
 // The length of the control at the start of text, 0 when it starts with
 // something a terminal shows. U+0080 to U+009F are C2 80 to C2 9F in UTF-8;
-// a lone byte 80 to 9F is what an 8-bit terminal takes for the same.
+// a lone byte 80 to 9F (never the start of a character: callers step over
+// whole sequences) is what an 8-bit terminal takes for the same.
 size_t ControlAt(std::string_view text) {
     const auto c = static_cast<unsigned char>(text[0]);
     if (c < 0x20 || c == 0x7f) return 1;
@@ -16,12 +17,7 @@ size_t ControlAt(std::string_view text) {
         const auto next = static_cast<unsigned char>(text[1]);
         if (next >= 0x80 && next <= 0x9f) return 2;
     }
-    if (c >= 0x80 && c <= 0x9f) {
-        // A continuation byte belongs to the character before it when that
-        // one started a sequence; the caller steps over whole sequences.
-        return 1;
-    }
-    return 0;
+    return c >= 0x80 && c <= 0x9f ? 1 : 0;
 }
 
 // The length of the UTF-8 sequence at the start of text, or 1 for a byte
