@@ -34,7 +34,7 @@ Examples:
 
 int Run(int argc, char **argv) {
     CLI::App app{"Composes file names for page images and stores the images under them.", "zibname"};
-    app.set_version_flag("--version", std::string("zibname " ZIBNAME_TOOL_VERSION "\n") + kSeeManPage);
+    app.set_version_flag("--version", "zibname " ZIBNAME_TOOL_VERSION);
     Globals globals;
     app.add_flag("--json", globals.json, "print results as JSON, one object per line");
     app.add_flag("-q,--quiet", globals.quiet, "print only errors and the summary, no line per file");
@@ -58,7 +58,9 @@ int Run(int argc, char **argv) {
     } catch (const CLI::CallForAllHelp &e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion &e) {
-        return app.exit(e);
+        // The versions, then where to read on, as every help ends.
+        std::printf("%s\n%s\n", e.what(), kSeeManPage);
+        return kExitOk;
     } catch (const CLI::ParseError &e) {
         MakeReporter(false, false)->Error(UsageMessage(app, e, argc, argv));
         return kExitUsage;
