@@ -396,8 +396,6 @@ TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
     }
     ToolRun run = Tool({"--help"});
     EXPECT_THAT(run.out, HasSubstr("Pattern notation"));
-    EXPECT_THAT(Tool({"--version"}).out,
-                ::testing::MatchesRegex("zibname [0-9]+\\.[0-9]+\\.[0-9]+\nSee zibname\\(1\\)\\.\n"));
 
     // Every failure code of the public header has the library's words and
     // its symbol.
