@@ -57,12 +57,12 @@
 #endif
 /** @endcond */
 
-/* Buffer sizes in bytes, the terminator included. */
-/** A name or path: 260 characters and the terminator. */
+/** Bytes of a name or path buffer: 260 characters and the terminator. */
 #define ZIBNAME_NAME_SIZE 261
-/** A variable list as read from its tag. */
+/** Bytes of a variable list as read from its tag, the terminator included. */
 #define ZIBNAME_VARIABLE_LIST_SIZE 256
-/** A whole schema text, or the output of the variable callback. */
+/** Bytes of a whole schema text, or of the variable callback's output, the
+    terminator included. */
 #define ZIBNAME_SCHEMA_SIZE 1024
 
 #ifdef __cplusplus
