@@ -328,9 +328,11 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
         {{"names", "-s", "%d,p/0", "1"},
          3,
          "zibname: cannot name batch 1 sheet 1 front: " + ErrorWords(ZIBNAME_EDIVZERO)},
-        {{"names", "-s", "%d,p*2", "-1073741824"},
+        // Sheet numbers in range whose arithmetic passes 32 bits: the
+        // library's refusal (a sheet past the range is the command line's).
+        {{"names", "-s", "%d,p*3", "1000000000"},
          3,
-         "zibname: cannot name batch 1 sheet 1073741824 back: " + ErrorWords(ZIBNAME_ERANGE)},
+         "zibname: cannot name batch 1 sheet 1000000000 front: " + ErrorWords(ZIBNAME_ERANGE)},
         {{"names", "-s", "%q,p", "1"}, 3, ErrorWords(ZIBNAME_ESYNTAX)},
         {{"names", "-s", "$$$$", "-r", "R", "-p", std::string(260, 'd'), "1"},
          3,
