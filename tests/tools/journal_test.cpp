@@ -652,7 +652,11 @@ TEST_F(JournalTest, SecondRunIntoATargetStopsAtOnce) {
         SCOPED_TRACE(args.front());
         ToolRun run = Tool(args);
         EXPECT_EQ(run.status, 4);
-        EXPECT_EQ(run.err, "zibname: another store run is using scans\n");
+        // The holder is this test, a process of the user's own.
+        EXPECT_EQ(run.err, "zibname: another run is using scans (" +
+                               std::string(program_invocation_short_name) + ", process " +
+                               std::to_string(getpid()) +
+                               "); nothing was done: run again once it has ended\n");
     }
     close(lock);
     EXPECT_EQ(f_.Read("pages/page2.pgm"), "page 2");
@@ -701,7 +705,7 @@ TEST_F(JournalTest, ConcurrentRunsKeepTheirOwnFiles) {
             if (r.result.status != 0) {
                 ++refused;
                 EXPECT_EQ(r.result.status, 4);
-                EXPECT_THAT(r.result.err, HasSubstr("another store run is using"));
+                EXPECT_THAT(r.result.err, HasSubstr("another run is using"));
                 for (int i = 1; i <= 20; ++i)
                     EXPECT_EQ(f.Read(r.tag + "/" + r.tag + std::to_string(i) + ".pgm"),
                               r.tag + " " + std::to_string(i));
@@ -787,7 +791,8 @@ TEST_F(JournalTest, WatchWaitsForTheLastWriteAndStopsOnSignals) {
                       std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c'));
             ToolRun second = RunTool({args, f_.Path(".w"), {}, ""});
             EXPECT_EQ(second.status, 4);
-            EXPECT_THAT(second.err, HasSubstr("another store run is using " + f_.Path("scans")));
+            EXPECT_THAT(second.err, HasSubstr("another run is using " + f_.Path("scans") +
+                                              " (zibname_tool_testing watch, process "));
         }
         (void)stored;
         kill(pid, signal);

@@ -314,9 +314,11 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
         {{"frobnicate"}, 2, "zibname: no command \"frobnicate\" (see zibname --help)"},
         {{"names", "-s", "$$$$", "--batch", "x", "1"},
          2,
-         "zibname: names: --batch: takes a batch number, not x"},
+         "zibname: names: --batch: takes a batch number from 0 to 2147483647, not x"},
         {{"names", "1"}, 2, "zibname: no schema: give --schema or --profile"},
-        {{"names", "-s", "$$$$", "0"}, 2, "zibname: \"0\" is no sheet side (3 front, -3 back)"},
+        {{"names", "-s", "$$$$", "0"},
+         2,
+         "zibname: \"0\" is no sheet side (3 front, -3 back; sheets from 1 to 1073741823)"},
         {{"plan", "-s", "$$$$", "--sheets", "9:1"}, 2, "zibname: --sheets \"9:1\" is no range such as 1:500"},
         {{"store", "-s", "$$$$", "missing.pgm"}, 2, "zibname: store: no page image \"missing.pgm\""},
         {{"names", "-s", "$$$$####", "-r", "A?", "1"},
@@ -326,9 +328,11 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
         {{"names", "-s", "%d,p/0", "1"},
          3,
          "zibname: cannot name batch 1 sheet 1 front: " + ErrorWords(ZIBNAME_EDIVZERO)},
-        {{"names", "-s", "%d,p*2", "-1073741824"},
+        // Sheet numbers in range whose arithmetic passes 32 bits: the
+        // library's refusal (a sheet past the range is the command line's).
+        {{"names", "-s", "%d,p*3", "1000000000"},
          3,
-         "zibname: cannot name batch 1 sheet 1073741824 back: " + ErrorWords(ZIBNAME_ERANGE)},
+         "zibname: cannot name batch 1 sheet 1000000000 front: " + ErrorWords(ZIBNAME_ERANGE)},
         {{"names", "-s", "%q,p", "1"}, 3, ErrorWords(ZIBNAME_ESYNTAX)},
         {{"names", "-s", "$$$$", "-r", "R", "-p", std::string(260, 'd'), "1"},
          3,
@@ -358,7 +362,7 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
          "zibname: the schema uses the value @(Operator) but none is given: add --var Operator=VALUE"},
         {{"names", "-s", "$$##", "-r", "S", "-b", "-1", "1"},
          2,
-         "zibname: names: --batch: takes a batch number of 0 or more, not -1"},
+         "zibname: names: --batch: takes a batch number from 0 to 2147483647, not -1"},
         {{"names", "-s", "$$##", "--var", "novalue", "1"}, 2, "zibname: --var \"novalue\" is no NAME=VALUE"},
         // Sentences instead of the parser's or the library's raw words.
         {{"--bogus"}, 2, "zibname: no option --bogus (see zibname --help)"},
@@ -366,7 +370,7 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
         {{"check", "--bogus"}, 2, "zibname: check: no option --bogus"},
         {{"store", "-s", "$$##", "-r", "S", "--first-sheet", "0", "pages"},
          2,
-         "zibname: store: --first-sheet: takes a sheet number of 1 or more, not 0"},
+         "zibname: store: --first-sheet: takes a sheet number from 1 to 1073741823, not 0"},
         {{"store", "-s", "$$##", "-r", "S", "--continue", "--first-sheet", "2", "pages"},
          2,
          "--first-sheet excludes --continue"},
@@ -407,7 +411,7 @@ TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
 #endif
     EXPECT_EQ(Tool({"--version"}).out, "zibname " ZIBNAME_VERSION "\nlibrary libzibname.so.1 " ZIBNAME_VERSION
                                        "\ndialog module libzibname-gtk.so.1 " +
-                                           module + "\n");
+                                           module + "\nSee zibname(1).\n");
 
     // Every failure code of the public header has the library's words and
     // its symbol.

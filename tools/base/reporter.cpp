@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "tools/base/terminal_text.h"
+
 namespace zibname::tool {
 
 namespace {
@@ -22,18 +24,26 @@ void WriteAll(int fd, std::string_view text) {
     }
 }
 
+// A line of text output: the break that ends it is the only one.
+std::string OneLine(std::string_view text) {
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    return Printable(text) + "\n";
+}
+
 class TextReporter final : public Reporter {
 public:
     using Reporter::Reporter;
     bool Json() const override { return false; }
+    // The values in a text come from file names and the user: none of their
+    // controls reaches the terminal.
     void Result(const zibname::tool::Json &, std::string_view text) override {
-        if (!text.empty()) Line(text);
+        if (!text.empty()) Line(Printable(text, true));
     }
     void Results(const std::vector<zibname::tool::Json> &, const Table &table) override {
         if (!table.Empty()) Line(table.Text());
     }
     void Item(const zibname::tool::Json &, std::string_view text) override {
-        if (!quiet_ && !text.empty()) Line(text);
+        if (!quiet_ && !text.empty()) Line(OneLine(text));
     }
 };
 
@@ -59,16 +69,22 @@ private:
 
 std::string Table::Text() const {
     std::vector<size_t> widths;
+    std::vector<std::vector<std::pair<std::string, size_t>>> cells;
     for (const auto &row : rows_) {
         widths.resize(std::max(widths.size(), row.size()));
-        for (size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
+        auto &shown = cells.emplace_back();
+        for (size_t i = 0; i < row.size(); ++i) {
+            std::string cell = Printable(row[i]);
+            size_t width = DisplayWidth(cell);
+            widths[i] = std::max(widths[i], width);
+            shown.emplace_back(std::move(cell), width);
+        }
     }
     std::string text;
-    for (const auto &row : rows_) {
+    for (const auto &row : cells) {
         for (size_t i = 0; i < row.size(); ++i) {
-            text += row[i];
-            if (i + 1 < row.size()) text.append(widths[i] - row[i].size() + 2, ' ');
+            text += row[i].first;
+            if (i + 1 < row.size()) text.append(widths[i] - row[i].second + 2, ' ');
         }
         text += '\n';
     }
@@ -85,17 +101,18 @@ Reporter::~Reporter() {
 }
 
 void Reporter::Note(std::string_view text) {
-    if (!quiet_ && !Json()) Line(std::string(text) + "\n");
+    if (!quiet_ && !Json()) Line(Printable(text) + "\n");
 }
 
 void Reporter::Summary(std::string_view text) {
-    if (!Json()) Line(std::string(text) + "\n");
+    if (!Json()) Line(Printable(text) + "\n");
 }
 
+// One message, one line: a line break in a value cannot split it.
 void Reporter::Error(std::string_view message) {
     Flush();
     ClearBar();
-    WriteAll(STDERR_FILENO, "zibname: " + std::string(message) + "\n");
+    WriteAll(STDERR_FILENO, "zibname: " + Printable(message) + "\n");
     if (barShown_) DrawBar();
 }
 

@@ -1,6 +1,5 @@
 #include "tools/base/usage.h"
 
-#include <charconv>
 #include <sstream>
 
 namespace zibname::tool {
@@ -52,19 +51,6 @@ std::string UsageMessage(CLI::App &app, const CLI::ParseError &error, int argc, 
             return name + ": no argument \"" + extra + "\" expected (see zibname " + name + " --help)";
     }
     return name + ": " + error.what() + " (see zibname " + name + " --help)";
-}
-
-CLI::Validator AtLeast(int64_t least, const char *what) {
-    return CLI::Validator(
-        [least, what](std::string &text) -> std::string {
-            int64_t value = 0;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-            bool number = ec == std::errc() && end == text.data() + text.size();
-            if (number && value >= least) return "";
-            if (!number) return std::string("takes ") + what + ", not " + text;
-            return std::string("takes ") + what + " of " + std::to_string(least) + " or more, not " + text;
-        },
-        "", "");
 }
 
 } // namespace zibname::tool

@@ -9,8 +9,4 @@ namespace zibname::tool {
 
 std::string UsageMessage(CLI::App &app, const CLI::ParseError &error, int argc, char **argv);
 
-// An option's value checked at parse time, with a message naming the option:
-// "--first-sheet takes a number of 1 or more, not 0".
-CLI::Validator AtLeast(int64_t least, const char *what);
-
 } // namespace zibname::tool

@@ -5,7 +5,9 @@
 
 #include "tools/base/errors.h"
 #include "tools/base/reporter.h"
+#include "tools/base/terminal_text.h"
 #include "tools/cli/commands.h"
+#include "tools/intake/name_length.h"
 #include "tools/intake/naming.h"
 
 namespace zibname::tool {
@@ -27,11 +29,13 @@ int RunCheck(CheckOptions o) {
     bool allValid = true;
     Table table;
     std::vector<Json> objects;
+    // A name given alone has no target: the lengths most file systems take.
+    const NameLimits limits;
     for (const std::string &name : o.names) {
-        bool valid = ZibNameValidateNameEx(context, name.c_str()) == 1;
-        allValid = allValid && valid;
-        objects.push_back({{"name", name}, {"valid", valid}});
-        table.Add({valid ? "valid" : "invalid", name});
+        NameVerdict verdict = JudgeName(context, name, limits);
+        allValid = allValid && verdict.valid;
+        objects.push_back({{"name", name}, {"valid", verdict.valid}, {"tooLong", verdict.tooLong}});
+        table.Add({verdict.valid ? "valid" : verdict.tooLong ? "too long" : "invalid", Shown(name)});
     }
     Out().Results(objects, table);
     return allValid ? kExitOk : kExitInvalidName;
@@ -45,7 +49,8 @@ void RegisterCheck(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_flag("--short-names", o->shortNames, "short (8.3) rules instead of long names");
     cmd->add_option("name", o->names, "names or paths; none: one a line on standard input");
     cmd->footer("Example: zibname check --short-names SCAN0001.TIF 'A?.TIF'\n"
-                "JSON: one object per name: name, valid.");
+                "A name is too long when a part of it has more than 255 bytes or the whole 4096 or more.\n"
+                "JSON: one object per name: name, valid, tooLong.");
     cmd->callback([o, &run] { run = [o] { return RunCheck(*o); }; });
 }
 

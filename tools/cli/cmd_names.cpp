@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/base/reporter.h"
+#include "tools/base/terminal_text.h"
 #include "tools/cli/commands.h"
 #include "tools/intake/naming.h"
 
@@ -92,10 +93,14 @@ public:
 
     void AtLeast(size_t column, size_t width) { widths_[column] = std::max(widths_[column], width); }
 
+    // Each cell as a terminal shows it: quoted when it holds controls,
+    // measured in columns.
     void Add(Row row) {
+        for (std::string &cell : row)
+            if (HasControls(cell)) cell = Shown(cell);
         if (streaming_) return Write(row);
         for (size_t i = 0; i < row.size(); ++i)
-            widths_[i] = std::max(widths_[i], row[i].size());
+            widths_[i] = std::max(widths_[i], DisplayWidth(row[i]));
         held_.push_back(std::move(row));
         if (held_.size() == kHeldRows) Flush();
     }
@@ -113,8 +118,10 @@ private:
         line_.clear();
         for (size_t i = 0; i < row.size(); ++i) {
             line_ += row[i];
-            if (i + 1 < row.size())
-                line_.append(std::max(widths_[i], row[i].size()) - row[i].size() + 2, ' ');
+            if (i + 1 < row.size()) {
+                size_t width = DisplayWidth(row[i]);
+                line_.append(std::max(widths_[i], width) - width + 2, ' ');
+            }
         }
         line_ += '\n';
         Out().Result(Json(), line_);
@@ -148,9 +155,9 @@ int RunNames(const NamesOptions &o) {
     for (Side side : sides.LastSides()) {
         Names names;
         if (ahead.TryCompose(o.naming.batch, o.naming.root, side, names) != ZIBNAME_OK) continue;
-        rows.AtLeast(1, names.file.size());
-        rows.AtLeast(2, names.temp.size());
-        rows.AtLeast(3, names.dir.size());
+        rows.AtLeast(1, DisplayWidth(Shown(names.file)));
+        rows.AtLeast(2, DisplayWidth(Shown(names.temp)));
+        rows.AtLeast(3, DisplayWidth(Shown(names.dir)));
     }
     rows.Add({"SIDE", "FILE", "TEMP", "DIR"});
     for (Side side; sides.Next(side);) {

@@ -1,16 +1,21 @@
 // plan: checks a schema over ranges of batches and sheets without touching
 // the disk: invalid names, names that leave the target folder, collisions
 // and the directories a store would create.
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 
 #include "tools/base/errors.h"
+#include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
+#include "tools/base/terminal_text.h"
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
 #include "tools/intake/containment.h"
+#include "tools/intake/name_length.h"
 #include "tools/intake/naming.h"
 
 namespace zibname::tool {
@@ -38,12 +43,15 @@ struct Where {
 // instead of one in a hash array and one in a side array.
 class SeenNames {
 public:
-    explicit SeenNames(uint64_t expected) {
-        size_t capacity = 16;
+    explicit SeenNames(uint64_t expected) { slots_.assign(Capacity(expected), Slot{}); }
+    // The slots for expected names: twice as many, a power of two.
+    static uint64_t Capacity(uint64_t expected) {
+        uint64_t capacity = 16;
         while (capacity < expected * 2)
             capacity *= 2;
-        slots_.assign(capacity, Slot{});
+        return capacity;
     }
+    static constexpr uint64_t kSlotBytes = 16;
     // Asks the cache for the slot a later Insert of hash starts at.
     void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[(hash >> 2) & (slots_.size() - 1)]); }
     // The place of an earlier name with the same hash, or nothing after
@@ -79,7 +87,7 @@ struct Finding {
 
 struct PlanResult {
     uint64_t sides = 0;
-    Finding invalid, outside, collision;
+    Finding invalid, tooLong, outside, collision;
     std::set<std::string> directories;
 };
 
@@ -116,13 +124,15 @@ void Record(Context &context, const std::optional<std::string> &root, const Pend
 // Composes a side and notes what is wrong with its name; a valid name is
 // queued for the collision check.
 void CheckSide(Context &context, const std::optional<std::string> &root, const Where &where, SeenNames &seen,
-               PlanResult &result, std::string &lastDir, const Containment &target,
+               PlanResult &result, std::string &lastDir, const Containment &target, const NameLimits &limits,
                std::vector<PendingSide> &pending) {
     Names names;
     int32_t r = context.TryCompose(where.batch, root, where.side, names);
     // Only the name itself can be invalid; any other refusal is the schema's.
     if (r == ZIBNAME_EINVALIDNAME) return Note(result.invalid, where, names.file, ErrorWords(r));
     if (r != ZIBNAME_OK) ThrowLibrary(r, "plan: cannot name " + where.Text());
+    if (std::optional<std::string> why = TooLong(names.file, limits))
+        Note(result.tooLong, where, names.file, *why);
     if (!target.Inside(names.file)) Note(result.outside, where, names.file, "");
     if (names.dir != lastDir) {
         result.directories.insert(names.dir);
@@ -137,16 +147,37 @@ void CheckSide(Context &context, const std::optional<std::string> &root, const W
     pending.push_back({hash, where});
 }
 
+// Every name of a plan is held to find collisions: a range whose table
+// would not fit this machine's memory is refused before it is tried.
+void RefuseTooManySides(uint64_t total) {
+    const uint64_t memory =
+        static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t mib = uint64_t{1} << 20;
+    // Past 2^58 sides the table's size in bytes passes 64 bits.
+    if (total < (uint64_t{1} << 58) && SeenNames::Capacity(total) * SeenNames::kSlotBytes <= memory) return;
+    throw ToolError(
+        kExitUsage,
+        "plan: " + std::to_string(total) + " sides need " +
+            (total < (uint64_t{1} << 58)
+                 ? std::to_string(SeenNames::Capacity(total) * SeenNames::kSlotBytes / mib) + " MiB"
+                 : std::string("more memory than there is")) +
+            " to be checked for collisions, and this machine has " + std::to_string(memory / mib) +
+            " MiB; plan fewer sheets or batches at a time");
+}
+
 PlanResult Plan(const PlanOptions &o) {
     Range sheets = ParseRange(o.sheets, "--sheets");
-    Range batches = o.batches ? ParseRange(*o.batches, "--batches") : Range{o.naming.batch, o.naming.batch};
+    Range batches = o.batches ? ParseRange(*o.batches, "--batches", 0, kLastBatch)
+                              : Range{o.naming.batch, o.naming.batch};
     Context context;
     context.Apply(o.naming);
     Containment target(TargetFolder(context));
+    const NameLimits limits = NameLimits::Of(TargetFolder(context));
     PlanResult result;
     const bool simplex = o.simplex || context.SingleSided();
     uint64_t perBatch = sheets.Count() * (simplex ? 1 : 2);
     uint64_t total = perBatch * batches.Count();
+    RefuseTooManySides(total);
     SeenNames seen(total);
     Progress progress("plan", total);
     std::string lastDir;
@@ -157,7 +188,7 @@ PlanResult Plan(const PlanOptions &o) {
             for (int back = 0; back <= (simplex ? 0 : 1); ++back) {
                 if (Interrupted()) throw ToolError(kExitInterrupted, "plan: interrupted");
                 Where where{static_cast<int32_t>(batch), {static_cast<int32_t>(sheet), back == 1}};
-                CheckSide(context, o.naming.root, where, seen, result, lastDir, target, pending);
+                CheckSide(context, o.naming.root, where, seen, result, lastDir, target, limits, pending);
                 progress.Update(++result.sides);
             }
         }
@@ -185,22 +216,26 @@ Table TextTable(const PlanResult &r) {
     if (r.invalid.count > 0)
         table.Add({"invalid", std::to_string(r.invalid.count) + ", the first " + r.invalid.first.Text() +
                                   ": " + r.invalid.words});
+    if (r.tooLong.count > 0)
+        table.Add({"too long", std::to_string(r.tooLong.count) + ", the first " + r.tooLong.first.Text() +
+                                   ": " + Shown(r.tooLong.name) + ": " + r.tooLong.words});
     if (r.outside.count > 0)
         table.Add({"outside", std::to_string(r.outside.count) + ", the first " + r.outside.first.Text() +
-                                  ": " + r.outside.name + " leaves the target folder"});
+                                  ": " + Shown(r.outside.name) + " leaves the target folder"});
     if (r.collision.count > 0)
         table.Add({"collisions", std::to_string(r.collision.count) + ", the first " +
                                      r.collision.other.Text() + " and " + r.collision.first.Text() +
-                                     " both get " + r.collision.name});
+                                     " both get " + Shown(r.collision.name)});
     size_t shown = 0;
     for (const std::string &dir : r.directories) {
         if (++shown > 10) {
             table.Add({"", "... " + std::to_string(r.directories.size() - 10) + " more"});
             break;
         }
-        table.Add({shown == 1 ? "directories" : "", dir + (IsDirectory(dir) ? " (exists)" : " (new)")});
+        table.Add(
+            {shown == 1 ? "directories" : "", Shown(dir) + (IsDirectory(dir) ? " (exists)" : " (new)")});
     }
-    bool clean = r.invalid.count + r.outside.count + r.collision.count == 0;
+    bool clean = r.invalid.count + r.tooLong.count + r.outside.count + r.collision.count == 0;
     table.Add({"result", clean ? "every name is valid and unique" : "problems found"});
     return table;
 }
@@ -213,11 +248,13 @@ int RunPlan(const PlanOptions &o) {
         dirs.push_back({{"dir", dir}, {"exists", IsDirectory(dir)}});
     Out().Results({{{"sides", r.sides},
                     {"invalid", FindingJson(r.invalid, false)},
+                    {"tooLong", FindingJson(r.tooLong, false)},
                     {"outside", FindingJson(r.outside, false)},
                     {"collisions", FindingJson(r.collision, true)},
                     {"directories", dirs}}},
                   TextTable(r));
-    return r.invalid.count + r.outside.count + r.collision.count == 0 ? kExitOk : kExitInvalidName;
+    return r.invalid.count + r.tooLong.count + r.outside.count + r.collision.count == 0 ? kExitOk
+                                                                                        : kExitInvalidName;
 }
 
 } // namespace
@@ -231,9 +268,10 @@ void RegisterPlan(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_option("--batches", o->batches, "batches to check, such as 1:3 (default: --batch)");
     cmd->add_flag("--simplex", o->simplex, "front sides only (always so for a single-sided schema)");
     cmd->footer("Example: zibname plan -s '$$$$##' -r SCAN2026 --short-names --sheets 1:1100\n"
-                "Exit status 1 when a name is invalid, leaves the target folder or is taken twice.\n"
-                "JSON: one object: sides, invalid, outside, collisions (the first with both sides),\n"
-                "directories (each with exists).");
+                "Exit status 1 when a name is invalid, too long for the target's file system, leaves\n"
+                "the target folder or is taken twice.\n"
+                "JSON: one object: sides, invalid, tooLong, outside, collisions (the first with both\n"
+                "sides), directories (each with exists).");
     cmd->callback([o, &run] { run = [o] { return RunPlan(*o); }; });
 }
 

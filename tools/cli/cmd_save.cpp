@@ -1,4 +1,6 @@
 // save: keeps a naming set-up in a section of a profile file.
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "tools/base/errors.h"
@@ -17,8 +19,19 @@ struct SaveOptions {
 int RunSave(const SaveOptions &o) {
     Context context;
     context.Apply(o.naming, NamingUse::kKeep);
+    errno = 0;
     int32_t r = ZibNameSave(context, o.file.c_str(), o.naming.section.c_str());
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot save [" + o.naming.section + "] to " + o.file);
+    // The library keeps the system's word for why the file could not be
+    // written; the file itself is replaced whole or not at all.
+    const int cause = errno;
+    if (r != ZIBNAME_OK) {
+        std::string words = "cannot save [" + o.naming.section + "] to " + o.file + ": " + ErrorWords(r);
+        if (r == ZIBNAME_EPROFILEWRITE && cause != 0)
+            words +=
+                ": " + std::string(std::strerror(cause)) + "; " + o.file + " is as it was" +
+                (cause == ENOSPC || cause == EDQUOT || cause == EFBIG ? ": free space and save again" : "");
+        throw ToolError(ExitForCode(r), words);
+    }
     context.SaveNameRules(o.file, o.naming.section);
     PrintTags(context, kProfileSettings, {{"file", o.file}, {"section", o.naming.section}});
     return kExitOk;

@@ -17,8 +17,10 @@
 #include <set>
 #include <utility>
 
+#include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
 #include "tools/base/signals.h"
+#include "tools/base/terminal_text.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
 #include "tools/disk/disk.h"
@@ -119,8 +121,13 @@ private:
     bool kept_ = false;
 };
 
+// A page image that could not be written, with the writer's words.
+struct WriteFailure {
+    std::string words;
+};
+
 // Feeds the device's lines to a writer: at once when the page height is
-// known, else once the page has ended.
+// known, else once the page has ended. Throws WriteFailure.
 class LineSink {
 public:
     LineSink(ImageWriter &writer, int fd, ImageShape shape, int bytesPerLine)
@@ -178,9 +185,7 @@ public:
     bool Overrun() const { return overrun_; }
 
 private:
-    [[noreturn]] void Fail() {
-        throw ToolError(kExitFile, "scan: cannot write the page: " + writer_.Error());
-    }
+    [[noreturn]] void Fail() { throw WriteFailure(writer_.Error()); }
     ImageWriter &writer_;
     int fd_;
     ImageShape shape_;
@@ -552,26 +557,34 @@ bool ScanRun::ScanPage(Side side) {
     }
     PartialFile &file = *opened;
     std::unique_ptr<ImageWriter> writer = MakeImageWriter(format_);
-    LineSink sink(*writer, file.Fd(), shape,
-                  separate ? static_cast<int>(shape.RowBytes()) : layout.bytesPerLine);
-    std::string label = "sheet " + side.Label();
-    uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
-    Progress progress(label.c_str(), separate ? 3 * total : total);
-    uint64_t done = 0;
-    if (separate)
-        ReadSeparateColours(side, layout, sink, progress, done);
-    else if (!ReadFrame(side, progress, done,
-                        [&](const unsigned char *data, size_t size) { sink.Add(data, size); }))
-        return false;
-    if (sink.Missing() != 0)
-        DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
-    if (sink.Overrun())
-        Out().Error("the scanner sent more lines than it announced for sheet " + side.Label() + "; kept " +
-                    std::to_string(layout.height));
-    sink.Finish();
+    int height = 0;
+    try {
+        LineSink sink(*writer, file.Fd(), shape,
+                      separate ? static_cast<int>(shape.RowBytes()) : layout.bytesPerLine);
+        std::string label = "sheet " + side.Label();
+        uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
+        Progress progress(label.c_str(), separate ? 3 * total : total);
+        uint64_t done = 0;
+        if (separate)
+            ReadSeparateColours(side, layout, sink, progress, done);
+        else if (!ReadFrame(side, progress, done,
+                            [&](const unsigned char *data, size_t size) { sink.Add(data, size); }))
+            return false;
+        if (sink.Missing() != 0)
+            DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
+        if (sink.Overrun())
+            Out().Error("the scanner sent more lines than it announced for sheet " + side.Label() +
+                        "; kept " + std::to_string(layout.height));
+        sink.Finish();
+        height = sink.Height();
+    } catch (const WriteFailure &failure) {
+        // The partial page goes with the stop; what was stored stays.
+        Stop(kExitFile, "cannot write the page " + names.file + ": " + failure.words, side,
+             "free space on its disk, then run the same command with --continue to go on");
+    }
     Collect();
     Finishing job;
-    job.page = {side, names, shape.width, sink.Height(), shape.depth, shape.channels};
+    job.page = {side, names, shape.width, height, shape.depth, shape.channels};
     job.fd = file.Release();
     job.partial = partial;
     job.hold = o_.duplex && !side.back;
@@ -592,7 +605,7 @@ void ScanRun::Print(const Stored &page) const {
                      {"height", page.height},
                      {"depth", page.depth},
                      {"mode", page.channels == 3 ? "colour" : "grey"}});
-    Out().Item(json, "sheet " + page.side.Label() + " -> " + page.names.file);
+    Out().Item(json, "sheet " + page.side.Label() + " -> " + Shown(page.names.file));
     Out().Flush(); // a page takes seconds: its line shows at once
 }
 
@@ -660,7 +673,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     AddNamingOptions(*cmd, o->naming);
     CLI::Option *first = cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first page")
                              ->capture_default_str()
-                             ->check(AtLeast(1, "a sheet number"));
+                             ->check(NumberIn(1, kLastSheet, "a sheet number"));
     cmd->add_flag("--simplex", o->simplex,
                   "single-sided: every page is the front of the next sheet (the default)");
     cmd->add_flag("--duplex", o->duplex, "pages alternate front and back of one sheet");
@@ -671,7 +684,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
                     "SANE device name, as --list-devices shows it (default: the first)");
     cmd->add_option("--option", o->options, "device option NAME=VALUE, in the order given (repeatable)");
     cmd->add_option("--pages", o->pages, "stop after N sides (default: until the feeder is empty)")
-        ->check(AtLeast(1, "a number of sides"));
+        ->check(NumberIn(1, INT32_MAX, "a number of sides"));
     cmd->add_option("--format", o->format, "file format")
         ->capture_default_str()
         ->check(CLI::IsMember({"tiff", "png", "pnm"}));
@@ -679,7 +692,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_option("--timeout", o->timeout,
                     "seconds a device call may make no progress before it is a device error")
         ->capture_default_str()
-        ->check(AtLeast(1, "a number of seconds"));
+        ->check(NumberIn(1, INT32_MAX, "a number of seconds"));
     cmd->add_flag("--list-devices", o->listDevices, "list the scanners: name, vendor, model, type");
     cmd->footer(
         "A feeder is read until it is empty, a flatbed once, unless --pages. A fault such as a\n"

@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "tools/base/errors.h"
+#include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
+#include "tools/base/terminal_text.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
@@ -134,7 +136,12 @@ Plan PlanPages(Job &job, PathList sources, Side side) {
     Containment target(job.folder);
     Progress progress("names", count);
     for (size_t i = 0; i < count; ++i) {
-        Names names = job.Compose(plan.Source(i), side);
+        Names names;
+        try {
+            names = job.Compose(plan.Source(i), side);
+        } catch (const ToolError &e) {
+            throw ToolError(e.status, "store: " + std::string(e.what()) + "; nothing was moved");
+        }
         const std::string &file = names.file;
         NameFault fault = NameShape(target, names);
         if (fault == NameFault::kEmpty)
@@ -149,7 +156,7 @@ Plan PlanPages(Job &job, PathList sources, Side side) {
                             "store: " + std::string(plan.Source(static_cast<size_t>(earlier))) + " and " +
                                 std::string(plan.Source(i)) + " would both be named " + file);
         progress.Update(i + 1);
-        side = NextSide(side, job.duplex);
+        if (i + 1 < count) side = NextSide(side, job.duplex);
     }
     return plan;
 }
@@ -182,9 +189,14 @@ Json PageJson(int32_t batch, const Page &page, const Names &names, bool done) {
 }
 
 std::string HowFar(size_t done, size_t total, const std::string &journal) {
-    return std::to_string(done) + " of " + std::to_string(total) +
-           " pages stored, every other file untouched; 'zibname undo --journal " + journal +
-           "' puts them back";
+    std::string words = std::to_string(done) + " of " + std::to_string(total) + " pages stored";
+    // A journal gone with its folder: undo finds it only under the new name.
+    if (!IsDirectory(journal.substr(0, journal.rfind('/') + 1) + "."))
+        return words +
+               "; the journal went with the target folder: if it was renamed, 'zibname undo --journal "
+               "NEWNAME/" +
+               journal.substr(journal.rfind('/') + 1) + "' puts them back";
+    return words + ", every other file untouched; 'zibname undo --journal " + journal + "' puts them back";
 }
 
 // Stores one page; throws ToolError when it cannot.
@@ -241,13 +253,25 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
             StorePage(job, intake, page, i < identities.size() ? &identities[i] : nullptr, names, o.copy);
             durability.Stored(names.dir, o.copy);
         } catch (const ToolError &e) {
-            durability.Sync();
-            throw ToolError(e.status, std::string(e.what()) + "; " + HowFar(i, plan.size(), journalPath));
+            // What was stored is synced before the run ends; a sync that fails
+            // too is said beside the first failure, not in its place.
+            std::string words = e.what();
+            try {
+                durability.Sync();
+            } catch (const ToolError &also) {
+                words += "; " + std::string(also.what());
+            }
+            throw ToolError(e.status, words + "; " + HowFar(i, plan.size(), journalPath));
         }
-        Out().Item(PageJson(job.batch, page, names, true), page.source + " -> " + page.file);
+        Out().Item(PageJson(job.batch, page, names, true), Shown(page.source) + " -> " + Shown(page.file));
         progress.Update(i + 1);
     }
-    durability.Sync();
+    try {
+        durability.Sync();
+    } catch (const ToolError &e) {
+        throw ToolError(e.status,
+                        std::string(e.what()) + "; " + HowFar(plan.size(), plan.size(), journalPath));
+    }
     Out().Summary("stored " + std::to_string(plan.size()) + (plan.size() == 1 ? " page (" : " pages (") +
                   (o.copy ? "copied" : "moved") + "), sheet " + plan.SideOf(0).Label() + " to sheet " +
                   plan.SideOf(plan.size() - 1).Label() + "; journal " + journalPath);
@@ -258,12 +282,12 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
 void PrintDryRun(Job &job, const Plan &plan) {
     size_t width = std::string_view("SOURCE").size();
     for (size_t i = 0; i < plan.size(); ++i)
-        width = std::max(width, plan.Source(i).size());
+        width = std::max(width, DisplayWidth(Shown(plan.Source(i))));
     auto row = [&](std::string_view source, std::string side, std::string_view file) {
-        std::string line(source);
-        line.append(width - source.size() + 2, ' ');
+        std::string line = Shown(source);
+        line.append(width - DisplayWidth(line) + 2, ' ');
         side.resize(std::max<size_t>(side.size(), 12), ' ');
-        return line + side + std::string(file);
+        return line + side + Shown(file);
     };
     Out().Heading(row("SOURCE", "SIDE", "FILE"));
     for (size_t i = 0; i < plan.size(); ++i) {
@@ -327,7 +351,7 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
     AddSourceOptions(*cmd, o->sources);
     CLI::Option *first = cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first image")
                              ->capture_default_str()
-                             ->check(AtLeast(1, "a sheet number"));
+                             ->check(NumberIn(1, kLastSheet, "a sheet number"));
     cmd->add_flag("--simplex", o->simplex, "single-sided: every image is the front of the next sheet");
     cmd->add_flag("--copy", o->copy, "copy the images instead of moving them");
     cmd->add_flag("-n,--dry-run", o->dryRun, "print the plan; touch nothing");

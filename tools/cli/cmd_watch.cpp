@@ -1,7 +1,6 @@
 // watch: stores the pages that scanners drop into an inbox folder, as they
 // arrive, under the next names of the target, with store's journal, lock
 // and no-replace moves.
-#include <fnmatch.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
@@ -18,8 +17,11 @@
 #include <map>
 #include <memory>
 
+#include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
+#include "tools/base/terminal_text.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/watch_inbox.h"
 #include "tools/disk/files.h"
 #include "tools/intake/inference.h"
 #include "tools/intake/intake.h"
@@ -44,6 +46,7 @@ struct WatchOptions {
     bool simplex = false;
     bool duplex = false;
     std::vector<std::string> includes;
+    bool recursive = false;
     double settle = 2.0;
     bool once = false;
     std::optional<std::string> journal;
@@ -58,23 +61,8 @@ struct Arrival {
     Clock::time_point changed{};
 };
 
-bool Wanted(const std::string &name, const std::vector<std::string> &includes) {
-    if (name.empty() || name[0] == '.') return false;
-    if (name.ends_with(".zibname-part")) return false; // a move of ours from another file system
-    if (includes.empty()) return true;
-    return std::any_of(includes.begin(), includes.end(),
-                       [&](const std::string &glob) { return fnmatch(glob.c_str(), name.c_str(), 0) == 0; });
-}
-
 int64_t MTime(const struct stat &st) {
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-std::string Clock24() {
-    char stamp[16];
-    std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%H:%M:%S", std::localtime(&now));
-    return stamp;
 }
 
 [[noreturn]] void Stop(const std::string &why, int status = kExitFile) {
@@ -83,7 +71,7 @@ std::string Clock24() {
 
 class Watch {
 public:
-    explicit Watch(const WatchOptions &o) : o_(o) {}
+    explicit Watch(const WatchOptions &o) : o_(o), inbox_(o.inbox, o.includes, o.recursive) {}
     int Run();
 
 private:
@@ -94,6 +82,7 @@ private:
     void Take(const std::string &name, const FileIdentity &identity);
 
     const WatchOptions &o_;
+    Inbox inbox_;
     Context context_;
     std::string folder_; // the target, "" the current folder
     Side side_;
@@ -134,7 +123,7 @@ Side Watch::StartSide() {
 }
 
 void Watch::Observe(const std::string &name, bool closed) {
-    if (!Wanted(name, o_.includes)) return;
+    if (!inbox_.Wanted(name)) return;
     Arrival &a = arrivals_[name];
     a.closed = closed;
     a.early = false;
@@ -214,14 +203,14 @@ void Watch::Take(const std::string &name, const FileIdentity &identity) {
     }
     durability_->Stored(names.dir, false);
     ++stored_;
-    const std::string time = Clock24();
+    const std::string time = IsoNow();
     Json json;
     if (Out().Json()) {
         json = SideJson(o_.naming.batch, side_, names);
         json["source"] = source;
         json["time"] = time;
     }
-    Out().Item(json, time + " " + source + " -> " + names.file);
+    Out().Item(json, time + " " + Shown(source) + " -> " + Shown(names.file));
     side_ = NextSide(side_, duplex_);
 }
 
@@ -241,18 +230,38 @@ int Watch::Run() {
                                        [](const std::string &note) { Out().Note(note); });
     const std::string &journalPath = intake_->JournalPath();
     side_ = StartSide();
+    inbox_.NamesEnd(
+        extension_.On() ? "" : ExtensionOf(context_.Compose(o_.naming.batch, o_.naming.root, side_).file));
 
     // Watched before it is read, so that no file falls between the two.
     int events = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (events < 0 ||
-        inotify_add_watch(events, o_.inbox.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY | IN_CREATE) < 0)
-        Stop("cannot watch " + o_.inbox + ": " + std::strerror(errno));
-    for (const std::string &name : ListFolder(o_.inbox)) {
+    // Each folder watched is one descriptor; its events name entries
+    // relative to it.
+    std::map<int, std::string> watched;
+    auto watchFolder = [&](const std::string &relative) {
+        const std::string path = relative.empty() ? o_.inbox : o_.inbox + "/" + relative;
+        int wd =
+            events < 0
+                ? -1
+                : inotify_add_watch(events, path.c_str(),
+                                    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY | IN_CREATE | IN_DONT_FOLLOW);
+        if (wd < 0) Stop("cannot watch " + path + ": " + std::strerror(errno));
+        watched[wd] = relative;
+    };
+    watchFolder("");
+    // The folders are found by reading: read again once they are watched.
+    inbox_.Walk();
+    for (const std::string &relative : inbox_.Folders())
+        if (!relative.empty()) watchFolder(relative);
+    for (const std::string &name : inbox_.Walk()) {
         Observe(name, true);
         if (auto it = arrivals_.find(name); it != arrivals_.end()) it->second.early = true;
     }
+    std::vector<std::string> sources;
+    for (const std::string &relative : inbox_.Folders())
+        sources.push_back(AbsolutePath(relative.empty() ? o_.inbox : o_.inbox + "/" + relative));
 
-    intake_->OpenSources({AbsolutePath(o_.inbox)});
+    intake_->OpenSources(sources);
     durability_ = std::make_unique<Durability>(intake_->Journal());
 
     const auto settle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o_.settle));
@@ -283,12 +292,26 @@ int Watch::Run() {
             for (char *at = buffer; at < buffer + n;) {
                 auto *event = reinterpret_cast<inotify_event *>(at);
                 at += sizeof(inotify_event) + event->len;
-                if (event->len == 0 || (event->mask & IN_ISDIR)) continue;
-                Observe(event->name, (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) != 0);
+                if (event->len == 0) continue;
+                const std::string &relative = watched[event->wd];
+                std::string name = relative.empty() ? event->name : relative + "/" + event->name;
+                if (event->mask & IN_ISDIR) {
+                    if (event->mask & (IN_CREATE | IN_MOVED_TO)) inbox_.FolderArrived(name);
+                    continue;
+                }
+                Observe(name, (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) != 0);
             }
         }
     }
-    durability_->Sync();
+    try {
+        durability_->Sync();
+    } catch (const ToolError &e) {
+        throw ToolError(e.status, "watch: " + std::string(e.what()) + "; " + std::to_string(stored_) +
+                                      (stored_ == 1 ? " file was" : " files were") + " stored from " +
+                                      o_.inbox +
+                                      "; if the target was renamed, 'zibname undo --journal "
+                                      "NEWNAME/.zibname-journal' puts them back");
+    }
     Out().Summary("stored " + std::to_string(stored_) + (stored_ == 1 ? " file" : " files") + " from " +
                   o_.inbox + "; journal " + journalPath);
     close(events);
@@ -306,17 +329,23 @@ void RegisterWatch(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_flag("--simplex", o->simplex, "every file is the front of the next sheet (the default)");
     cmd->add_flag("--duplex", o->duplex, "files alternate front and back of one sheet")
         ->excludes("--simplex");
-    cmd->add_option("--include", o->includes, "take only files matching this glob (repeatable)")
+    cmd->add_option("--include", o->includes,
+                    "take only files matching this glob, of any type (repeatable); without it, only files "
+                    "of the names' type")
         ->allow_extra_args(false);
+    cmd->add_flag("--recursive", o->recursive,
+                  "take the files of the inbox's folders too, in the natural order of their paths");
     cmd->add_option("--settle", o->settle, "seconds a file must stay unchanged after its last write")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+        ->check(SecondsUpTo(kLongestSettle));
     cmd->add_flag("--once", o->once, "store what is there and what arrives until it is quiet, then exit");
     cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
     cmd->footer("Numbering carries on what the target holds; without -s the schema is inferred from it.\n"
                 "Runs until SIGTERM (exit 0) or SIGINT (exit 5), finishing the file in hand.\n"
                 "Example: zibname watch inbox -s '$$$$####' -r SCAN -p scans --include '*.pdf'\n"
-                "JSON: one object per file: batch, sheet, side, file, temp, dir, source, time.");
+                "A file of another type than the names' or a folder is reported once and left.\n"
+                "JSON: one object per file: batch, sheet, side, file, temp, dir, source,\n"
+                "time (ISO 8601 with the offset).");
     cmd->callback([o, &run] { run = [o] { return Watch(*o).Run(); }; });
 }
 

@@ -8,6 +8,7 @@
 #include "tools/base/tool.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/help_footer.h"
 #include "tools/cli/version.h"
 #include "tools/disk/fail_hook.h"
 
@@ -50,6 +51,7 @@ int Run(int argc, char **argv) {
 #ifdef ZIBNAME_TOOL_SCAN
     RegisterScan(app, globals, run);
 #endif
+    EndHelpWithManPage(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -57,7 +59,9 @@ int Run(int argc, char **argv) {
     } catch (const CLI::CallForAllHelp &e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion &e) {
-        return app.exit(e);
+        // The versions, then where to read on, as every help ends.
+        std::printf("%s\n%s\n", e.what(), kSeeManPage);
+        return kExitOk;
     } catch (const CLI::ParseError &e) {
         MakeReporter(false, false)->Error(UsageMessage(app, e, argc, argv));
         return kExitUsage;

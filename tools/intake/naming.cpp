@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "tools/base/errors.h"
+#include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
 #include "tools/base/usage.h"
 
@@ -57,7 +58,7 @@ void AddNamingOptions(CLI::App &command, NamingOptions &o, NamingUse use) {
     if (use == NamingUse::kCompose) {
         command.add_option("-b,--batch", o.batch, "batch number, the b of the schema")
             ->capture_default_str()
-            ->check(AtLeast(0, "a batch number"));
+            ->check(NumberIn(0, kLastBatch, "a batch number"));
         command.add_option("--var", o.vars, "NAME=VALUE: the value of @(NAME) in the schema (repeatable)")
             ->allow_extra_args(false);
     }
@@ -69,31 +70,34 @@ std::string TargetFolder(const Context &context) { return UnescapePrefix(context
 
 Side NextSide(Side side, bool duplex) {
     if (duplex && !side.back) return {side.sheet, true};
+    if (side.sheet >= kLastSheet)
+        throw ToolError(kExitUsage, "sheet numbers run " + RangeWords(1, kLastSheet) + "; sheet " +
+                                        std::to_string(side.sheet) + " is the last one");
     return {side.sheet + 1, false};
 }
 
 Side ParseSide(std::string_view text) {
-    int32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value == INT32_MIN)
-        throw ToolError(kExitUsage, "\"" + std::string(text) + "\" is no sheet side (3 front, -3 back)");
-    return value < 0 ? Side{-value, true} : Side{value, false};
+    int64_t value = 0;
+    if (!ParseNumberIn(text, -kLastSheet, kLastSheet, value) || value == 0)
+        throw ToolError(kExitUsage, "\"" + std::string(text) +
+                                        "\" is no sheet side (3 front, -3 back; sheets " +
+                                        RangeWords(1, kLastSheet) + ")");
+    int32_t sheet = static_cast<int32_t>(value < 0 ? -value : value);
+    return Side{sheet, value < 0};
 }
 
-Range ParseRange(std::string_view text, const char *what) {
-    auto number = [&](std::string_view part, int32_t &value) {
-        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        return ec == std::errc() && end == part.data() + part.size() && value > 0;
-    };
-    Range range;
+Range ParseRange(std::string_view text, const char *what, int32_t least, int32_t most) {
+    int64_t first = 0, last = 0;
     size_t colon = text.find(':');
     bool ok = colon == std::string_view::npos
-                  ? number(text, range.first) && number(text, range.last)
-                  : number(text.substr(0, colon), range.first) && number(text.substr(colon + 1), range.last);
-    if (!ok || range.last < range.first)
-        throw ToolError(kExitUsage,
-                        std::string(what) + " \"" + std::string(text) + "\" is no range such as 1:500");
-    return range;
+                  ? ParseNumberIn(text, least, most, first) && ParseNumberIn(text, least, most, last)
+                  : ParseNumberIn(text.substr(0, colon), least, most, first) &&
+                        ParseNumberIn(text.substr(colon + 1), least, most, last);
+    if (!ok || last < first)
+        throw ToolError(kExitUsage, std::string(what) + " \"" + std::string(text) +
+                                        "\" is no range such as 1:500 (numbers " + RangeWords(least, most) +
+                                        ")");
+    return {static_cast<int32_t>(first), static_cast<int32_t>(last)};
 }
 
 std::string EscapePrefix(std::string_view directory) {
@@ -239,6 +243,15 @@ Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Si
     int32_t r = TryCompose(batch, root, side, names);
     if (r != ZIBNAME_OK)
         ThrowLibrary(r, "cannot name batch " + std::to_string(batch) + " sheet " + side.Label());
+    std::string prefix = Text(NamePrefix);
+    if (!limits_ || prefix != limitsPrefix_) {
+        limits_ = NameLimits::Of(UnescapePrefix(prefix));
+        limitsPrefix_ = std::move(prefix);
+    }
+    if (std::optional<std::string> why = TooLong(names.file, *limits_))
+        throw ToolError(kExitInvalidName, "cannot name batch " + std::to_string(batch) + " sheet " +
+                                              side.Label() + ": the name " + names.file +
+                                              " is too long: " + *why);
     return names;
 }
 

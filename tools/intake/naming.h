@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "tools/base/number_args.h"
 #include "tools/base/tool.h"
 #include "tools/intake/host_values.h"
+#include "tools/intake/name_length.h"
 
 namespace zibname::tool {
 
@@ -55,13 +57,14 @@ Side NextSide(Side side, bool duplex);
 // "3" is the front of sheet 3, "-3" its back.
 Side ParseSide(std::string_view text);
 
-// "5" or "1:500": a range of positive numbers.
+// "5" or "1:500": a range of numbers from least to most (sheet numbers
+// unless told).
 struct Range {
     int32_t first = 1;
     int32_t last = 1;
     uint64_t Count() const { return static_cast<uint64_t>(last - first) + 1; }
 };
-Range ParseRange(std::string_view text, const char *what);
+Range ParseRange(std::string_view text, const char *what, int32_t least = 1, int32_t most = kLastSheet);
 
 struct Names {
     std::string file;
@@ -108,12 +111,18 @@ public:
 
     // 0 and the names, or the library's code.
     int32_t TryCompose(int32_t batch, const std::optional<std::string> &root, Side side, Names &names);
+    // The names, or a ToolError: the library's code, or a file name too
+    // long for the file system of the target (exit status 1).
     Names Compose(int32_t batch, const std::optional<std::string> &root, Side side);
 
 private:
     void RefuseUnknownValues(const NamingOptions &options);
     TagList list_ = nullptr;
     std::unique_ptr<HostValues> values_;
+    // The lengths the target's file system takes, for the prefix they were
+    // read for.
+    std::string limitsPrefix_;
+    std::optional<NameLimits> limits_;
 };
 
 // A tag and its name, as the tool prints it.

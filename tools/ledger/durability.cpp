@@ -15,6 +15,10 @@ namespace zibname::tool {
 namespace {
 
 [[noreturn]] void Fail(const std::string &path, int error) {
+    if (error == ENOENT || error == ENOTDIR)
+        throw ToolError(kExitFile, "cannot sync " + path +
+                                       " to disk: the folder is gone, renamed or removed "
+                                       "during the run");
     throw ToolError(kExitFile, "cannot sync " + path + " to disk: " + std::strerror(error));
 }
 

@@ -382,7 +382,23 @@ void JournalWriter::Begin(const Folder &target, const std::vector<Folder> &sourc
     std::string lines = std::string("run ") + stamp + "\n" + FolderLine("target", target);
     for (const Folder &source : sources)
         lines += FolderLine("source", source);
-    Append(lines, 2 + sources.size());
+    struct stat before;
+    if (fstat(fd_, &before) != 0) before.st_size = -1;
+    try {
+        Append(lines, 2 + sources.size());
+    } catch (const ToolError &e) {
+        // A run that could not begin leaves the journal as it found it: no
+        // torn header, and no empty file where there was none.
+        if (before.st_size >= 0 && ftruncate(fd_, before.st_size) == 0 && before.st_size == 0) {
+            struct stat named;
+            if (lstat(path_.c_str(), &named) == 0 && named.st_dev == before.st_dev &&
+                named.st_ino == before.st_ino)
+                unlink(path_.c_str());
+        }
+        throw ToolError(e.status, std::string(e.what()) +
+                                      "; nothing was moved and the journal is as it was: free space on its "
+                                      "disk and run again");
+    }
 }
 
 void JournalWriter::Begin(const std::string &target, const std::vector<std::string> &sources) {
@@ -426,6 +442,13 @@ void JournalWriter::Sync() {
     if (int r = TheDisk().Sync(fd_); r != 0)
         throw ToolError(kExitFile,
                         "cannot write the journal: " + std::string(std::strerror(-r)) + ": " + path_);
+    // Lines written to a journal that lost its name (its folder removed or
+    // renamed during the run) reach no undo by that name: the run must not
+    // end as if all were well.
+    struct stat held, named;
+    if (fstat(fd_, &held) == 0 && (held.st_nlink == 0 || lstat(path_.c_str(), &named) != 0 ||
+                                   named.st_dev != held.st_dev || named.st_ino != held.st_ino))
+        throw ToolError(kExitFile, "the journal " + path_ + " is gone, renamed or removed during the run");
 }
 
 void JournalWriter::Cut(long offset) {

@@ -12,6 +12,7 @@
 #include "tools/base/tool.h"
 #include "tools/disk/files.h"
 #include "tools/disk/paths.h"
+#include "tools/ledger/lock_holder.h"
 #include "tools/ledger/state_file.h"
 
 namespace zibname::tool {
@@ -23,8 +24,12 @@ TargetLock::TargetLock(const std::string &dir, const std::string &shown) : path_
         int fd = OpenStateFile(path_, StateAccess::Lock, true, "target lock");
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             int error = errno;
+            std::string holder = error == EWOULDBLOCK ? LockHolder(fd) : "";
             close(fd);
-            if (error == EWOULDBLOCK) throw ToolError(kExitFile, "another store run is using " + shown);
+            if (error == EWOULDBLOCK)
+                throw ToolError(kExitFile, "another run is using " + shown +
+                                               (holder.empty() ? "" : " (" + holder + ")") +
+                                               "; nothing was done: run again once it has ended");
             throw ToolError(kExitFile, "cannot lock " + path_ + ": " + std::strerror(error));
         }
         // The holder before us may have removed the file while we waited

@@ -13,8 +13,8 @@ namespace zibname::tool {
 class TargetLock {
 public:
     // Takes the lock of dir, an existing folder; shown is how the message
-    // names it. Throws ToolError "another store run is using <shown>" when
-    // another run holds it.
+    // names it. Throws ToolError "another run is using <shown> (<holder>)"
+    // when another run holds it.
     TargetLock(const std::string &dir, const std::string &shown);
     ~TargetLock();
     TargetLock(const TargetLock &) = delete;

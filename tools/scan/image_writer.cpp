@@ -108,10 +108,14 @@ private:
 thread_local std::string *gTiffError = nullptr;
 
 void TiffError(const char *module, const char *format, va_list args) {
+    // libtiff says "IO error" for a write that failed: the system's reason
+    // is still in errno when it calls here.
+    const int cause = errno;
     if (gTiffError == nullptr) return;
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    *gTiffError = std::string(module != nullptr ? module : "libtiff") + ": " + text;
+    std::string words = std::string(module != nullptr ? module : "libtiff") + ": " + text;
+    *gTiffError = cause != 0 ? std::string(std::strerror(cause)) + " (" + words + ")" : words;
 }
 
 class TiffWriter final : public ImageWriter {

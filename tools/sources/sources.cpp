@@ -120,6 +120,9 @@ const char *Kind(mode_t mode) {
     return "not a regular file";
 }
 
+// PATH_MAX, with its terminating NUL.
+constexpr size_t kLongestListedPath = 4095;
+
 std::vector<std::string> ReadList(const SourceOptions &o) {
     std::ifstream file;
     if (*o.filesFrom != "-") {
@@ -127,11 +130,34 @@ std::vector<std::string> ReadList(const SourceOptions &o) {
         if (!file) throw ToolError(kExitUsage, "store: cannot read the list --files-from " + *o.filesFrom);
     }
     std::istream &in = *o.filesFrom == "-" ? std::cin : file;
+    std::streambuf &bytes = *in.rdbuf();
+    const char end = o.nulSeparated ? '\0' : '\n';
+    const std::string list = "store: --files-from " + *o.filesFrom + ": ";
     std::vector<std::string> paths;
-    for (std::string line; std::getline(in, line, o.nulSeparated ? '\0' : '\n');) {
+    // A list that never ends (/dev/zero) stops at the first name that no
+    // path can be: empty between two NULs, or longer than a path may be.
+    std::string line;
+    for (int c; (c = bytes.sbumpc()) != std::char_traits<char>::eof();) {
+        if (static_cast<char>(c) != end) {
+            if (c == '\0')
+                throw ToolError(kExitUsage, list + "name " + std::to_string(paths.size() + 1) +
+                                                " holds a NUL byte; give -0 for a list of NUL-ended names");
+            if (line.size() == kLongestListedPath)
+                throw ToolError(kExitUsage, list + "name " + std::to_string(paths.size() + 1) +
+                                                " is longer than " + std::to_string(kLongestListedPath) +
+                                                " bytes, which no path is; nothing was moved");
+            line += static_cast<char>(c);
+            continue;
+        }
         if (!o.nulSeparated && !line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() && o.nulSeparated)
+            throw ToolError(kExitUsage,
+                            list + "name " + std::to_string(paths.size() + 1) +
+                                " is empty (a NUL byte with no name before it); nothing was moved");
         if (!line.empty()) paths.push_back(std::move(line));
+        line.clear();
     }
+    if (!line.empty()) paths.push_back(std::move(line));
     return paths;
 }
 

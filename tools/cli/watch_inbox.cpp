@@ -1,0 +1,108 @@
+#include "tools/cli/watch_inbox.h"
+
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "tools/base/reporter.h"
+#include "tools/base/terminal_text.h"
+#include "tools/disk/files.h"
+#include "tools/sources/sources.h"
+
+namespace zibname::tool {
+
+namespace {
+
+std::string_view BaseName(std::string_view name) {
+    size_t slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
+
+std::string Join(const std::string &relative, const std::string &name) {
+    return relative.empty() ? name : relative + "/" + name;
+}
+
+} // namespace
+
+std::string IsoNow() {
+    char stamp[40];
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string text(stamp, n);
+    // strftime writes the offset as +0100; ISO 8601's extended form is +01:00.
+    if (text.size() >= 5) text.insert(text.size() - 2, ":");
+    return text;
+}
+
+Inbox::Inbox(std::string folder, std::vector<std::string> includes, bool recursive)
+    : folder_(std::move(folder)), includes_(std::move(includes)), recursive_(recursive) {}
+
+void Inbox::Report(const std::string &name, const std::string &why) {
+    if (!reported_.insert(name).second) return;
+    Out().Error("watch: left " + Shown(folder_ + "/" + name) + " where it is: " + why);
+}
+
+void Inbox::WalkFolder(const std::string &relative, std::vector<std::string> &files) {
+    const std::string path = relative.empty() ? folder_ : folder_ + "/" + relative;
+    folders_.push_back(relative);
+    for (const std::string &name : ListFolder(path))
+        files.push_back(Join(relative, name));
+    std::vector<std::string> folders = ListEntries(path, [](const std::string &dir, const dirent &entry) {
+        if (entry.d_type == DT_DIR) return true;
+        struct stat st;
+        return entry.d_type == DT_UNKNOWN && lstat((dir + "/" + entry.d_name).c_str(), &st) == 0 &&
+               S_ISDIR(st.st_mode);
+    });
+    for (const std::string &name : folders) {
+        if (recursive_)
+            WalkFolder(Join(relative, name), files);
+        else
+            FolderArrived(Join(relative, name));
+    }
+}
+
+std::vector<std::string> Inbox::Walk() {
+    folders_.clear();
+    std::vector<std::string> files;
+    WalkFolder("", files);
+    return files;
+}
+
+bool Inbox::Wanted(const std::string &name) {
+    std::string_view base = BaseName(name);
+    if (base.empty() || base[0] == '.') return false;
+    if (base.ends_with(".zibname-part")) return false; // a move of ours from another file system
+    const std::string file(base);
+    if (!includes_.empty())
+        return std::any_of(includes_.begin(), includes_.end(), [&](const std::string &glob) {
+            return fnmatch(glob.c_str(), file.c_str(), 0) == 0;
+        });
+    if (extension_.empty() || SameText(ExtensionOf(base), extension_)) return true;
+    const std::string own = ExtensionOf(base);
+    Report(name, "its type (" + (own.empty() ? std::string("no extension") : own) + ") is not the names' " +
+                     extension_ + "; --include '" + (own.empty() ? file : "*" + own) + "' takes it");
+    return false;
+}
+
+void Inbox::FolderArrived(const std::string &name) {
+    if (BaseName(name).empty() || BaseName(name)[0] == '.') return;
+    if (recursive_)
+        Report(name, "a folder that arrives while the inbox is watched is taken by the next run");
+    else
+        Report(name, "watch takes the files of the inbox itself; --recursive takes those of its folders");
+}
+
+} // namespace zibname::tool

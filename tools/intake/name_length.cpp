@@ -1,0 +1,66 @@
+#include "tools/intake/name_length.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+namespace zibname::tool {
+
+namespace {
+
+// pathconf answers -1 with errno untouched when the system sets no limit,
+// and -1 with errno set when it cannot tell: either way the default holds.
+size_t Limit(const std::string &folder, int name, size_t fallback) {
+    errno = 0;
+    long value = pathconf(folder.c_str(), name);
+    return value > 0 ? static_cast<size_t>(value) : fallback;
+}
+
+} // namespace
+
+NameLimits NameLimits::Of(const std::string &folder) {
+    NameLimits limits;
+    if (folder.empty()) return limits;
+    // The deepest folder of the path that exists; "." above a relative one.
+    std::string_view rest = folder;
+    std::string at(rest);
+    while (access(at.c_str(), F_OK) != 0 && rest != "." && rest != "/") {
+        size_t slash = rest.find_last_of('/');
+        rest =
+            slash == std::string_view::npos ? std::string_view(".") : rest.substr(0, slash == 0 ? 1 : slash);
+        at = std::string(rest);
+    }
+    limits.nameMax = Limit(at, _PC_NAME_MAX, limits.nameMax);
+    limits.pathMax = Limit(at, _PC_PATH_MAX, limits.pathMax);
+    return limits;
+}
+
+std::optional<std::string> TooLong(std::string_view path, const NameLimits &limits) {
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end - start > limits.nameMax)
+            return "a part of it has " + std::to_string(end - start) + " bytes; the file system takes " +
+                   std::to_string(limits.nameMax);
+        start = end + 1;
+    }
+    if (path.size() + 1 > limits.pathMax)
+        return "it has " + std::to_string(path.size()) + " bytes; the file system takes paths of " +
+               std::to_string(limits.pathMax - 1);
+    return std::nullopt;
+}
+
+NameVerdict JudgeName(TagList context, std::string_view name, const NameLimits &limits) {
+    if (name.empty()) return {false, false, "the empty name names no file"};
+    // The library reads a C string: a NUL inside ends the name early, and no
+    // file name holds one.
+    if (name.find('\0') != std::string_view::npos) return {false, false, "a file name holds no NUL byte"};
+    if (ZibNameValidateNameEx(context, std::string(name).c_str()) != 1)
+        return {false, false, "the library's name rules refuse it"};
+    if (std::optional<std::string> why = TooLong(name, limits)) return {false, true, "too long: " + *why};
+    return {};
+}
+
+} // namespace zibname::tool
