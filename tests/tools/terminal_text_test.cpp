@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/cli_case.h"
+#include "tools/base/terminal_text.h"
 
 namespace zibname::test {
 namespace {
@@ -93,6 +94,29 @@ TEST_F(TerminalText, ColumnsAlignByDisplayWidth) {
     EXPECT_THAT(run.out, HasSubstr("sides        2\n"
                                    "directories  e\xcc\x81 (new)\n"
                                    "result       every name is valid and unique\n"));
+}
+
+// The fast test that lets plain cells and lines skip quoting reads eight
+// bytes a step: a byte of each kind at every place of short and long texts,
+// the edges of the printable range among them.
+TEST(PlainAscii, SeesEveryByteThatIsNotPrintable) {
+    const struct {
+        char byte;
+        bool plain, plainKeepingLineBreaks;
+    } rows[] = {{' ', true, true},      {'~', true, true},      {'A', true, true},
+                {'\0', false, false},   {'\x1f', false, false}, {'\x7f', false, false},
+                {'\x80', false, false}, {'\xff', false, false}, {'\n', false, true}};
+    for (const auto &row : rows)
+        for (size_t size = 1; size <= 24; ++size)
+            for (size_t at = 0; at < size; ++at) {
+                std::string text(size, 'x');
+                text[at] = row.byte;
+                SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(row.byte)) + " at " +
+                             std::to_string(at) + " of " + std::to_string(size));
+                EXPECT_EQ(tool::PlainAscii(text), row.plain);
+                EXPECT_EQ(tool::PlainAscii(text, true), row.plainKeepingLineBreaks);
+            }
+    EXPECT_TRUE(tool::PlainAscii(""));
 }
 
 } // namespace

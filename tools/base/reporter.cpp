@@ -37,7 +37,12 @@ public:
     // The values in a text come from file names and the user: none of their
     // controls reaches the terminal.
     void Result(const zibname::tool::Json &, std::string_view text) override {
-        if (!text.empty()) Line(Printable(text, true));
+        if (text.empty()) return;
+        // Listings print a line a side: the plain ones go out without a copy.
+        if (PlainAscii(text, true))
+            Line(text);
+        else
+            Line(Printable(text, true));
     }
     void Results(const std::vector<zibname::tool::Json> &, const Table &table) override {
         if (!table.Empty()) Line(table.Text());

@@ -40,6 +40,11 @@ public:
     virtual void Results(const std::vector<zibname::tool::Json> &objects, const Table &table) = 0;
     // One line per file of a long run; --quiet leaves it out.
     virtual void Item(const zibname::tool::Json &object, std::string_view text) = 0;
+    // A line of text output whose values are already as a terminal shows
+    // them (Shown): listings write one a side, so it is not looked at again.
+    void ShownLine(std::string_view text) {
+        if (!Json()) Line(text);
+    }
     // A remark for a person; text output only, --quiet leaves it out.
     void Note(std::string_view text);
     // The closing line of a run; text output only, kept under --quiet.

@@ -1,5 +1,7 @@
 #include "tools/base/terminal_text.h"
 
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
 
 namespace zibname::tool {
@@ -85,7 +87,30 @@ void Runs(std::string_view text, bool keepLineBreaks, Shown shown, Control contr
 
 } // namespace
 
+bool PlainAscii(std::string_view text, bool keepLineBreaks) {
+    // Eight bytes a step: a word with no byte below 0x20 and none from 0x7f
+    // up is plain. The test can only err towards "maybe not" (a carry out of
+    // an 0xff byte), and then the bytes are looked at one by one.
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    auto plainWord = [&](size_t at) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        return ((((word - 0x20 * kOnes) & ~word) | (word + kOnes) | word) & kHigh) == 0;
+    };
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8)
+        if (!plainWord(i)) break;
+    // The last bytes as one word that overlaps the one before.
+    if (i < text.size() && text.size() >= 8 && i + 8 > text.size() && plainWord(text.size() - 8)) return true;
+    for (; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 || byte >= 0x7f) && !(keepLineBreaks && byte == '\n')) return false;
+    }
+    return true;
+}
+
 bool HasControls(std::string_view text) {
+    if (PlainAscii(text)) return false;
     for (size_t i = 0; i < text.size(); i += SequenceAt(text.substr(i)))
         if (ControlAt(text.substr(i)) > 0) return true;
     return false;
@@ -116,6 +141,7 @@ std::string Shown(std::string_view name) {
 }
 
 std::string Printable(std::string_view text, bool keepLineBreaks) {
+    if (PlainAscii(text, keepLineBreaks)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     Runs(
@@ -132,10 +158,7 @@ std::string Printable(std::string_view text, bool keepLineBreaks) {
 size_t DisplayWidth(std::string_view text) {
     // Most names are plain ASCII, one column a byte: long listings measure
     // every cell.
-    bool ascii = true;
-    for (char c : text)
-        ascii = ascii && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f;
-    if (ascii) return text.size();
+    if (PlainAscii(text)) return text.size();
     size_t width = 0;
     std::mbstate_t state{};
     while (!text.empty()) {

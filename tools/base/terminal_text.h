@@ -10,6 +10,11 @@
 
 namespace zibname::tool {
 
+// True when text is printable ASCII alone (with line breaks, when kept): the
+// common case, which needs neither quoting nor a walk in characters. Long
+// listings ask it of every cell and line.
+bool PlainAscii(std::string_view text, bool keepLineBreaks = false);
+
 // True for a byte sequence a terminal acts on instead of showing: the C0
 // controls, DEL and the C1 controls (in UTF-8, or as single bytes).
 bool HasControls(std::string_view text);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/base/reporter.h"
@@ -89,47 +91,58 @@ private:
 class AlignedRows {
 public:
     static constexpr size_t kHeldRows = 1000;
-    using Row = std::array<std::string, 4>;
+    using Cells = std::array<std::string_view, 4>;
 
     void AtLeast(size_t column, size_t width) { widths_[column] = std::max(widths_[column], width); }
 
     // Each cell as a terminal shows it: quoted when it holds controls,
-    // measured in columns.
-    void Add(Row row) {
-        for (std::string &cell : row)
-            if (HasControls(cell)) cell = Shown(cell);
-        if (streaming_) return Write(row);
-        for (size_t i = 0; i < row.size(); ++i)
-            widths_[i] = std::max(widths_[i], DisplayWidth(row[i]));
-        held_.push_back(std::move(row));
+    // measured in columns once. Streamed rows are written from the cells as
+    // they are; only held rows are copied.
+    void Add(Cells cells) {
+        Widths widths;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (PlainAscii(cells[i])) {
+                widths[i] = cells[i].size();
+                continue;
+            }
+            shown_[i] = HasControls(cells[i]) ? Shown(cells[i]) : std::string(cells[i]);
+            cells[i] = shown_[i];
+            widths[i] = DisplayWidth(cells[i]);
+        }
+        if (streaming_) return Write(cells, widths);
+        for (size_t i = 0; i < cells.size(); ++i)
+            widths_[i] = std::max(widths_[i], widths[i]);
+        held_.push_back(
+            {{std::string(cells[0]), std::string(cells[1]), std::string(cells[2]), std::string(cells[3])},
+             widths});
         if (held_.size() == kHeldRows) Flush();
     }
     // Writes the rows held so far; later rows are written as they come.
     void Flush() {
-        for (const Row &row : held_)
-            Write(row);
+        for (const auto &[row, widths] : held_)
+            Write({row[0], row[1], row[2], row[3]}, widths);
         held_.clear();
         held_.shrink_to_fit();
         streaming_ = true;
     }
 
 private:
-    void Write(const Row &row) {
+    using Widths = std::array<size_t, 4>;
+
+    void Write(const Cells &cells, const Widths &widths) {
         line_.clear();
-        for (size_t i = 0; i < row.size(); ++i) {
-            line_ += row[i];
-            if (i + 1 < row.size()) {
-                size_t width = DisplayWidth(row[i]);
-                line_.append(std::max(widths_[i], width) - width + 2, ' ');
-            }
+        for (size_t i = 0; i < cells.size(); ++i) {
+            line_ += cells[i];
+            if (i + 1 < cells.size()) line_.append(std::max(widths_[i], widths[i]) - widths[i] + 2, ' ');
         }
         line_ += '\n';
-        Out().Result(Json(), line_);
+        Out().ShownLine(line_);
     }
 
-    std::vector<Row> held_;
-    std::array<size_t, 4> widths_{};
+    std::vector<std::pair<std::array<std::string, 4>, Widths>> held_;
+    Widths widths_{};
     bool streaming_ = false;
+    std::array<std::string, 4> shown_; // cells that needed quoting or measuring
     std::string line_;
 };
 
@@ -160,9 +173,11 @@ int RunNames(const NamesOptions &o) {
         rows.AtLeast(3, DisplayWidth(Shown(names.dir)));
     }
     rows.Add({"SIDE", "FILE", "TEMP", "DIR"});
+    Names names;
     for (Side side; sides.Next(side);) {
-        Names names = context.Compose(o.naming.batch, o.naming.root, side);
-        rows.Add({side.Label(), std::move(names.file), std::move(names.temp), std::move(names.dir)});
+        context.Compose(o.naming.batch, o.naming.root, side, names);
+        const std::string label = side.Label();
+        rows.Add({label, names.file, names.temp, names.dir});
     }
     rows.Flush();
     return kExitOk;

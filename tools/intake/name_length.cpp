@@ -38,6 +38,9 @@ NameLimits NameLimits::Of(const std::string &folder) {
 }
 
 std::optional<std::string> TooLong(std::string_view path, const NameLimits &limits) {
+    // A path shorter than either limit fits both: every name composed takes
+    // this way out, so the parts are looked at only for long paths.
+    if (path.size() <= limits.nameMax && path.size() < limits.pathMax) return std::nullopt;
     for (size_t start = 0; start <= path.size();) {
         size_t end = path.find('/', start);
         if (end == std::string_view::npos) end = path.size();

@@ -240,19 +240,26 @@ int32_t Context::TryCompose(int32_t batch, const std::optional<std::string> &roo
 
 Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Side side) {
     Names names;
+    Compose(batch, root, side, names);
+    return names;
+}
+
+void Context::Compose(int32_t batch, const std::optional<std::string> &root, Side side, Names &names) {
     int32_t r = TryCompose(batch, root, side, names);
     if (r != ZIBNAME_OK)
         ThrowLibrary(r, "cannot name batch " + std::to_string(batch) + " sheet " + side.Label());
-    std::string prefix = Text(NamePrefix);
-    if (!limits_ || prefix != limitsPrefix_) {
-        limits_ = NameLimits::Of(UnescapePrefix(prefix));
-        limitsPrefix_ = std::move(prefix);
+    // Read into the stack on every side (a host callback may change it), but
+    // the file system is asked only when the prefix changed.
+    char prefix[ZIBNAME_SCHEMA_SIZE];
+    if (ZibNameGetAsciiTag(list_, NamePrefix, sizeof prefix, prefix) != ZIBNAME_OK) prefix[0] = '\0';
+    if (!limits_ || limitsPrefix_ != prefix) {
+        limitsPrefix_ = prefix;
+        limits_ = NameLimits::Of(UnescapePrefix(limitsPrefix_));
     }
     if (std::optional<std::string> why = TooLong(names.file, *limits_))
         throw ToolError(kExitInvalidName, "cannot name batch " + std::to_string(batch) + " sheet " +
                                               side.Label() + ": the name " + names.file +
                                               " is too long: " + *why);
-    return names;
 }
 
 void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object) {

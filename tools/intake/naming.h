@@ -114,6 +114,8 @@ public:
     // The names, or a ToolError: the library's code, or a file name too
     // long for the file system of the target (exit status 1).
     Names Compose(int32_t batch, const std::optional<std::string> &root, Side side);
+    // The same into names, whose strings keep their room from side to side.
+    void Compose(int32_t batch, const std::optional<std::string> &root, Side side, Names &names);
 
 private:
     void RefuseUnknownValues(const NamingOptions &options);
