@@ -48,6 +48,7 @@ int Run(int argc, char **argv) {
 #ifdef ZIBNAME_TOOL_SCAN
     RegisterScan(app, globals, run);
 #endif
+    RegisterCompletion(app, globals, run); // last: it describes the others
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
