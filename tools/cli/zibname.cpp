@@ -8,6 +8,7 @@
 #include "tools/base/tool.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/version.h"
 #include "tools/disk/fail_hook.h"
 
 namespace zibname::tool {
@@ -33,7 +34,7 @@ Examples:
 
 int Run(int argc, char **argv) {
     CLI::App app{"Composes file names for page images and stores the images under them.", "zibname"};
-    app.set_version_flag("--version", "zibname " ZIBNAME_TOOL_VERSION);
+    app.set_version_flag("--version", VersionText);
     Globals globals;
     app.add_flag("--json", globals.json, "print results as JSON, one object per line");
     app.add_flag("-q,--quiet", globals.quiet, "print only errors and the summary, no line per file");
