@@ -60,6 +60,12 @@ bash)
     # An option's value and the images are file names, which readline offers.
     expect 'zibname store --journal ' ''
     expect 'zibname store --copy ' ''
+    # Every option each command's help lists, and no other.
+    for command in $commands; do
+        expect "zibname $command -" "$(zibname "$command" --help |
+            awk '/^Options:/ { inside = 1; next } inside && NF == 0 { exit } inside && $1 ~ /^-/ { print $1 }' |
+            tr ',' ' ')"
+    done
     ;;
 fish)
     # fish finds the script in vendor_completions.d of XDG_DATA_DIRS.
