@@ -21,10 +21,13 @@ if grep -n '@[A-Z_]*@\|/usr/bin/zibname' "$man"; then fail "the man page names a
 
 if command -v systemd-analyze >/dev/null; then
     # verify needs no running manager, only a runtime folder; Documentation=
-    # is checked with man, which should find the installed page.
+    # is checked with man, which should find the installed page, where there
+    # is a man (a system without one has only the page's file, seen above).
     mkdir -m 700 "$prefix/run"
+    man_check=--man=yes
+    command -v man >/dev/null || man_check=--man=no
     out=$(XDG_RUNTIME_DIR=$prefix/run MANPATH=$prefix/share/man HOME=$prefix \
-        systemd-analyze verify --user "$unit" 2>&1) || fail "systemd-analyze verify: $out"
+        systemd-analyze verify --user $man_check "$unit" 2>&1) || fail "systemd-analyze verify: $out"
     [ -z "$out" ] || fail "systemd-analyze verify: $out"
 else
     echo "no systemd-analyze here: the unit is not verified"
