@@ -11,7 +11,7 @@ command -v "$shell" >/dev/null || { echo "no $shell here"; exit 77; }
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-export LC_ALL=C LANGUAGE= HOME=$prefix PATH=$prefix/bin:/usr/bin:/bin XDG_DATA_DIRS=$prefix/share
+export LC_ALL=C LANGUAGE='' HOME=$prefix PATH=$prefix/bin:/usr/bin:/bin XDG_DATA_DIRS=$prefix/share
 fail=0
 
 # What bash-completion offers for the line, one word a line, sorted.
@@ -37,8 +37,9 @@ offered_fish() {
 
 expect() {
     local line=$1 want got
+    # shellcheck disable=SC2086 # the words expected, one a line
     want=$(printf '%s\n' $2 | sort)
-    got=$(offered_$shell "$line")
+    got=$("offered_$shell" "$line")
     if [ "$got" != "$want" ]; then
         printf '%s: "%s<TAB>" offers\n%s\nnot\n%s\n' "$shell" "$line" "$got" "$want" >&2
         fail=1
