@@ -23,5 +23,6 @@ void RegisterUndo(CLI::App &, const Globals &, Runner &);
 void RegisterDialog(CLI::App &, const Globals &, Runner &);
 void RegisterWatch(CLI::App &, const Globals &, Runner &);
 void RegisterScan(CLI::App &, const Globals &, Runner &); // when built with SANE
+void RegisterCompletion(CLI::App &, const Globals &, Runner &);
 
 } // namespace zibname::tool

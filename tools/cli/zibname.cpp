@@ -51,6 +51,7 @@ int Run(int argc, char **argv) {
 #ifdef ZIBNAME_TOOL_SCAN
     RegisterScan(app, globals, run);
 #endif
+    RegisterCompletion(app, globals, run); // last: it describes the others
     EndHelpWithManPage(app);
     try {
         app.parse(argc, argv);
