@@ -25,6 +25,7 @@
 #include "tools/disk/files.h"
 #include "tools/intake/containment.h"
 #include "tools/intake/intake.h"
+#include "tools/intake/moment.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/target_dir.h"
 #include "tools/ledger/journal.h"
@@ -487,6 +488,7 @@ void ScanRun::ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, 
 
 bool ScanRun::ScanPage(Side side) {
     if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
+    if (!inferred_) context_.At(NamingNow()); // the date values of the moment it is scanned
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side);
     std::string partial = TempName(names);
     // A name outside the target or a taken one stops the run before the

@@ -39,6 +39,7 @@ struct StoreOptions {
     bool copy = false;
     bool dryRun = false;
     bool continueNumbering = false;
+    std::string dateFrom = "run";
     std::optional<std::string> journal;
 };
 
@@ -77,10 +78,13 @@ struct Job {
     std::optional<std::string> root;
     bool duplex = true;
     KeptExtension extension;
-    std::string folder; // the target folder, "" the current one
+    std::string folder;       // the target folder, "" the current one
+    bool sourceDates = false; // the date values of each page are its source's
 
     Names Compose(std::string_view source, Side side) {
         extension.For(context, source);
+        struct stat st;
+        if (sourceDates && lstat(std::string(source).c_str(), &st) == 0) context.At(st.st_mtime);
         return context.Compose(batch, root, side);
     }
 };
@@ -269,6 +273,7 @@ int RunStore(const StoreOptions &o) {
     Job job;
     job.batch = o.naming.batch;
     job.root = o.naming.root;
+    job.sourceDates = o.dateFrom == "mtime";
     Side start{o.firstSheet, false};
     bool inferred = o.continueNumbering && !o.naming.schema && !o.naming.profile;
     std::optional<Intake> target;
@@ -321,6 +326,10 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_flag("--continue", o->continueNumbering,
                   "carry on the numbering of the names already in the target; without -s, infer the schema")
         ->excludes(first);
+    cmd->add_option("--date-from", o->dateFrom,
+                    "the time of @(date), @(time), ...: run (when the run starts) or mtime (each image's)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"run", "mtime"}));
     cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
     cmd->footer("Images alternate front and back sides unless --simplex or the schema is single-sided.\n"
                 "Every name is composed and checked before anything moves: a taken name, a name\n"
@@ -330,6 +339,7 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
                 "the end, the journal, the new names and the copies are synced to disk.\n"
                 "'zibname undo' puts the files of the last run back.\n"
                 "Example: zibname store -s '####\\$$$$####' -r SCAN -p scans --suffix .tif pages/\n"
+                "A folder a day: zibname store -s '$$$$####' -r SCAN -p 'scans/@(date)' --continue pages/\n"
                 "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done.");
     cmd->callback([o, &run] { run = [o] { return RunStore(*o); }; });
 }

@@ -24,6 +24,7 @@
 #include "tools/intake/inference.h"
 #include "tools/intake/intake.h"
 #include "tools/intake/kept_extension.h"
+#include "tools/intake/moment.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/target_dir.h"
 #include "tools/ledger/durability.h"
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<Intake> intake_;
     std::unique_ptr<Durability> durability_;
     size_t stored_ = 0;
+    std::string prefix_; // the directory the numbering carries on in
 };
 
 // The schema: the one given, or the one the target's names follow.
@@ -187,6 +189,15 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
 void Watch::Take(const std::string &name, const FileIdentity &identity) {
     const std::string source = o_.inbox + "/" + name;
     extension_.For(context_, name);
+    // The date values are those of the moment the file is stored; where the
+    // directory holds them, a new one carries on its own series, or starts one.
+    if (!inferred_) {
+        context_.At(NamingNow());
+        if (context_.PrefixVaries() && TargetFolder(context_) != prefix_) {
+            side_ = StartSide();
+            prefix_ = TargetFolder(context_);
+        }
+    }
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side_);
     switch (NameShape(intake_->Target(), names)) {
     case NameFault::kEmpty:
@@ -241,6 +252,7 @@ int Watch::Run() {
                                        [](const std::string &note) { Out().Note(note); });
     const std::string &journalPath = intake_->JournalPath();
     side_ = StartSide();
+    prefix_ = TargetFolder(context_);
 
     // Watched before it is read, so that no file falls between the two.
     int events = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -316,6 +328,7 @@ void RegisterWatch(CLI::App &app, const Globals &, Runner &run) {
     cmd->footer("Numbering carries on what the target holds; without -s the schema is inferred from it.\n"
                 "Runs until SIGTERM (exit 0) or SIGINT (exit 5), finishing the file in hand.\n"
                 "Example: zibname watch inbox -s '$$$$####' -r SCAN -p scans --include '*.pdf'\n"
+                "A folder a day: zibname watch inbox -s '$$$$####' -r SCAN -p 'scans/@(date)'\n"
                 "JSON: one object per file: batch, sheet, side, file, temp, dir, source, time.");
     cmd->callback([o, &run] { run = [o] { return Watch(*o).Run(); }; });
 }

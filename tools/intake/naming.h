@@ -100,6 +100,16 @@ public:
     // --short-names or --long-names, when one is given.
     void ApplyNameRules(const NamingOptions &options);
 
+    // The moment the next names are composed at: the date and time values,
+    // and the prefix when it holds values. Throws ToolError naming a value
+    // that would make the names invalid.
+    void At(std::time_t when);
+    // A prefix that holds values: its folders change with them.
+    bool PrefixVaries() const { return !prefixTemplate_.empty(); }
+    // The leading folders of such a prefix, which hold none ("" for the
+    // current folder); the target folder otherwise.
+    std::string FixedFolder() const;
+
     // A schema without a back side: every image is a front.
     bool SingleSided() const;
 
@@ -114,6 +124,8 @@ private:
     void RefuseUnknownValues(const NamingOptions &options);
     TagList list_ = nullptr;
     std::unique_ptr<HostValues> values_;
+    std::vector<std::string> referenced_; // the value names the schema and prefix use
+    std::string prefixTemplate_;          // the prefix as given, when it holds values
 };
 
 // A tag and its name, as the tool prints it.

@@ -86,6 +86,9 @@ Side ContinueFrom(const std::function<Names(Side)> &composeNames, int32_t batch,
 Side InferFromTarget(Context &context, const NamingOptions &o, const std::string &command,
                      const std::string &remedy) {
     const std::string target = o.prefix.value_or("");
+    if (target.find("@(") != std::string::npos)
+        throw ToolError(kExitUsage, command + ": a directory with values (" + target +
+                                        ") needs the schema: give it with -s");
     // Without --suffix each page keeps its own extension, so the series is
     // one of the names without theirs.
     const bool ignoreExtension = !o.suffix;
