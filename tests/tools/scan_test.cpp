@@ -179,6 +179,13 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
 
+    // Each run writes a journal file of its own into the target.
+    bool HasJournal(const std::string &folder) const {
+        std::error_code ignored;
+        for (const auto &entry : fs::directory_iterator(Path(folder), ignored))
+            if (entry.path().filename().string().rfind(".zibname-journal.", 0) == 0) return true;
+        return false;
+    }
     std::vector<std::pair<std::string, std::string>> Env() const {
         // SANE's test backend cancels its reader thread at the end of every
         // page; when the cancel lands before the thread has freed its buffer,
@@ -529,12 +536,45 @@ TEST_F(ScanTest, DuplexSheetIsStoredWholeOrNotAtAll) {
     ToolRun run = WaitToolFor(StartTool({FeederArgs(kDuplex, {"--duplex", "--pages", "4"}), dir_, env, ""}),
                               dir_, kBound);
     EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("while scanning sheet 2 back; 2 sides stored"));
     EXPECT_EQ(Files(), (std::set<std::string>{"scans/0001/SCAN0001.tif", "scans/0001/SCAN0002.tif"}));
     run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "2", "--continue"}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("continuing the 2 names in scans/0001 at sheet 2 front\n"));
     EXPECT_EQ(Files(), (std::set<std::string>{"scans/0001/SCAN0001.tif", "scans/0001/SCAN0002.tif",
                                               "scans/0001/SCAN0003.tif", "scans/0001/SCAN0004.tif"}));
+}
+
+// Every disk step of a duplex scan, failed and then killed in turn: the
+// undo that follows removes every page the run stored and any partial page,
+// and leaves nothing else behind.
+TEST_F(ScanTest, EveryDiskStepFailedOrKilledLeavesNothingAfterUndo) {
+    for (const char *what : {"fail", "kill"}) {
+        long points = 0;
+        for (long n = 1;; n = n < 30 ? n + 1 : n + n / 4) {
+            SCOPED_TRACE(std::string(what) + " at disk call " + std::to_string(n));
+            std::error_code ignored;
+            fs::remove_all(Path("scans"), ignored);
+            auto env = Env();
+            env.push_back({"ZIBNAME_TOOL_DISK", std::string(what) + ":" + std::to_string(n)});
+            ToolRun run = WaitToolFor(
+                StartTool({FeederArgs(kDuplex, {"--duplex", "--pages", "2"}), dir_, env, ""}), dir_, kBound);
+            if (run.status == kTimedOut) continue; // the test device hung: not this point's doing
+            if (run.err.find("zibname-test: ") == std::string::npos) {
+                EXPECT_EQ(run.status, 0) << run.err;
+                break;
+            }
+            ++points;
+            ToolRun undo = Run({"undo", "-p", "scans"});
+            if (undo.status != 0) { // the run failed before its journal began
+                EXPECT_THAT(undo.err, HasSubstr("no store run")) << undo.err;
+            }
+            EXPECT_EQ(Files(), std::set<std::string>{});
+            if (HasFailure()) return;
+            ASSERT_LT(n, 1000);
+        }
+        std::printf("scan, %s: %ld points\n", what, points);
+    }
 }
 
 // A scan set up by a profile stores, locks and journals in the profile's
@@ -545,9 +585,9 @@ TEST_F(ScanTest, ProfileScanHoldsItsTarget) {
     run = Run({"scan", "--profile", "job.ini", "--device", "test:0", "--timeout", "10", "--pages", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Has("scans/SCAN0001.tif"));
-    EXPECT_TRUE(Has("scans/.zibname-journal"));
+    EXPECT_TRUE(HasJournal("scans"));
     EXPECT_TRUE(Has("scans/.zibname-lock"));
-    EXPECT_FALSE(Has(".zibname-journal"));
+    EXPECT_FALSE(HasJournal("."));
     EXPECT_FALSE(Has(".zibname-lock"));
     run = Run({"undo", "-p", "scans"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -594,12 +634,12 @@ TEST_F(ScanTest, TakenNameStopsBeforeThePageIsFed) {
     EXPECT_THAT(run.err, HasSubstr("name taken: scans/SCAN0001.tif exists while scanning sheet 1 front"));
     EXPECT_THAT(run.err, HasSubstr("; to carry on after the names there, use --continue"));
     EXPECT_EQ(ReadFile(Path("scans/SCAN0001.tif")), "older");
-    EXPECT_FALSE(Has("scans/.zibname-journal"));
+    EXPECT_FALSE(HasJournal("scans"));
     // --continue finds the start itself: a start given as well is refused.
     run = Run(ScanArgs("$$$$####", {"--continue", "--first-sheet", "5"}));
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr("--continue"));
-    EXPECT_FALSE(Has("scans/.zibname-journal"));
+    EXPECT_FALSE(HasJournal("scans"));
 
     run = Run(ScanArgs("..\\$$$$####", {}));
     EXPECT_EQ(run.status, 1);
