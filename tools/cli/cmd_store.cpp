@@ -14,6 +14,7 @@
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
+#include "tools/intake/blank_sides.h"
 #include "tools/intake/containment.h"
 #include "tools/intake/inference.h"
 #include "tools/intake/intake.h"
@@ -40,6 +41,7 @@ struct StoreOptions {
     bool dryRun = false;
     bool continueNumbering = false;
     std::string dateFrom = "run";
+    BlankOptions blank;
     std::optional<std::string> journal;
 };
 
@@ -48,6 +50,7 @@ struct Page {
     std::string file;
     Side side;
     Names names;
+    std::optional<BlankJudgement> judgement;
 };
 
 // The pages of a run. Each keeps only its source's path, in one block of
@@ -87,13 +90,24 @@ struct Job {
         if (sourceDates && lstat(std::string(source).c_str(), &st) == 0) context.At(st.st_mtime);
         return context.Compose(batch, root, side);
     }
+    // The verdicts on the sources, by page, when blank sides are set aside.
+    std::vector<std::optional<BlankJudgement>> judged;
+    const std::optional<BlankJudgement> &JudgementOf(size_t i) const {
+        static const std::optional<BlankJudgement> none;
+        return i < judged.size() ? judged[i] : none;
+    }
+    template <class P> Names NamesOf(const P &plan, size_t i) {
+        Names names = Compose(plan.Source(i), plan.SideOf(i));
+        if (const auto &judgement = JudgementOf(i); judgement && judgement->blank) return AsideNames(names);
+        return names;
+    }
 };
 
 Page PageAt(Job &job, const Plan &plan, size_t i) {
     Side side = plan.SideOf(i);
-    Names names = job.Compose(plan.Source(i), side);
+    Names names = job.NamesOf(plan, i);
     std::string file = names.file;
-    return {std::string(plan.Source(i)), std::move(file), side, std::move(names)};
+    return {std::string(plan.Source(i)), std::move(file), side, std::move(names), job.JudgementOf(i)};
 }
 
 // Names seen so far, by a hash of the name and the page holding it, in one
@@ -133,12 +147,12 @@ Plan PlanPages(Job &job, PathList sources, Side side) {
         throw ToolError(kExitUsage, "store: more than 4294967295 images in one run");
     Plan plan(std::move(sources), side, job.duplex);
     size_t count = plan.size();
-    auto nameOf = [&](uint32_t page) { return job.Compose(plan.Source(page), plan.SideOf(page)).file; };
+    auto nameOf = [&](uint32_t page) { return job.NamesOf(plan, page).file; };
     SeenNames seen(count);
     Containment target(job.folder);
     Progress progress("names", count);
     for (size_t i = 0; i < count; ++i) {
-        Names names = job.Compose(plan.Source(i), side);
+        Names names = job.NamesOf(plan, i);
         const std::string &file = names.file;
         NameFault fault = NameShape(target, names);
         if (fault == NameFault::kEmpty)
@@ -181,6 +195,7 @@ void RefuseTaken(Job &job, const Plan &plan, bool copy) {
 Json PageJson(int32_t batch, const Page &page, const Names &names, bool done) {
     Json json{{"source", page.source}};
     json.update(SideJson(batch, page.side, names));
+    AddJudgement(json, page.judgement);
     json["done"] = done;
     return json;
 }
@@ -278,6 +293,7 @@ void PrintDryRun(Job &job, const Plan &plan) {
 }
 
 int RunStore(const StoreOptions &o) {
+    RefuseDrop(o.blank, "store");
     PathList sources = GatherSources(o.images, o.sources);
     // A run journals each page with the identity found here; a dry run
     // keeps none.
@@ -313,6 +329,14 @@ int RunStore(const StoreOptions &o) {
         start = ContinueFrom([&](Side side) { return job.Compose(sources[0], side); }, job.batch, job.duplex,
                              start, "store --continue", kFirstSheetRemedy, job.extension.On());
     std::vector<std::string> folders = SourceFolders(sources);
+    if (o.blank.Use() == BlankUse::kAside) {
+        Progress progress("blank sides", sources.size());
+        job.judged.reserve(sources.size());
+        for (size_t i = 0; i < sources.size(); ++i) {
+            job.judged.push_back(JudgeFile(std::string(sources[i]), o.blank.threshold));
+            progress.Update(i + 1);
+        }
+    }
     Plan plan = PlanPages(job, std::move(sources), start);
     RefuseTaken(job, plan, o.copy);
     if (o.dryRun) {
@@ -343,6 +367,7 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
                     "the time of @(date), @(time), ...: run (when the run starts) or mtime (each image's)")
         ->capture_default_str()
         ->check(CLI::IsMember({"run", "mtime"}));
+    AddBlankOptions(*cmd, o->blank);
     cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
     cmd->footer("Images alternate front and back sides unless --simplex or the schema is single-sided.\n"
                 "Every name is composed and checked before anything moves: a taken name, a name\n"
@@ -353,7 +378,9 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
                 "'zibname undo' puts the files of the last run back.\n"
                 "Example: zibname store -s '####\\$$$$####' -r SCAN -p scans --suffix .tif pages/\n"
                 "A folder a day: zibname store -s '$$$$####' -r SCAN -p 'scans/@(date)' --continue pages/\n"
-                "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done.");
+                "Blank sides aside: zibname store -s '$$$$####' -r SCAN -p scans --blank aside pages/\n"
+                "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done; with\n"
+                "--blank aside, blank and ink (the percent of dark pixels) for every image judged.");
     cmd->callback([o, &run] { run = [o] { return RunStore(*o); }; });
 }
 

@@ -21,6 +21,7 @@
 #include "tools/base/reporter.h"
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
+#include "tools/intake/blank_sides.h"
 #include "tools/intake/inference.h"
 #include "tools/intake/intake.h"
 #include "tools/intake/kept_extension.h"
@@ -48,6 +49,7 @@ struct WatchOptions {
     double settle = 2.0;
     bool once = false;
     std::optional<std::string> journal;
+    BlankOptions blank;
 };
 
 // A file seen in the inbox, waiting until it is complete.
@@ -199,6 +201,9 @@ void Watch::Take(const std::string &name, const FileIdentity &identity) {
         }
     }
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side_);
+    std::optional<BlankJudgement> judgement;
+    if (o_.blank.Use() == BlankUse::kAside) judgement = JudgeFile(source, o_.blank.threshold);
+    if (judgement && judgement->blank) names = AsideNames(names);
     switch (NameShape(intake_->Target(), names)) {
     case NameFault::kEmpty:
         Stop("sheet " + side_.Label() + " gets no file name (\"" + names.file + "\"); " + source + " stays",
@@ -230,6 +235,7 @@ void Watch::Take(const std::string &name, const FileIdentity &identity) {
     if (Out().Json()) {
         json = SideJson(o_.naming.batch, side_, names);
         json["source"] = source;
+        AddJudgement(json, judgement);
         json["time"] = time;
     }
     Out().Item(json, time + " " + source + " -> " + names.file);
@@ -237,6 +243,7 @@ void Watch::Take(const std::string &name, const FileIdentity &identity) {
 }
 
 int Watch::Run() {
+    RefuseDrop(o_.blank, "watch");
     if (!IsDirectory(o_.inbox)) throw ToolError(kExitUsage, "watch: no inbox folder \"" + o_.inbox + "\"");
     // SIGINT and SIGTERM end the watch between two files, read through a
     // descriptor so that a wait for the next file wakes at once.
@@ -324,12 +331,15 @@ void RegisterWatch(CLI::App &app, const Globals &, Runner &run) {
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
     cmd->add_flag("--once", o->once, "store what is there and what arrives until it is quiet, then exit");
+    AddBlankOptions(*cmd, o->blank);
     cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
     cmd->footer("Numbering carries on what the target holds; without -s the schema is inferred from it.\n"
                 "Runs until SIGTERM (exit 0) or SIGINT (exit 5), finishing the file in hand.\n"
                 "Example: zibname watch inbox -s '$$$$####' -r SCAN -p scans --include '*.pdf'\n"
                 "A folder a day: zibname watch inbox -s '$$$$####' -r SCAN -p 'scans/@(date)'\n"
-                "JSON: one object per file: batch, sheet, side, file, temp, dir, source, time.");
+                "Blank sides aside: zibname watch inbox -s '$$$$####' -r SCAN -p scans --blank aside\n"
+                "JSON: one object per file: batch, sheet, side, file, temp, dir, source, time; with\n"
+                "--blank aside, blank and ink (the percent of dark pixels) for every image judged.");
     cmd->callback([o, &run] { run = [o] { return Watch(*o).Run(); }; });
 }
 

@@ -35,6 +35,13 @@ std::string WithoutExtension(const std::string &name) {
 std::vector<std::string> SeriesNames(const std::string &dir, bool ignoreExtension,
                                      std::vector<std::string> &shown) {
     shown = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
+    // Sides set aside as blank keep their numbers: they belong to the series.
+    if (const std::string aside = (dir.empty() ? "." : dir) + "/blank"; IsDirectory(aside)) {
+        for (std::string &name : ListFolder(aside))
+            shown.push_back(std::move(name));
+        std::sort(shown.begin(), shown.end(),
+                  [](const std::string &a, const std::string &b) { return NaturalLess(a, b); });
+    }
     std::vector<std::string> names = shown;
     if (ignoreExtension)
         for (std::string &name : names)
