@@ -647,5 +647,43 @@ TEST_F(ScanTest, TakenNameStopsBeforeThePageIsFed) {
     EXPECT_FALSE(Has("SCAN0001.tif"));
 }
 
+// Blank sides of the test device's white pictures: set aside into blank/
+// under their own numbers and undone, or not stored; pages with ink stay.
+TEST_F(ScanTest, BlankSidesAreSetAsideOrDropped) {
+    ToolRun run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "3", "--json", "--blank", "aside",
+                                            "--option", "test-picture=Solid white"}),
+                       [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<Json> pages = JsonLines(run.out);
+    ASSERT_EQ(pages.size(), 3u);
+    for (const Json &page : pages)
+        EXPECT_EQ(page["blank"], true) << page;
+    EXPECT_EQ(Files(),
+              (std::set<std::string>{"scans/0001/blank/SCAN0001.tif", "scans/0001/blank/SCAN0002.tif",
+                                     "scans/0001/blank/SCAN0003.tif"}));
+    run = Run({"undo", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), std::set<std::string>{});
+
+    run = Scan(
+        FeederArgs(kSimplex, {"--pages", "2", "--json", "--blank", "aside", "--option", "test-picture=Grid"}),
+        [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    pages = JsonLines(run.out);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0]["blank"], false);
+    EXPECT_GT(pages[0]["ink"].get<double>(), 1.0);
+    EXPECT_EQ(Files(), (std::set<std::string>{"scans/0001/SCAN0001.tif", "scans/0001/SCAN0002.tif"}));
+
+    ResetScans();
+    run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "3", "--blank", "drop", "--option",
+                                    "test-picture=Solid white"}),
+               [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("sheet 1 back blank: not stored\n"));
+    EXPECT_THAT(run.out, HasSubstr("3 blank sides not stored"));
+    EXPECT_EQ(Files(), std::set<std::string>{});
+}
+
 } // namespace
 } // namespace zibname::test

@@ -23,6 +23,7 @@
 #include "tools/cli/commands.h"
 #include "tools/disk/disk.h"
 #include "tools/disk/files.h"
+#include "tools/intake/blank_sides.h"
 #include "tools/intake/containment.h"
 #include "tools/intake/intake.h"
 #include "tools/intake/moment.h"
@@ -50,6 +51,7 @@ struct ScanOptions {
     std::optional<std::string> journal;
     bool listDevices = false;
     int32_t timeout = 60;
+    BlankOptions blank;
 };
 
 int ListDevices() {
@@ -197,6 +199,7 @@ struct Stored {
     Side side;
     Names names;
     int width = 0, height = 0, depth = 0, channels = 0;
+    std::optional<BlankJudgement> judgement;
 };
 
 // The front of a duplex sheet, whole under its partial name until its back
@@ -212,6 +215,7 @@ struct Finishing {
     int fd = -1;
     std::string partial;
     bool hold = false;         // a duplex front: synced and journalled, not named yet
+    bool drop = false;         // a blank side not stored: removed, its front named
     std::optional<Held> front; // a back's front, named just before it
     JournalWriter *journal = nullptr;
     size_t step = 0; // its entry in the journal
@@ -232,6 +236,17 @@ Finishing Finish(Finishing job) {
         return job;
     };
     Disk &disk = TheDisk();
+    if (job.drop) {
+        disk.Close(job.fd);
+        unlink(job.partial.c_str());
+        if (job.front && !RenameNoReplace(job.front->partial, job.front->page.names.file))
+            return fail(job.front->page.names.file);
+        if (job.front && !SyncDirectory(job.front->page.names.dir)) {
+            job.error = errno;
+            job.path = job.front->page.names.dir;
+        }
+        return job;
+    }
     bool synced = Succeeded(disk.Sync(job.fd));
     struct stat st {};
     bool known = synced && Succeeded(disk.StatOpen(job.fd, st));
@@ -280,7 +295,9 @@ private:
     void Print(const Stored &page) const;
     void Collect();
     void CollectAfterFailure();
-    size_t Scanned() const { return stored_.size() + (finishing_.valid() ? inFlight_ : 0) + (held_ ? 1 : 0); }
+    size_t Scanned() const {
+        return stored_.size() + dropped_ + (finishing_.valid() ? inFlight_ : 0) + (held_ ? 1 : 0);
+    }
     // Removes a duplex front whose back will not come; true when there was one.
     bool DropHeld();
 
@@ -298,6 +315,8 @@ private:
     std::vector<Stored> stored_;
     std::future<Finishing> finishing_; // the page before the one being scanned
     std::optional<Held> held_;         // a duplex front waiting for its back
+    size_t dropped_ = 0;               // blank sides not stored
+    std::optional<Side> last_;         // the last side stored or dropped
     size_t inFlight_ = 0;              // the sides finishing_ names: 1, or 2 with a front
     std::vector<unsigned char> buffer_ = std::vector<unsigned char>(1 << 18);
 };
@@ -375,8 +394,18 @@ void ScanRun::Collect() {
         stored_.push_back(done.front->page);
         Print(stored_.back());
     }
-    stored_.push_back(done.page);
-    Print(stored_.back());
+    last_ = done.page.side;
+    if (done.drop) {
+        ++dropped_;
+        Json json = SideJson(o_.naming.batch, done.page.side, done.page.names);
+        json["stored"] = false;
+        AddJudgement(json, done.page.judgement);
+        Out().Item(json, "sheet " + done.page.side.Label() + " blank: not stored");
+        Out().Flush();
+    } else {
+        stored_.push_back(done.page);
+        Print(stored_.back());
+    }
     if (done.error != 0) {
         if (device_) device_->Cancel();
         throw ToolError(kExitFile, "scan: " + FileFailure{done.error, done.path}.Words() + "; " + Done());
@@ -506,6 +535,10 @@ bool ScanRun::ScanPage(Side side) {
     default:
         break;
     }
+    const Names aside = AsideNames(names);
+    if (o_.blank.Use() == BlankUse::kAside && NameFree(aside, false) == NameFault::kTaken)
+        Stop(kExitFile, "name taken: " + aside.file + " exists", side,
+             o_.continueNumbering ? "" : "to carry on after the names there, use --continue");
     switch (NameFree(names, true)) {
     case NameFault::kTaken:
         Stop(kExitFile, "name taken: " + names.file + " exists", side,
@@ -560,10 +593,17 @@ bool ScanRun::ScanPage(Side side) {
     uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
     Progress progress(label.c_str(), separate ? 3 * total : total);
     uint64_t done = 0;
+    // The page is judged as it comes, from a copy of its lines; a frame in
+    // separate colours is not.
+    const bool judge = o_.blank.Use() != BlankUse::kKeep && !separate;
+    std::vector<unsigned char> frame;
+    if (judge && layout.height > 0) frame.reserve(static_cast<size_t>(layout.height) * layout.bytesPerLine);
     if (separate)
         ReadSeparateColours(side, layout, sink, progress, done);
-    else if (!ReadFrame(side, progress, done,
-                        [&](const unsigned char *data, size_t size) { sink.Add(data, size); }))
+    else if (!ReadFrame(side, progress, done, [&](const unsigned char *data, size_t size) {
+                 sink.Add(data, size);
+                 if (judge) frame.insert(frame.end(), data, data + size);
+             }))
         return false;
     if (sink.Missing() != 0)
         DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
@@ -571,12 +611,24 @@ bool ScanRun::ScanPage(Side side) {
         Out().Error("the scanner sent more lines than it announced for sheet " + side.Label() + "; kept " +
                     std::to_string(layout.height));
     sink.Finish();
+    std::optional<BlankJudgement> judgement;
+    if (judge)
+        judgement = JudgeFrame(std::move(frame), shape.width, sink.Height(), shape.depth, shape.channels,
+                               static_cast<size_t>(layout.bytesPerLine), o_.blank.threshold);
+    const bool blank = judgement && judgement->blank;
+    if (blank && o_.blank.Use() == BlankUse::kAside) {
+        // Under its own name in blank/: journalled again, so that undo finds it there.
+        names = aside;
+        intake_->MakeFolder(context_, names);
+        step = journal_->Scan(partial, names.file);
+    }
     Collect();
     Finishing job;
-    job.page = {side, names, shape.width, sink.Height(), shape.depth, shape.channels};
+    job.page = {side, names, shape.width, sink.Height(), shape.depth, shape.channels, judgement};
     job.fd = file.Release();
     job.partial = partial;
-    job.hold = o_.duplex && !side.back;
+    job.drop = blank && o_.blank.Use() == BlankUse::kDrop;
+    job.hold = o_.duplex && !side.back && !job.drop;
     if (side.back) job.front = std::exchange(held_, std::nullopt);
     inFlight_ = job.front ? 2 : 1;
     job.journal = journal_;
@@ -590,6 +642,7 @@ bool ScanRun::ScanPage(Side side) {
 void ScanRun::Print(const Stored &page) const {
     Json json = SideJson(o_.naming.batch, page.side, page.names);
     json["temp"] = TempName(page.names);
+    AddJudgement(json, page.judgement);
     json.update(Json{{"width", page.width},
                      {"height", page.height},
                      {"depth", page.depth},
@@ -638,13 +691,17 @@ int ScanRun::Run() {
                                            " while storing sheet " + last.page.side.Label() + "; " + Done());
         }
         stored_.push_back(last.page);
+        last_ = last.page.side;
         Print(stored_.back());
     }
     std::set<int32_t> sheets;
     for (const Stored &page : stored_)
         sheets.insert(page.side.sheet);
+    if (dropped_ > 0)
+        Out().Note(std::to_string(dropped_) + (dropped_ == 1 ? " blank side" : " blank sides") +
+                   " not stored; each keeps its number");
     if (stored_.empty()) return kExitOk;
-    if (duplex && !stored_.back().side.back)
+    if (duplex && last_ && !last_->back)
         Out().Error("warning: the back side of sheet " + std::to_string(stored_.back().side.sheet) +
                     " is missing; the run ended after its front");
     Out().Summary("stored " + std::to_string(stored_.size()) + (stored_.size() == 1 ? " side" : " sides") +
@@ -682,6 +739,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
                     "seconds a device call may make no progress before it is a device error")
         ->capture_default_str()
         ->check(AtLeast(1, "a number of seconds"));
+    AddBlankOptions(*cmd, o->blank);
     cmd->add_flag("--list-devices", o->listDevices, "list the scanners: name, vendor, model, type");
     cmd->footer(
         "A feeder is read until it is empty, a flatbed once, unless --pages. A fault such as a\n"
@@ -689,7 +747,10 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
         "page is removed, and --continue goes on. 'zibname undo' removes the pages of the last run.\n"
         "Example: zibname scan -s '####\\$$$$####' -r SCAN -p scans --duplex \\\n"
         "           --option 'source=Automatic Document Feeder' --option resolution=300\n"
+        "Blank sides not stored: zibname scan -s '$$$$####' -r SCAN -p scans --blank drop\n"
         "JSON: one object per page: batch, sheet, side, file, temp, dir, width, height, depth, mode;\n"
+        "with --blank aside or drop, blank and ink (the percent of dark pixels), and stored false\n"
+        "for a side dropped;\n"
         "with --list-devices one per device: name, vendor, model, type.");
     cmd->callback([o, &run] {
         run = [o] {
