@@ -685,5 +685,76 @@ TEST_F(ScanTest, BlankSidesAreSetAsideOrDropped) {
     EXPECT_EQ(Files(), std::set<std::string>{});
 }
 
+// A scan job kept in a profile section beside its naming keys: taken back
+// by scan --profile, every flag given overriding its key, printed by load,
+// and named in the message that says how to go on after a jam.
+TEST_F(ScanTest, ScanSettingsRoundTripThroughTheProfile) {
+    ToolRun run = Run({"save", "job.ini", "--section", "desk", "-s", kDuplex, "-r", "SCAN", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Run({"scan",
+               "--profile",
+               "job.ini",
+               "--section",
+               "desk",
+               "--save-scan-settings",
+               "--pages",
+               "0",
+               "--device",
+               "test:0",
+               "--timeout",
+               "10",
+               "--duplex",
+               "--blank",
+               "aside",
+               "--option",
+               kFeeder,
+               "--option",
+               "test-picture=Solid white",
+               "--option",
+               "read-delay=yes",
+               "--option",
+               "read-delay-duration=10000"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The pages, not the profile and its lock.
+    auto scans = [&] {
+        std::set<std::string> files = Files();
+        std::erase_if(files, [](const std::string &name) { return name.starts_with("job.ini"); });
+        return files;
+    };
+    EXPECT_EQ(scans(), std::set<std::string>{}) << "--pages 0 only keeps them";
+
+    run = Run({"--json", "load", "job.ini", "--section", "desk"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json kept = JsonLines(run.out).at(0);
+    EXPECT_EQ(kept["ScanDevice"], "test:0");
+    EXPECT_EQ(kept["ScanOption1"], kFeeder);
+    EXPECT_EQ(kept["ScanOption2"], "test-picture=Solid white");
+    EXPECT_EQ(kept["ScanSides"], "duplex");
+    EXPECT_EQ(kept["ScanBlank"], "aside");
+    EXPECT_EQ(kept["NameFileRoot"], "SCAN");
+
+    const std::vector<std::string> job{"scan", "--profile", "job.ini", "--section", "desk"};
+    std::vector<std::string> args = job;
+    args.insert(args.end(), {"--pages", "2"});
+    run = Scan(args, [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(scans(),
+              (std::set<std::string>{"scans/0001/blank/SCAN0001.tif", "scans/0001/blank/SCAN0002.tif"}));
+
+    // Flags win over the keys: these pages are kept where they are.
+    args = job;
+    args.insert(args.end(), {"--pages", "1", "--continue", "--blank", "keep"});
+    run = Scan(args, [&] { fs::remove(Path("scans/0001/SCAN0003.tif")); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has("scans/0001/SCAN0003.tif"));
+
+    args = job;
+    args.insert(args.end(),
+                {"--continue", "--option", kFeeder, "--option", "read-return-value=SANE_STATUS_JAMMED"});
+    run = Scan(args);
+    EXPECT_EQ(run.status, 8) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("run zibname scan --profile job.ini --section desk --continue to go on"));
+}
+
 } // namespace
 } // namespace zibname::test

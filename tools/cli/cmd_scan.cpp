@@ -21,6 +21,7 @@
 #include "tools/base/signals.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/scan_settings.h"
 #include "tools/disk/disk.h"
 #include "tools/disk/files.h"
 #include "tools/intake/blank_sides.h"
@@ -52,7 +53,60 @@ struct ScanOptions {
     bool listDevices = false;
     int32_t timeout = 60;
     BlankOptions blank;
+    bool saveSettings = false;
+    // What the user runs to go on after a stop.
+    std::string ContinueWords() const {
+        if (!naming.profile) return "the same command with --continue";
+        return "zibname scan --profile " + *naming.profile + " --section " + naming.section + " --continue";
+    }
 };
+
+// Device options take the profile's scan settings for every flag not given;
+// --save-scan-settings keeps the job's in the section.
+void TakeScanSettings(const CLI::App &cmd, ScanOptions &o) {
+    auto given = [&](const char *flag) { return cmd.count(flag) > 0; };
+    auto number = [](const std::string &key, const std::string &text) {
+        try {
+            size_t end = 0;
+            double value = std::stod(text, &end);
+            if (end == text.size()) return value;
+        } catch (const std::exception &) {
+        }
+        throw ToolError(kExitUsage, "the profile's " + key + " \"" + text + "\" is no number");
+    };
+    std::vector<std::string> options;
+    for (const auto &[key, value] : ReadScanSettings(*o.naming.profile, o.naming.section)) {
+        if (key == "ScanDevice" && !given("--device")) o.device = value;
+        if (key.starts_with("ScanOption") && !given("--option")) options.push_back(value);
+        if (key == "ScanSides" && !given("--duplex") && !given("--simplex")) o.duplex = value == "duplex";
+        if (key == "ScanFormat" && !given("--format")) o.format = value;
+        if (key == "ScanPages" && !given("--pages")) o.pages = static_cast<int32_t>(number(key, value));
+        if (key == "ScanTimeout" && !given("--timeout")) o.timeout = static_cast<int32_t>(number(key, value));
+        if (key == "ScanBlank" && !given("--blank")) o.blank.mode = value;
+        if (key == "ScanBlankThreshold" && !given("--blank-threshold"))
+            o.blank.threshold = number(key, value);
+    }
+    if (!given("--option") && !options.empty()) o.options = options;
+}
+
+void SaveScanSettings(const CLI::App &cmd, const ScanOptions &o) {
+    char threshold[32];
+    std::snprintf(threshold, sizeof threshold, "%g", o.blank.threshold);
+    Settings settings;
+    if (o.device) settings.emplace_back("ScanDevice", *o.device);
+    for (size_t i = 0; i < o.options.size(); ++i)
+        settings.emplace_back("ScanOption" + std::to_string(i + 1), o.options[i]);
+    settings.emplace_back("ScanSides", o.duplex ? "duplex" : "simplex");
+    settings.emplace_back("ScanFormat", o.format);
+    // --pages 0 only writes the settings: it is no count to keep.
+    if (o.pages > 0 && !(cmd.count("--pages") == 0 && o.pages == 0))
+        settings.emplace_back("ScanPages", std::to_string(o.pages));
+    settings.emplace_back("ScanTimeout", std::to_string(o.timeout));
+    settings.emplace_back("ScanBlank", o.blank.mode);
+    settings.emplace_back("ScanBlankThreshold", threshold);
+    WriteScanSettings(*o.naming.profile, o.naming.section, settings);
+    Out().Note("kept the scan settings in [" + o.naming.section + "] of " + *o.naming.profile);
+}
 
 int ListDevices() {
     SaneLibrary sane;
@@ -447,7 +501,7 @@ void ScanRun::DeviceStop(const DeviceFault &fault, Side side) {
         : fault.status == SANE_STATUS_NO_DOCS    ? "load the feeder and run"
                                                  : "once the scanner works, run";
     throw ToolError(kExitDevice, "scan: " + fault.Words() + " while scanning sheet " + side.Label() + "; " +
-                                     Done() + "; " + how + " the same command with --continue to go on");
+                                     Done() + "; " + how + " " + o_.ContinueWords() + " to go on");
 }
 
 // Scans one side; false when the feeder is empty.
@@ -521,7 +575,9 @@ void ScanRun::ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, 
 }
 
 bool ScanRun::ScanPage(Side side) {
-    if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
+    if (Interrupted())
+        Stop(kExitInterrupted, "interrupted", side,
+             o_.naming.profile ? "run " + o_.ContinueWords() + " to go on" : "");
     if (!inferred_) context_.At(NamingNow()); // the date values of the moment it is scanned
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side);
     std::string partial = TempName(names);
@@ -729,8 +785,13 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_option("--device", o->device,
                     "SANE device name, as --list-devices shows it (default: the first)");
     cmd->add_option("--option", o->options, "device option NAME=VALUE, in the order given (repeatable)");
-    cmd->add_option("--pages", o->pages, "stop after N sides (default: until the feeder is empty)")
-        ->check(AtLeast(1, "a number of sides"));
+    cmd->add_option("--pages", o->pages,
+                    "stop after N sides (default: until the feeder is empty; 0 with --save-scan-settings: "
+                    "only keep them)")
+        ->check(AtLeast(0, "a number of sides"));
+    cmd->add_flag("--save-scan-settings", o->saveSettings,
+                  "keep the device, its options, sides, format, pages, timeout and blank handling in the "
+                  "--profile section, then scan");
     cmd->add_option("--format", o->format, "file format")
         ->capture_default_str()
         ->check(CLI::IsMember({"tiff", "png", "pnm"}));
@@ -747,14 +808,27 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
         "page is removed, and --continue goes on. 'zibname undo' removes the pages of the last run.\n"
         "Example: zibname scan -s '####\\$$$$####' -r SCAN -p scans --duplex \\\n"
         "           --option 'source=Automatic Document Feeder' --option resolution=300\n"
+        "A job kept: zibname scan --profile job.ini --section scanner --save-scan-settings --pages 0 \\\n"
+        "           --device test:0 --duplex --blank aside; then zibname scan --profile job.ini --section "
+        "scanner\n"
         "Blank sides not stored: zibname scan -s '$$$$####' -r SCAN -p scans --blank drop\n"
         "JSON: one object per page: batch, sheet, side, file, temp, dir, width, height, depth, mode;\n"
         "with --blank aside or drop, blank and ink (the percent of dark pixels), and stored false\n"
         "for a side dropped;\n"
         "with --list-devices one per device: name, vendor, model, type.");
-    cmd->callback([o, &run] {
-        run = [o] {
+    cmd->callback([o, cmd, &run] {
+        run = [o, cmd]() -> int {
             if (o->listDevices) return ListDevices();
+            if (o->saveSettings && !o->naming.profile)
+                throw ToolError(kExitUsage,
+                                "scan --save-scan-settings: give the --profile FILE to keep them in");
+            if (o->naming.profile && !o->saveSettings) TakeScanSettings(*cmd, *o);
+            if (o->pages == 0 && cmd->count("--pages") > 0 && !o->saveSettings)
+                throw ToolError(kExitUsage, "scan: --pages takes a number of sides of 1 or more, not 0");
+            if (o->saveSettings) {
+                SaveScanSettings(*cmd, *o);
+                if (o->pages == 0 && cmd->count("--pages") > 0) return kExitOk;
+            }
             ScanRun scan(*o);
             return scan.Run();
         };

@@ -312,7 +312,8 @@ Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Si
     return names;
 }
 
-void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object) {
+void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object,
+               const std::vector<std::pair<std::string, std::string>> &extra) {
     Table table;
     for (const NamedTag &tag : tags) {
         if (tag.integer) {
@@ -327,6 +328,10 @@ void PrintTags(const Context &context, std::span<const NamedTag> tags, Json obje
         if (tag.id == NamePrefix) text = UnescapePrefix(text);
         object[tag.name] = text;
         table.Add({tag.name, text});
+    }
+    for (const auto &[key, text] : extra) {
+        object[key] = text;
+        table.Add({key, text});
     }
     Out().Results({object}, table);
 }

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tools/base/tool.h"
 #include "tools/intake/host_values.h"
@@ -137,7 +139,9 @@ struct NamedTag {
 
 // The tags' values: a two-column table, or with --json the object given with
 // one member per tag added.
-void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object);
+// extra rows (key, text) follow the tags.
+void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object,
+               const std::vector<std::pair<std::string, std::string>> &extra = {});
 
 // The JSON of one named side, the same for every command.
 Json SideJson(int32_t batch, Side side, const Names &names);
