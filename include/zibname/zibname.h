@@ -29,11 +29,12 @@
 #define ZIBNAME_API
 #endif
 
-/* Buffer sizes in bytes, the terminator included: a name or path (260
-   characters), a variable list as read from its tag, and a whole schema
-   text or the variable callback's output. */
+/** Bytes of a name or path buffer: 260 characters and the terminator. */
 #define ZIBNAME_NAME_SIZE 261
+/** Bytes of a variable list as read from its tag, the terminator included. */
 #define ZIBNAME_VARIABLE_LIST_SIZE 256
+/** Bytes of a whole schema text, or of the variable callback's output, the
+    terminator included. */
 #define ZIBNAME_SCHEMA_SIZE 1024
 
 #ifdef __cplusplus
