@@ -41,6 +41,7 @@ struct StoreOptions {
     bool dryRun = false;
     bool continueNumbering = false;
     std::string dateFrom = "run";
+    bool manualDuplex = false; // images: the folder of the fronts, then that of the backs
     BlankOptions blank;
     std::optional<std::string> journal;
 };
@@ -292,9 +293,39 @@ void PrintDryRun(Job &job, const Plan &plan) {
     }
 }
 
+// The pages in order. From a simplex scanner's two passes, each front is
+// followed by its back, the backs having come last sheet first.
+PathList Gather(const StoreOptions &o) {
+    if (!o.manualDuplex) return GatherSources(o.images, o.sources);
+    PathList fronts = GatherSources({o.images[0]}, o.sources);
+    PathList backs = GatherSources({o.images[1]}, o.sources);
+    if (fronts.size() != backs.size())
+        throw ToolError(kExitInvalidName, "store --manual-duplex: " + std::to_string(fronts.size()) +
+                                              (fronts.size() == 1 ? " front in " : " fronts in ") +
+                                              o.images[0] + " but " + std::to_string(backs.size()) +
+                                              (backs.size() == 1 ? " back in " : " backs in ") + o.images[1] +
+                                              "; each pass holds one side of every sheet; nothing was moved");
+    PathList sheets;
+    sheets.Reserve(2 * fronts.size(), fronts.Bytes() + backs.Bytes());
+    for (size_t i = 0; i < fronts.size(); ++i) {
+        sheets.Add(fronts[i]);
+        sheets.Add(backs[backs.size() - 1 - i]);
+    }
+    return sheets;
+}
+
 int RunStore(const StoreOptions &o) {
     RefuseDrop(o.blank, "store");
-    PathList sources = GatherSources(o.images, o.sources);
+    if (o.manualDuplex) {
+        if (o.images.size() != 2 || o.sources.filesFrom)
+            throw ToolError(kExitUsage,
+                            "store --manual-duplex takes two folders: the fronts, then the backs");
+        if (o.simplex) throw ToolError(kExitUsage, "store: --manual-duplex and --simplex exclude each other");
+        if (o.continueNumbering && !o.naming.schema && !o.naming.profile)
+            throw ToolError(kExitUsage, "store --manual-duplex --continue: give the schema with -s; a series "
+                                        "inferred from the target numbers every page as a front");
+    }
+    PathList sources = Gather(o);
     // A run journals each page with the identity found here; a dry run
     // keeps none.
     std::vector<FileIdentity> identities;
@@ -318,12 +349,15 @@ int RunStore(const StoreOptions &o) {
     // A stopped run's page that the target held took its source away: the
     // sources are read again.
     if (target && target->FinishedMoves() > 0) {
-        sources = GatherSources(o.images, o.sources);
+        sources = Gather(o);
         CheckSources(sources, o.copy, "store", &identities);
     }
     // A single-sided schema names fronts only: every image is the next sheet.
     // An inferred series numbers every image.
     job.duplex = !o.simplex && !inferred && !job.context.SingleSided();
+    if (o.manualDuplex && !job.duplex)
+        throw ToolError(kExitUsage,
+                        "store --manual-duplex: the schema names no back sides (it is single-sided)");
     job.extension = KeptExtension(job.context, o.naming, start);
     if (o.continueNumbering && !inferred)
         start = ContinueFrom([&](Side side) { return job.Compose(sources[0], side); }, job.batch, job.duplex,
@@ -367,20 +401,24 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
                     "the time of @(date), @(time), ...: run (when the run starts) or mtime (each image's)")
         ->capture_default_str()
         ->check(CLI::IsMember({"run", "mtime"}));
+    cmd->add_flag("--manual-duplex", o->manualDuplex,
+                  "two folders from a simplex scanner's two passes: FRONTS, then BACKS (last sheet first)");
     AddBlankOptions(*cmd, o->blank);
     cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
-    cmd->footer("Images alternate front and back sides unless --simplex or the schema is single-sided.\n"
-                "Every name is composed and checked before anything moves: a taken name, a name\n"
-                "taken twice or a name outside the target folder stops the run. Without an\n"
-                "extension from the schema or --suffix, each file keeps its own. A folder's files\n"
-                "must share one extension unless --include chooses them. Every 1000 pages and at\n"
-                "the end, the journal, the new names and the copies are synced to disk.\n"
-                "'zibname undo' puts the files of the last run back.\n"
-                "Example: zibname store -s '####\\$$$$####' -r SCAN -p scans --suffix .tif pages/\n"
-                "A folder a day: zibname store -s '$$$$####' -r SCAN -p 'scans/@(date)' --continue pages/\n"
-                "Blank sides aside: zibname store -s '$$$$####' -r SCAN -p scans --blank aside pages/\n"
-                "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done; with\n"
-                "--blank aside, blank and ink (the percent of dark pixels) for every image judged.");
+    cmd->footer(
+        "Images alternate front and back sides unless --simplex or the schema is single-sided.\n"
+        "Every name is composed and checked before anything moves: a taken name, a name\n"
+        "taken twice or a name outside the target folder stops the run. Without an\n"
+        "extension from the schema or --suffix, each file keeps its own. A folder's files\n"
+        "must share one extension unless --include chooses them. Every 1000 pages and at\n"
+        "the end, the journal, the new names and the copies are synced to disk.\n"
+        "'zibname undo' puts the files of the last run back.\n"
+        "Example: zibname store -s '####\\$$$$####' -r SCAN -p scans --suffix .tif pages/\n"
+        "A folder a day: zibname store -s '$$$$####' -r SCAN -p 'scans/@(date)' --continue pages/\n"
+        "Blank sides aside: zibname store -s '$$$$####' -r SCAN -p scans --blank aside pages/\n"
+        "Two passes of a simplex feeder: zibname store -s '$$$$####' -r SCAN --manual-duplex fronts backs\n"
+        "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done; with\n"
+        "--blank aside, blank and ink (the percent of dark pixels) for every image judged.");
     cmd->callback([o, &run] { run = [o] { return RunStore(*o); }; });
 }
 
