@@ -667,10 +667,14 @@ bool ScanRun::ScanPage(Side side) {
         Out().Error("the scanner sent more lines than it announced for sheet " + side.Label() + "; kept " +
                     std::to_string(layout.height));
     sink.Finish();
-    std::optional<BlankJudgement> judgement;
+    // The verdict is reached while the page before is synced.
+    std::future<std::optional<BlankJudgement>> verdict;
     if (judge)
-        judgement = JudgeFrame(std::move(frame), shape.width, sink.Height(), shape.depth, shape.channels,
-                               static_cast<size_t>(layout.bytesPerLine), o_.blank.threshold);
+        verdict = std::async(std::launch::async, JudgeFrame, std::move(frame), shape.width, sink.Height(),
+                             shape.depth, shape.channels, static_cast<size_t>(layout.bytesPerLine),
+                             o_.blank.threshold);
+    Collect();
+    std::optional<BlankJudgement> judgement = verdict.valid() ? verdict.get() : std::nullopt;
     const bool blank = judgement && judgement->blank;
     if (blank && o_.blank.Use() == BlankUse::kAside) {
         // Under its own name in blank/: journalled again, so that undo finds it there.
@@ -678,7 +682,6 @@ bool ScanRun::ScanPage(Side side) {
         intake_->MakeFolder(context_, names);
         step = journal_->Scan(partial, names.file);
     }
-    Collect();
     Finishing job;
     job.page = {side, names, shape.width, sink.Height(), shape.depth, shape.channels, judgement};
     job.fd = file.Release();
