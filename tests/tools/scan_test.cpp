@@ -756,5 +756,44 @@ TEST_F(ScanTest, ScanSettingsRoundTripThroughTheProfile) {
     EXPECT_THAT(run.err, HasSubstr("run zibname scan --profile job.ini --section desk --continue to go on"));
 }
 
+// Duplex on a simplex feeder: ten fronts, the stack turned over, ten backs
+// that come last sheet first; stopped at the prompt, the fronts stay and
+// --continue --backs scans the backs later, a pass cut short says which
+// sheets have none, and a page more than there are fronts is not stored.
+TEST_F(ScanTest, ManualDuplexPairsTheBackPassInReverse) {
+    std::vector<std::string> args = FeederArgs(kDuplex, {"--manual-duplex"});
+    ToolRun run = WaitToolFor(StartTool({args, dir_, Env(), "\n"}), dir_, kBound);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err,
+                HasSubstr("Turn the stack over, put it back in the feeder and press Enter (Ctrl-C to "
+                          "stop with the fronts stored)"));
+    EXPECT_THAT(run.out, HasSubstr("sheet 10 back -> scans/0001/SCAN0020.tif\n"));
+    EXPECT_THAT(run.out, HasSubstr("sheet 1 back -> scans/0001/SCAN0002.tif\n"));
+    EXPECT_EQ(Files().size(), 20u);
+    // The first back scanned is the last front's.
+    EXPECT_EQ(run.out.find(" back -> "), run.out.find("sheet 10 back -> ") + 8);
+    ResetScans();
+
+    run = WaitToolFor(StartTool({args, dir_, Env(), ""}), dir_, kBound);
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("stopped after the fronts; 10 sides stored"));
+    EXPECT_THAT(run.err, HasSubstr("--continue --backs"));
+    EXPECT_EQ(Files().size(), 10u);
+
+    run = Run(FeederArgs(kDuplex, {"--continue", "--backs", "--pages", "4"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("warning: the back pass ended early: sheets 1 to 6 have no back"));
+    EXPECT_TRUE(Has("scans/0001/SCAN0020.tif"));
+    EXPECT_TRUE(Has("scans/0001/SCAN0014.tif"));
+    EXPECT_FALSE(Has("scans/0001/SCAN0012.tif"));
+
+    run = Run(FeederArgs(kDuplex, {"--continue", "--backs"}));
+    EXPECT_EQ(run.status, 8) << run.err;
+    EXPECT_THAT(run.err,
+                HasSubstr("the back pass brought more pages than the 6 fronts; the extra page is not "
+                          "stored; 6 sides stored"));
+    EXPECT_EQ(Files().size(), 20u);
+}
+
 } // namespace
 } // namespace zibname::test

@@ -44,6 +44,8 @@ struct ScanOptions {
     int32_t firstSheet = 1;
     bool simplex = false;
     bool duplex = false;
+    bool manualDuplex = false; // the fronts, then the stack turned over for the backs
+    bool backs = false;        // only the back pass, for fronts stored earlier
     bool continueNumbering = false;
     std::optional<std::string> device;
     std::vector<std::string> options;
@@ -58,6 +60,11 @@ struct ScanOptions {
     std::string ContinueWords() const {
         if (!naming.profile) return "the same command with --continue";
         return "zibname scan --profile " + *naming.profile + " --section " + naming.section + " --continue";
+    }
+    std::string BacksWords() const {
+        if (!naming.profile) return "the same naming and device options and --continue --backs";
+        return "zibname scan --profile " + *naming.profile + " --section " + naming.section +
+               " --continue --backs";
     }
 };
 
@@ -352,6 +359,9 @@ private:
     size_t Scanned() const {
         return stored_.size() + dropped_ + (finishing_.valid() ? inFlight_ : 0) + (held_ ? 1 : 0);
     }
+    bool AwaitTurn();
+    std::vector<int32_t> SheetsWithoutBack();
+    void BackPass(const std::vector<int32_t> &sheets);
     // Removes a duplex front whose back will not come; true when there was one.
     bool DropHeld();
 
@@ -378,6 +388,13 @@ private:
 void ScanRun::Prepare() {
     if (o_.simplex && o_.duplex)
         throw ToolError(kExitUsage, "scan: --simplex and --duplex exclude each other");
+    if ((o_.manualDuplex || o_.backs) && (o_.duplex || o_.simplex || (o_.manualDuplex && o_.backs)))
+        throw ToolError(kExitUsage, "scan: --manual-duplex and --backs take neither --duplex, --simplex nor "
+                                    "each other");
+    if (o_.backs && !o_.continueNumbering)
+        throw ToolError(kExitUsage, "scan --backs scans the backs of stored fronts: give it with --continue");
+    if ((o_.manualDuplex || o_.backs) && !o_.naming.schema && !o_.naming.profile)
+        throw ToolError(kExitUsage, "scan: --manual-duplex and --backs need the schema: give it with -s");
     format_ = *ParseImageFormat(o_.format);
     // --continue with no schema: the target's names give it and the start.
     inferred_ = o_.continueNumbering && !o_.naming.schema && !o_.naming.profile;
@@ -403,7 +420,7 @@ void ScanRun::Prepare() {
         context_.SetText(NameSuffix, ImageExtension(format_), "suffix");
     // A back side the schema cannot name would stop the run after a front.
     Names back;
-    if (o_.duplex &&
+    if ((o_.duplex || o_.manualDuplex || o_.backs) &&
         context_.TryCompose(o_.naming.batch, o_.naming.root, {start_.sheet, true}, back) != ZIBNAME_OK)
         throw ToolError(kExitUsage, "scan: the schema names no back sides (it is single-sided); scan without "
                                     "--duplex");
@@ -710,11 +727,72 @@ void ScanRun::Print(const Stored &page) const {
     Out().Flush(); // a page takes seconds: its line shows at once
 }
 
+// Asks for the stack to be turned over; false when the user stops instead
+// (Ctrl-C or the end of the input).
+bool ScanRun::AwaitTurn() {
+    Out().Flush();
+    std::fputs(
+        "Turn the stack over, put it back in the feeder and press Enter (Ctrl-C to stop with the fronts "
+        "stored)\n",
+        stderr);
+    std::fflush(stderr);
+    for (char c;;) {
+        ssize_t n = read(0, &c, 1);
+        if (Interrupted()) return false;
+        if (n == 1 && c == '\n') return true;
+        if (n == 0 || (n < 0 && errno != EINTR)) return false;
+    }
+}
+
+// The sheets of the target with a front and no back, first to last: the
+// fronts from the first sheet on, up to the first that is missing.
+std::vector<int32_t> ScanRun::SheetsWithoutBack() {
+    auto has = [&](Side side) {
+        Names names = context_.Compose(o_.naming.batch, o_.naming.root, side);
+        return Exists(names.file) || Exists(AsideNames(names).file);
+    };
+    std::vector<int32_t> sheets;
+    for (int32_t sheet = start_.sheet; sheet < INT32_MAX && has({sheet, false}); ++sheet)
+        if (!has({sheet, true})) sheets.push_back(sheet);
+    if (sheets.empty())
+        throw ToolError(kExitUsage, "scan --continue --backs: every front in " +
+                                        FolderWords(TargetFolder(context_)) + " has its back already");
+    return sheets;
+}
+
+// Scans the backs of these sheets, which come last sheet first. A pass that
+// ends early stores what it got; one page more than there are fronts stops
+// the run with nothing of it stored.
+void ScanRun::BackPass(const std::vector<int32_t> &sheets) {
+    // With --backs, --pages counts the backs; with --manual-duplex, the fronts.
+    const size_t limit = o_.backs && o_.pages > 0 ? static_cast<size_t>(o_.pages) : sheets.size();
+    size_t done = 0;
+    for (auto it = sheets.rbegin(); it != sheets.rend() && done < limit && ScanPage({*it, true}); ++it)
+        ++done;
+    Collect();
+    if (done == sheets.size()) {
+        DeviceFault fault;
+        if (device_->Start(fault) == SANE_STATUS_GOOD) {
+            device_->Cancel();
+            throw ToolError(kExitDevice, "scan: the back pass brought more pages than the " +
+                                             std::to_string(sheets.size()) +
+                                             " fronts; the extra page is not stored; " + Done());
+        }
+        return;
+    }
+    const size_t missing = sheets.size() - done;
+    std::string which =
+        missing == 1 ? "sheet " + std::to_string(sheets[0])
+                     : "sheets " + std::to_string(sheets[0]) + " to " + std::to_string(sheets[missing - 1]);
+    Out().Error("warning: the back pass ended early: " + which + (missing == 1 ? " has" : " have") +
+                " no back");
+}
+
 int ScanRun::Run() {
     Prepare();
     bool duplex = o_.duplex;
     Side side = start_;
-    if (o_.continueNumbering && !inferred_)
+    if (o_.continueNumbering && !inferred_ && !o_.backs)
         side = ContinueFrom([&](Side s) { return context_.Compose(o_.naming.batch, o_.naming.root, s); },
                             o_.naming.batch, duplex, side, "scan --continue", kFirstSheetRemedy);
     // A flatbed holds one page; a feeder runs until it is empty.
@@ -725,9 +803,25 @@ int ScanRun::Run() {
     if (pages == 0 && source.find("flatbed") != std::string::npos) pages = 1;
     CatchInterrupts();
     try {
-        while (pages == 0 || Scanned() < static_cast<size_t>(pages)) {
-            if (!ScanPage(side)) break;
-            side = NextSide(side, duplex);
+        if (o_.backs) {
+            BackPass(SheetsWithoutBack());
+        } else {
+            const Side first = side;
+            while (pages == 0 || Scanned() < static_cast<size_t>(pages)) {
+                if (!ScanPage(side)) break;
+                side = NextSide(side, duplex);
+            }
+            if (o_.manualDuplex && side.sheet > first.sheet) {
+                Collect();
+                device_->Cancel();
+                if (!AwaitTurn())
+                    throw ToolError(kExitInterrupted, "scan: stopped after the fronts; " + Done() +
+                                                          "; scan the backs later with " + o_.BacksWords());
+                std::vector<int32_t> sheets;
+                for (int32_t sheet = first.sheet; sheet < side.sheet; ++sheet)
+                    sheets.push_back(sheet);
+                BackPass(sheets);
+            }
         }
     } catch (const ToolError &) {
         CollectAfterFailure();
@@ -782,6 +876,10 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_flag("--simplex", o->simplex,
                   "single-sided: every page is the front of the next sheet (the default)");
     cmd->add_flag("--duplex", o->duplex, "pages alternate front and back of one sheet");
+    cmd->add_flag("--manual-duplex", o->manualDuplex,
+                  "a simplex feeder: the fronts, then, the stack turned over, the backs (last sheet first)");
+    cmd->add_flag("--backs", o->backs,
+                  "with --continue: only the backs of the sheets that have a front and no back");
     cmd->add_flag("--continue", o->continueNumbering,
                   "carry on the numbering of the names already in the target")
         ->excludes(first);
@@ -814,6 +912,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
         "A job kept: zibname scan --profile job.ini --section scanner --save-scan-settings --pages 0 \\\n"
         "           --device test:0 --duplex --blank aside; then zibname scan --profile job.ini --section "
         "scanner\n"
+        "Duplex on a simplex feeder: zibname scan -s '$$$$####' -r SCAN -p scans --manual-duplex\n"
         "Blank sides not stored: zibname scan -s '$$$$####' -r SCAN -p scans --blank drop\n"
         "JSON: one object per page: batch, sheet, side, file, temp, dir, width, height, depth, mode;\n"
         "with --blank aside or drop, blank and ink (the percent of dark pixels), and stored false\n"
