@@ -261,6 +261,7 @@ struct Stored {
     Names names;
     int width = 0, height = 0, depth = 0, channels = 0;
     std::optional<BlankJudgement> judgement;
+    std::string partial; // where it was written, before it took its name
 };
 
 // The front of a duplex sheet, whole under its partial name until its back
@@ -700,7 +701,7 @@ bool ScanRun::ScanPage(Side side) {
         step = journal_->Scan(partial, names.file);
     }
     Finishing job;
-    job.page = {side, names, shape.width, sink.Height(), shape.depth, shape.channels, judgement};
+    job.page = {side, names, shape.width, sink.Height(), shape.depth, shape.channels, judgement, partial};
     job.fd = file.Release();
     job.partial = partial;
     job.drop = blank && o_.blank.Use() == BlankUse::kDrop;
@@ -717,7 +718,7 @@ bool ScanRun::ScanPage(Side side) {
 
 void ScanRun::Print(const Stored &page) const {
     Json json = SideJson(o_.naming.batch, page.side, page.names);
-    json["temp"] = TempName(page.names);
+    json["temp"] = page.partial.empty() ? TempName(page.names) : page.partial;
     AddJudgement(json, page.judgement);
     json.update(Json{{"width", page.width},
                      {"height", page.height},
