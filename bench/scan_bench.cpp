@@ -102,4 +102,63 @@ void ZibnameScanAgainstScanimage(benchmark::State &state) {
 }
 BENCHMARK(ZibnameScanAgainstScanimage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
+// scan with --blank aside against scan without it: ten 300-dpi colour pages
+// in one run, each judged as its lines arrive. The verdict must cost next to
+// nothing beside the device.
+void ScanBlankAsideAgainstScan(benchmark::State &state) {
+    fs::path dir = fs::temp_directory_path() / ("zibname-blank-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir / "sane");
+    std::ofstream(dir / "sane" / "dll.conf") << "test\n";
+    fs::copy_file("/etc/sane.d/test.conf", dir / "sane" / "test.conf", fs::copy_options::overwrite_existing);
+    setenv("SANE_CONFIG_DIR", (dir / "sane").c_str(), 1);
+    std::vector<std::string> plain{ZIBNAME_TOOL_BINARY,
+                                   "scan",
+                                   "-s",
+                                   "####\\$$$$####",
+                                   "-r",
+                                   "SCAN",
+                                   "-p",
+                                   "scans",
+                                   "--duplex",
+                                   "--device",
+                                   "test:0",
+                                   "--format",
+                                   "pnm",
+                                   "--option",
+                                   "source=Automatic Document Feeder",
+                                   "--option",
+                                   "mode=Color",
+                                   "--option",
+                                   "resolution=300",
+                                   "--option",
+                                   "test-picture=Color pattern"};
+    std::vector<std::string> aside = plain;
+    aside.insert(aside.end(), {"--blank", "aside"});
+    std::vector<double> with, without;
+    for (auto _ : state) {
+        bool first = with.size() % 2 == 0;
+        double w = first ? Timed(aside, dir, dir / "scans") : 0;
+        double p = Timed(plain, dir, dir / "scans");
+        if (!first) w = Timed(aside, dir, dir / "scans");
+        if (w < 0 || p < 0) {
+            state.SkipWithError("a scan failed or hung three times");
+            break;
+        }
+        with.push_back(w);
+        without.push_back(p);
+        state.SetIterationTime(w);
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["scan_ms"] = median(without) * 1000;
+    state.counters["blank_aside_ms"] = median(with) * 1000;
+    state.counters["ratio"] = median(without) > 0 ? median(with) / median(without) : 0;
+    state.SetItemsProcessed(state.iterations() * 10);
+    fs::remove_all(dir);
+}
+BENCHMARK(ScanBlankAsideAgainstScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
 } // namespace

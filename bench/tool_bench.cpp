@@ -148,4 +148,57 @@ void CpTenThousandSmallFilesAndSync(benchmark::State &state) {
 }
 BENCHMARK(CpTenThousandSmallFilesAndSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// store --manual-duplex of 10,000 files in two folders of 5,000 (fronts,
+// backs) against store of the same files in one folder, copying, in one
+// run: putting the passes together must cost next to nothing (at most 1.05x).
+void StoreManualDuplexAgainstStore(benchmark::State &state) {
+    fs::path dir = fs::temp_directory_path() / ("zibname-duplex-bench-" + std::to_string(getpid()));
+    std::string bytes(1024, 'x');
+    for (const char *folder : {"fronts", "backs", "pages"})
+        fs::create_directories(dir / folder);
+    for (int i = 1; i <= kSmallFiles; ++i) {
+        std::ofstream(dir / "pages" / ("page" + std::to_string(i) + ".pgm")) << bytes;
+        const char *pass = i % 2 == 1 ? "fronts" : "backs";
+        std::ofstream(dir / pass / ("page" + std::to_string((i + 1) / 2) + ".pgm")) << bytes;
+    }
+    const std::vector<std::string> store{"store", "--copy", "-q", "-s",   "$$$$######.pgm",
+                                         "-r",    "SCAN",   "-p", "scans"};
+    auto timed = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = store;
+        args.insert(args.end(), more.begin(), more.end());
+        fs::remove_all(dir / "scans");
+        sync();
+        auto start = std::chrono::steady_clock::now();
+        int status = RunQuietly(args, dir.string());
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return status == 0 ? seconds : -1.0;
+    };
+    std::vector<double> duplex, plain;
+    for (auto _ : state) {
+        // Each goes first every other time, so neither pays for the other.
+        bool first = duplex.size() % 2 == 0;
+        double d = first ? timed({"--manual-duplex", "fronts", "backs"}) : 0;
+        double p = timed({"pages"});
+        if (!first) d = timed({"--manual-duplex", "fronts", "backs"});
+        if (d < 0 || p < 0) {
+            state.SkipWithError("a store failed");
+            break;
+        }
+        duplex.push_back(d);
+        plain.push_back(p);
+        state.SetIterationTime(d);
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["store_ms"] = median(plain) * 1000;
+    state.counters["manual_duplex_ms"] = median(duplex) * 1000;
+    state.counters["ratio"] = median(plain) > 0 ? median(duplex) / median(plain) : 0;
+    state.SetItemsProcessed(state.iterations() * kSmallFiles);
+    fs::remove_all(dir);
+}
+BENCHMARK(StoreManualDuplexAgainstStore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
 } // namespace

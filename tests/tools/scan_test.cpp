@@ -647,5 +647,153 @@ TEST_F(ScanTest, TakenNameStopsBeforeThePageIsFed) {
     EXPECT_FALSE(Has("SCAN0001.tif"));
 }
 
+// Blank sides of the test device's white pictures: set aside into blank/
+// under their own numbers and undone, or not stored; pages with ink stay.
+TEST_F(ScanTest, BlankSidesAreSetAsideOrDropped) {
+    ToolRun run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "3", "--json", "--blank", "aside",
+                                            "--option", "test-picture=Solid white"}),
+                       [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<Json> pages = JsonLines(run.out);
+    ASSERT_EQ(pages.size(), 3u);
+    for (const Json &page : pages)
+        EXPECT_EQ(page["blank"], true) << page;
+    EXPECT_EQ(Files(),
+              (std::set<std::string>{"scans/0001/blank/SCAN0001.tif", "scans/0001/blank/SCAN0002.tif",
+                                     "scans/0001/blank/SCAN0003.tif"}));
+    run = Run({"undo", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), std::set<std::string>{});
+
+    run = Scan(
+        FeederArgs(kSimplex, {"--pages", "2", "--json", "--blank", "aside", "--option", "test-picture=Grid"}),
+        [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    pages = JsonLines(run.out);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0]["blank"], false);
+    EXPECT_GT(pages[0]["ink"].get<double>(), 1.0);
+    EXPECT_EQ(Files(), (std::set<std::string>{"scans/0001/SCAN0001.tif", "scans/0001/SCAN0002.tif"}));
+
+    ResetScans();
+    run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "3", "--blank", "drop", "--option",
+                                    "test-picture=Solid white"}),
+               [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("sheet 1 back blank: not stored\n"));
+    EXPECT_THAT(run.out, HasSubstr("3 blank sides not stored"));
+    EXPECT_EQ(Files(), std::set<std::string>{});
+}
+
+// A scan job kept in a profile section beside its naming keys: taken back
+// by scan --profile, every flag given overriding its key, printed by load,
+// and named in the message that says how to go on after a jam.
+TEST_F(ScanTest, ScanSettingsRoundTripThroughTheProfile) {
+    ToolRun run = Run({"save", "job.ini", "--section", "desk", "-s", kDuplex, "-r", "SCAN", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Run({"scan",
+               "--profile",
+               "job.ini",
+               "--section",
+               "desk",
+               "--save-scan-settings",
+               "--pages",
+               "0",
+               "--device",
+               "test:0",
+               "--timeout",
+               "10",
+               "--duplex",
+               "--blank",
+               "aside",
+               "--option",
+               kFeeder,
+               "--option",
+               "test-picture=Solid white",
+               "--option",
+               "read-delay=yes",
+               "--option",
+               "read-delay-duration=10000"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The pages, not the profile and its lock.
+    auto scans = [&] {
+        std::set<std::string> files = Files();
+        std::erase_if(files, [](const std::string &name) { return name.starts_with("job.ini"); });
+        return files;
+    };
+    EXPECT_EQ(scans(), std::set<std::string>{}) << "--pages 0 only keeps them";
+
+    run = Run({"--json", "load", "job.ini", "--section", "desk"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json kept = JsonLines(run.out).at(0);
+    EXPECT_EQ(kept["ScanDevice"], "test:0");
+    EXPECT_EQ(kept["ScanOption1"], kFeeder);
+    EXPECT_EQ(kept["ScanOption2"], "test-picture=Solid white");
+    EXPECT_EQ(kept["ScanSides"], "duplex");
+    EXPECT_EQ(kept["ScanBlank"], "aside");
+    EXPECT_EQ(kept["NameFileRoot"], "SCAN");
+
+    const std::vector<std::string> job{"scan", "--profile", "job.ini", "--section", "desk"};
+    std::vector<std::string> args = job;
+    args.insert(args.end(), {"--pages", "2"});
+    run = Scan(args, [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(scans(),
+              (std::set<std::string>{"scans/0001/blank/SCAN0001.tif", "scans/0001/blank/SCAN0002.tif"}));
+
+    // Flags win over the keys: these pages are kept where they are.
+    args = job;
+    args.insert(args.end(), {"--pages", "1", "--continue", "--blank", "keep"});
+    run = Scan(args, [&] { fs::remove(Path("scans/0001/SCAN0003.tif")); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has("scans/0001/SCAN0003.tif"));
+
+    args = job;
+    args.insert(args.end(),
+                {"--continue", "--option", kFeeder, "--option", "read-return-value=SANE_STATUS_JAMMED"});
+    run = Scan(args);
+    EXPECT_EQ(run.status, 8) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("run zibname scan --profile job.ini --section desk --continue to go on"));
+}
+
+// Duplex on a simplex feeder: ten fronts, the stack turned over, ten backs
+// that come last sheet first; stopped at the prompt, the fronts stay and
+// --continue --backs scans the backs later, a pass cut short says which
+// sheets have none, and a page more than there are fronts is not stored.
+TEST_F(ScanTest, ManualDuplexPairsTheBackPassInReverse) {
+    std::vector<std::string> args = FeederArgs(kDuplex, {"--manual-duplex"});
+    ToolRun run = WaitToolFor(StartTool({args, dir_, Env(), "\n"}), dir_, kBound);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err,
+                HasSubstr("Turn the stack over, put it back in the feeder and press Enter (Ctrl-C to "
+                          "stop with the fronts stored)"));
+    EXPECT_THAT(run.out, HasSubstr("sheet 10 back -> scans/0001/SCAN0020.tif\n"));
+    EXPECT_THAT(run.out, HasSubstr("sheet 1 back -> scans/0001/SCAN0002.tif\n"));
+    EXPECT_EQ(Files().size(), 20u);
+    // The first back scanned is the last front's.
+    EXPECT_EQ(run.out.find(" back -> "), run.out.find("sheet 10 back -> ") + 8);
+    ResetScans();
+
+    run = WaitToolFor(StartTool({args, dir_, Env(), ""}), dir_, kBound);
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("stopped after the fronts; 10 sides stored"));
+    EXPECT_THAT(run.err, HasSubstr("--continue --backs"));
+    EXPECT_EQ(Files().size(), 10u);
+
+    run = Run(FeederArgs(kDuplex, {"--continue", "--backs", "--pages", "4"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("warning: the back pass ended early: sheets 1 to 6 have no back"));
+    EXPECT_TRUE(Has("scans/0001/SCAN0020.tif"));
+    EXPECT_TRUE(Has("scans/0001/SCAN0014.tif"));
+    EXPECT_FALSE(Has("scans/0001/SCAN0012.tif"));
+
+    run = Run(FeederArgs(kDuplex, {"--continue", "--backs"}));
+    EXPECT_EQ(run.status, 8) << run.err;
+    EXPECT_THAT(run.err,
+                HasSubstr("the back pass brought more pages than the 6 fronts; the extra page is not "
+                          "stored; 6 sides stored"));
+    EXPECT_EQ(Files().size(), 20u);
+}
+
 } // namespace
 } // namespace zibname::test

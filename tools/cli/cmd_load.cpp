@@ -3,6 +3,7 @@
 
 #include "tools/cli/commands.h"
 #include "tools/cli/profile_settings.h"
+#include "tools/cli/scan_settings.h"
 
 namespace zibname::tool {
 
@@ -16,7 +17,8 @@ struct LoadOptions {
 int RunLoad(const LoadOptions &o) {
     Context context;
     context.Load(o.file, o.section);
-    PrintTags(context, kProfileSettings, {{"file", o.file}, {"section", o.section}});
+    PrintTags(context, kProfileSettings, {{"file", o.file}, {"section", o.section}},
+              ReadScanSettings(o.file, o.section));
     return kExitOk;
 }
 
@@ -28,7 +30,8 @@ void RegisterLoad(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_option("file", o->file, "profile (INI) file")->required();
     cmd->add_option("--section", o->section, "profile section")->capture_default_str();
     cmd->footer("Example: zibname load job.ini --section scanner\n"
-                "JSON: one object: file, section and the ten settings by name.");
+                "JSON: one object: file, section and the ten settings by name, then the scan settings\n"
+                "the section keeps (ScanDevice, ScanOption1, ...), as scan --save-scan-settings wrote them.");
     cmd->callback([o, &run] { run = [o] { return RunLoad(*o); }; });
 }
 

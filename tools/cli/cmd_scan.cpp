@@ -23,10 +23,13 @@
 #include "tools/base/terminal_text.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/scan_settings.h"
 #include "tools/disk/disk.h"
 #include "tools/disk/files.h"
+#include "tools/intake/blank_sides.h"
 #include "tools/intake/containment.h"
 #include "tools/intake/intake.h"
+#include "tools/intake/moment.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/target_dir.h"
 #include "tools/ledger/journal.h"
@@ -43,6 +46,8 @@ struct ScanOptions {
     int32_t firstSheet = 1;
     bool simplex = false;
     bool duplex = false;
+    bool manualDuplex = false; // the fronts, then the stack turned over for the backs
+    bool backs = false;        // only the back pass, for fronts stored earlier
     bool continueNumbering = false;
     std::optional<std::string> device;
     std::vector<std::string> options;
@@ -51,7 +56,66 @@ struct ScanOptions {
     std::optional<std::string> journal;
     bool listDevices = false;
     int32_t timeout = 60;
+    BlankOptions blank;
+    bool saveSettings = false;
+    // What the user runs to go on after a stop.
+    std::string ContinueWords() const {
+        if (!naming.profile) return "the same command with --continue";
+        return "zibname scan --profile " + *naming.profile + " --section " + naming.section + " --continue";
+    }
+    std::string BacksWords() const {
+        if (!naming.profile) return "the same naming and device options and --continue --backs";
+        return "zibname scan --profile " + *naming.profile + " --section " + naming.section +
+               " --continue --backs";
+    }
 };
+
+// Device options take the profile's scan settings for every flag not given;
+// --save-scan-settings keeps the job's in the section.
+void TakeScanSettings(const CLI::App &cmd, ScanOptions &o) {
+    auto given = [&](const char *flag) { return cmd.count(flag) > 0; };
+    auto number = [](const std::string &key, const std::string &text) {
+        try {
+            size_t end = 0;
+            double value = std::stod(text, &end);
+            if (end == text.size()) return value;
+        } catch (const std::exception &) {
+        }
+        throw ToolError(kExitUsage, "the profile's " + key + " \"" + text + "\" is no number");
+    };
+    std::vector<std::string> options;
+    for (const auto &[key, value] : ReadScanSettings(*o.naming.profile, o.naming.section)) {
+        if (key == "ScanDevice" && !given("--device")) o.device = value;
+        if (key.starts_with("ScanOption") && !given("--option")) options.push_back(value);
+        if (key == "ScanSides" && !given("--duplex") && !given("--simplex")) o.duplex = value == "duplex";
+        if (key == "ScanFormat" && !given("--format")) o.format = value;
+        if (key == "ScanPages" && !given("--pages")) o.pages = static_cast<int32_t>(number(key, value));
+        if (key == "ScanTimeout" && !given("--timeout")) o.timeout = static_cast<int32_t>(number(key, value));
+        if (key == "ScanBlank" && !given("--blank")) o.blank.mode = value;
+        if (key == "ScanBlankThreshold" && !given("--blank-threshold"))
+            o.blank.threshold = number(key, value);
+    }
+    if (!given("--option") && !options.empty()) o.options = options;
+}
+
+void SaveScanSettings(const CLI::App &cmd, const ScanOptions &o) {
+    char threshold[32];
+    std::snprintf(threshold, sizeof threshold, "%g", o.blank.threshold);
+    Settings settings;
+    if (o.device) settings.emplace_back("ScanDevice", *o.device);
+    for (size_t i = 0; i < o.options.size(); ++i)
+        settings.emplace_back("ScanOption" + std::to_string(i + 1), o.options[i]);
+    settings.emplace_back("ScanSides", o.duplex ? "duplex" : "simplex");
+    settings.emplace_back("ScanFormat", o.format);
+    // --pages 0 only writes the settings: it is no count to keep.
+    if (o.pages > 0 && !(cmd.count("--pages") == 0 && o.pages == 0))
+        settings.emplace_back("ScanPages", std::to_string(o.pages));
+    settings.emplace_back("ScanTimeout", std::to_string(o.timeout));
+    settings.emplace_back("ScanBlank", o.blank.mode);
+    settings.emplace_back("ScanBlankThreshold", threshold);
+    WriteScanSettings(*o.naming.profile, o.naming.section, settings);
+    Out().Note("kept the scan settings in [" + o.naming.section + "] of " + *o.naming.profile);
+}
 
 int ListDevices() {
     SaneLibrary sane;
@@ -201,6 +265,8 @@ struct Stored {
     Side side;
     Names names;
     int width = 0, height = 0, depth = 0, channels = 0;
+    std::optional<BlankJudgement> judgement;
+    std::string partial; // where it was written, before it took its name
 };
 
 // The front of a duplex sheet, whole under its partial name until its back
@@ -216,6 +282,7 @@ struct Finishing {
     int fd = -1;
     std::string partial;
     bool hold = false;         // a duplex front: synced and journalled, not named yet
+    bool drop = false;         // a blank side not stored: removed, its front named
     std::optional<Held> front; // a back's front, named just before it
     JournalWriter *journal = nullptr;
     size_t step = 0; // its entry in the journal
@@ -236,6 +303,17 @@ Finishing Finish(Finishing job) {
         return job;
     };
     Disk &disk = TheDisk();
+    if (job.drop) {
+        disk.Close(job.fd);
+        unlink(job.partial.c_str());
+        if (job.front && !RenameNoReplace(job.front->partial, job.front->page.names.file))
+            return fail(job.front->page.names.file);
+        if (job.front && !SyncDirectory(job.front->page.names.dir)) {
+            job.error = errno;
+            job.path = job.front->page.names.dir;
+        }
+        return job;
+    }
     bool synced = Succeeded(disk.Sync(job.fd));
     struct stat st {};
     bool known = synced && Succeeded(disk.StatOpen(job.fd, st));
@@ -284,7 +362,12 @@ private:
     void Print(const Stored &page) const;
     void Collect();
     void CollectAfterFailure();
-    size_t Scanned() const { return stored_.size() + (finishing_.valid() ? inFlight_ : 0) + (held_ ? 1 : 0); }
+    size_t Scanned() const {
+        return stored_.size() + dropped_ + (finishing_.valid() ? inFlight_ : 0) + (held_ ? 1 : 0);
+    }
+    bool AwaitTurn();
+    std::vector<int32_t> SheetsWithoutBack();
+    void BackPass(const std::vector<int32_t> &sheets);
     // Removes a duplex front whose back will not come; true when there was one.
     bool DropHeld();
 
@@ -302,6 +385,8 @@ private:
     std::vector<Stored> stored_;
     std::future<Finishing> finishing_; // the page before the one being scanned
     std::optional<Held> held_;         // a duplex front waiting for its back
+    size_t dropped_ = 0;               // blank sides not stored
+    std::optional<Side> last_;         // the last side stored or dropped
     size_t inFlight_ = 0;              // the sides finishing_ names: 1, or 2 with a front
     std::vector<unsigned char> buffer_ = std::vector<unsigned char>(1 << 18);
 };
@@ -309,6 +394,13 @@ private:
 void ScanRun::Prepare() {
     if (o_.simplex && o_.duplex)
         throw ToolError(kExitUsage, "scan: --simplex and --duplex exclude each other");
+    if ((o_.manualDuplex || o_.backs) && (o_.duplex || o_.simplex || (o_.manualDuplex && o_.backs)))
+        throw ToolError(kExitUsage, "scan: --manual-duplex and --backs take neither --duplex, --simplex nor "
+                                    "each other");
+    if (o_.backs && !o_.continueNumbering)
+        throw ToolError(kExitUsage, "scan --backs scans the backs of stored fronts: give it with --continue");
+    if ((o_.manualDuplex || o_.backs) && !o_.naming.schema && !o_.naming.profile)
+        throw ToolError(kExitUsage, "scan: --manual-duplex and --backs need the schema: give it with -s");
     format_ = *ParseImageFormat(o_.format);
     // --continue with no schema: the target's names give it and the start.
     inferred_ = o_.continueNumbering && !o_.naming.schema && !o_.naming.profile;
@@ -334,7 +426,7 @@ void ScanRun::Prepare() {
         context_.SetText(NameSuffix, ImageExtension(format_), "suffix");
     // A back side the schema cannot name would stop the run after a front.
     Names back;
-    if (o_.duplex &&
+    if ((o_.duplex || o_.manualDuplex || o_.backs) &&
         context_.TryCompose(o_.naming.batch, o_.naming.root, {start_.sheet, true}, back) != ZIBNAME_OK)
         throw ToolError(kExitUsage, "scan: the schema names no back sides (it is single-sided); scan without "
                                     "--duplex");
@@ -379,8 +471,18 @@ void ScanRun::Collect() {
         stored_.push_back(done.front->page);
         Print(stored_.back());
     }
-    stored_.push_back(done.page);
-    Print(stored_.back());
+    last_ = done.page.side;
+    if (done.drop) {
+        ++dropped_;
+        Json json = SideJson(o_.naming.batch, done.page.side, done.page.names);
+        json["stored"] = false;
+        AddJudgement(json, done.page.judgement);
+        Out().Item(json, "sheet " + done.page.side.Label() + " blank: not stored");
+        Out().Flush();
+    } else {
+        stored_.push_back(done.page);
+        Print(stored_.back());
+    }
     if (done.error != 0) {
         if (device_) device_->Cancel();
         throw ToolError(kExitFile, "scan: " + FileFailure{done.error, done.path}.Words() + "; " + Done());
@@ -422,7 +524,7 @@ void ScanRun::DeviceStop(const DeviceFault &fault, Side side) {
         : fault.status == SANE_STATUS_NO_DOCS    ? "load the feeder and run"
                                                  : "once the scanner works, run";
     throw ToolError(kExitDevice, "scan: " + fault.Words() + " while scanning sheet " + side.Label() + "; " +
-                                     Done() + "; " + how + " the same command with --continue to go on");
+                                     Done() + "; " + how + " " + o_.ContinueWords() + " to go on");
 }
 
 // Scans one side; false when the feeder is empty.
@@ -496,7 +598,10 @@ void ScanRun::ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, 
 }
 
 bool ScanRun::ScanPage(Side side) {
-    if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
+    if (Interrupted())
+        Stop(kExitInterrupted, "interrupted", side,
+             o_.naming.profile ? "run " + o_.ContinueWords() + " to go on" : "");
+    if (!inferred_) context_.At(NamingNow()); // the date values of the moment it is scanned
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side);
     std::string partial = TempName(names);
     // A name outside the target or a taken one stops the run before the
@@ -509,6 +614,10 @@ bool ScanRun::ScanPage(Side side) {
     default:
         break;
     }
+    const Names aside = AsideNames(names);
+    if (o_.blank.Use() == BlankUse::kAside && NameFree(aside, false) == NameFault::kTaken)
+        Stop(kExitFile, "name taken: " + aside.file + " exists", side,
+             o_.continueNumbering ? "" : "to carry on after the names there, use --continue");
     switch (NameFree(names, true)) {
     case NameFault::kTaken:
         Stop(kExitFile, "name taken: " + names.file + " exists", side,
@@ -558,6 +667,10 @@ bool ScanRun::ScanPage(Side side) {
     PartialFile &file = *opened;
     std::unique_ptr<ImageWriter> writer = MakeImageWriter(format_);
     int height = 0;
+    // The page is judged as it comes, from a copy of its lines; a frame in
+    // separate colours is not.
+    const bool judge = o_.blank.Use() != BlankUse::kKeep && !separate;
+    std::future<std::optional<BlankJudgement>> verdict;
     try {
         LineSink sink(*writer, file.Fd(), shape,
                       separate ? static_cast<int>(shape.RowBytes()) : layout.bytesPerLine);
@@ -565,10 +678,15 @@ bool ScanRun::ScanPage(Side side) {
         uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
         Progress progress(label.c_str(), separate ? 3 * total : total);
         uint64_t done = 0;
+        std::vector<unsigned char> frame;
+        if (judge && layout.height > 0)
+            frame.reserve(static_cast<size_t>(layout.height) * layout.bytesPerLine);
         if (separate)
             ReadSeparateColours(side, layout, sink, progress, done);
-        else if (!ReadFrame(side, progress, done,
-                            [&](const unsigned char *data, size_t size) { sink.Add(data, size); }))
+        else if (!ReadFrame(side, progress, done, [&](const unsigned char *data, size_t size) {
+                     sink.Add(data, size);
+                     if (judge) frame.insert(frame.end(), data, data + size);
+                 }))
             return false;
         if (sink.Missing() != 0)
             DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
@@ -577,17 +695,31 @@ bool ScanRun::ScanPage(Side side) {
                         "; kept " + std::to_string(layout.height));
         sink.Finish();
         height = sink.Height();
+        // The verdict is reached while the page before is synced.
+        if (judge)
+            verdict =
+                std::async(std::launch::async, JudgeFrame, std::move(frame), shape.width, height, shape.depth,
+                           shape.channels, static_cast<size_t>(layout.bytesPerLine), o_.blank.threshold);
     } catch (const WriteFailure &failure) {
         // The partial page goes with the stop; what was stored stays.
         Stop(kExitFile, "cannot write the page " + names.file + ": " + failure.words, side,
              "free space on its disk, then run the same command with --continue to go on");
     }
     Collect();
+    std::optional<BlankJudgement> judgement = verdict.valid() ? verdict.get() : std::nullopt;
+    const bool blank = judgement && judgement->blank;
+    if (blank && o_.blank.Use() == BlankUse::kAside) {
+        // Under its own name in blank/: journalled again, so that undo finds it there.
+        names = aside;
+        intake_->MakeFolder(context_, names);
+        step = journal_->Scan(partial, names.file);
+    }
     Finishing job;
-    job.page = {side, names, shape.width, height, shape.depth, shape.channels};
+    job.page = {side, names, shape.width, height, shape.depth, shape.channels, judgement, partial};
     job.fd = file.Release();
     job.partial = partial;
-    job.hold = o_.duplex && !side.back;
+    job.drop = blank && o_.blank.Use() == BlankUse::kDrop;
+    job.hold = o_.duplex && !side.back && !job.drop;
     if (side.back) job.front = std::exchange(held_, std::nullopt);
     inFlight_ = job.front ? 2 : 1;
     job.journal = journal_;
@@ -600,7 +732,8 @@ bool ScanRun::ScanPage(Side side) {
 
 void ScanRun::Print(const Stored &page) const {
     Json json = SideJson(o_.naming.batch, page.side, page.names);
-    json["temp"] = TempName(page.names);
+    json["temp"] = page.partial.empty() ? TempName(page.names) : page.partial;
+    AddJudgement(json, page.judgement);
     json.update(Json{{"width", page.width},
                      {"height", page.height},
                      {"depth", page.depth},
@@ -609,11 +742,72 @@ void ScanRun::Print(const Stored &page) const {
     Out().Flush(); // a page takes seconds: its line shows at once
 }
 
+// Asks for the stack to be turned over; false when the user stops instead
+// (Ctrl-C or the end of the input).
+bool ScanRun::AwaitTurn() {
+    Out().Flush();
+    std::fputs(
+        "Turn the stack over, put it back in the feeder and press Enter (Ctrl-C to stop with the fronts "
+        "stored)\n",
+        stderr);
+    std::fflush(stderr);
+    for (char c;;) {
+        ssize_t n = read(0, &c, 1);
+        if (Interrupted()) return false;
+        if (n == 1 && c == '\n') return true;
+        if (n == 0 || (n < 0 && errno != EINTR)) return false;
+    }
+}
+
+// The sheets of the target with a front and no back, first to last: the
+// fronts from the first sheet on, up to the first that is missing.
+std::vector<int32_t> ScanRun::SheetsWithoutBack() {
+    auto has = [&](Side side) {
+        Names names = context_.Compose(o_.naming.batch, o_.naming.root, side);
+        return Exists(names.file) || Exists(AsideNames(names).file);
+    };
+    std::vector<int32_t> sheets;
+    for (int32_t sheet = start_.sheet; sheet < INT32_MAX && has({sheet, false}); ++sheet)
+        if (!has({sheet, true})) sheets.push_back(sheet);
+    if (sheets.empty())
+        throw ToolError(kExitUsage, "scan --continue --backs: every front in " +
+                                        FolderWords(TargetFolder(context_)) + " has its back already");
+    return sheets;
+}
+
+// Scans the backs of these sheets, which come last sheet first. A pass that
+// ends early stores what it got; one page more than there are fronts stops
+// the run with nothing of it stored.
+void ScanRun::BackPass(const std::vector<int32_t> &sheets) {
+    // With --backs, --pages counts the backs; with --manual-duplex, the fronts.
+    const size_t limit = o_.backs && o_.pages > 0 ? static_cast<size_t>(o_.pages) : sheets.size();
+    size_t done = 0;
+    for (auto it = sheets.rbegin(); it != sheets.rend() && done < limit && ScanPage({*it, true}); ++it)
+        ++done;
+    Collect();
+    if (done == sheets.size()) {
+        DeviceFault fault;
+        if (device_->Start(fault) == SANE_STATUS_GOOD) {
+            device_->Cancel();
+            throw ToolError(kExitDevice, "scan: the back pass brought more pages than the " +
+                                             std::to_string(sheets.size()) +
+                                             " fronts; the extra page is not stored; " + Done());
+        }
+        return;
+    }
+    const size_t missing = sheets.size() - done;
+    std::string which =
+        missing == 1 ? "sheet " + std::to_string(sheets[0])
+                     : "sheets " + std::to_string(sheets[0]) + " to " + std::to_string(sheets[missing - 1]);
+    Out().Error("warning: the back pass ended early: " + which + (missing == 1 ? " has" : " have") +
+                " no back");
+}
+
 int ScanRun::Run() {
     Prepare();
     bool duplex = o_.duplex;
     Side side = start_;
-    if (o_.continueNumbering && !inferred_)
+    if (o_.continueNumbering && !inferred_ && !o_.backs)
         side = ContinueFrom([&](Side s) { return context_.Compose(o_.naming.batch, o_.naming.root, s); },
                             o_.naming.batch, duplex, side, "scan --continue", kFirstSheetRemedy);
     // A flatbed holds one page; a feeder runs until it is empty.
@@ -624,9 +818,25 @@ int ScanRun::Run() {
     if (pages == 0 && source.find("flatbed") != std::string::npos) pages = 1;
     CatchInterrupts();
     try {
-        while (pages == 0 || Scanned() < static_cast<size_t>(pages)) {
-            if (!ScanPage(side)) break;
-            side = NextSide(side, duplex);
+        if (o_.backs) {
+            BackPass(SheetsWithoutBack());
+        } else {
+            const Side first = side;
+            while (pages == 0 || Scanned() < static_cast<size_t>(pages)) {
+                if (!ScanPage(side)) break;
+                side = NextSide(side, duplex);
+            }
+            if (o_.manualDuplex && side.sheet > first.sheet) {
+                Collect();
+                device_->Cancel();
+                if (!AwaitTurn())
+                    throw ToolError(kExitInterrupted, "scan: stopped after the fronts; " + Done() +
+                                                          "; scan the backs later with " + o_.BacksWords());
+                std::vector<int32_t> sheets;
+                for (int32_t sheet = first.sheet; sheet < side.sheet; ++sheet)
+                    sheets.push_back(sheet);
+                BackPass(sheets);
+            }
         }
     } catch (const ToolError &) {
         CollectAfterFailure();
@@ -649,13 +859,17 @@ int ScanRun::Run() {
                                            " while storing sheet " + last.page.side.Label() + "; " + Done());
         }
         stored_.push_back(last.page);
+        last_ = last.page.side;
         Print(stored_.back());
     }
     std::set<int32_t> sheets;
     for (const Stored &page : stored_)
         sheets.insert(page.side.sheet);
+    if (dropped_ > 0)
+        Out().Note(std::to_string(dropped_) + (dropped_ == 1 ? " blank side" : " blank sides") +
+                   " not stored; each keeps its number");
     if (stored_.empty()) return kExitOk;
-    if (duplex && !stored_.back().side.back)
+    if (duplex && last_ && !last_->back)
         Out().Error("warning: the back side of sheet " + std::to_string(stored_.back().side.sheet) +
                     " is missing; the run ended after its front");
     Out().Summary("stored " + std::to_string(stored_.size()) + (stored_.size() == 1 ? " side" : " sides") +
@@ -677,14 +891,23 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_flag("--simplex", o->simplex,
                   "single-sided: every page is the front of the next sheet (the default)");
     cmd->add_flag("--duplex", o->duplex, "pages alternate front and back of one sheet");
+    cmd->add_flag("--manual-duplex", o->manualDuplex,
+                  "a simplex feeder: the fronts, then, the stack turned over, the backs (last sheet first)");
+    cmd->add_flag("--backs", o->backs,
+                  "with --continue: only the backs of the sheets that have a front and no back");
     cmd->add_flag("--continue", o->continueNumbering,
                   "carry on the numbering of the names already in the target")
         ->excludes(first);
     cmd->add_option("--device", o->device,
                     "SANE device name, as --list-devices shows it (default: the first)");
     cmd->add_option("--option", o->options, "device option NAME=VALUE, in the order given (repeatable)");
-    cmd->add_option("--pages", o->pages, "stop after N sides (default: until the feeder is empty)")
-        ->check(NumberIn(1, INT32_MAX, "a number of sides"));
+    cmd->add_option("--pages", o->pages,
+                    "stop after N sides (default: until the feeder is empty; 0 with --save-scan-settings: "
+                    "only keep them)")
+        ->check(NumberIn(0, INT32_MAX, "a number of sides"));
+    cmd->add_flag("--save-scan-settings", o->saveSettings,
+                  "keep the device, its options, sides, format, pages, timeout and blank handling in the "
+                  "--profile section, then scan");
     cmd->add_option("--format", o->format, "file format")
         ->capture_default_str()
         ->check(CLI::IsMember({"tiff", "png", "pnm"}));
@@ -693,6 +916,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
                     "seconds a device call may make no progress before it is a device error")
         ->capture_default_str()
         ->check(NumberIn(1, INT32_MAX, "a number of seconds"));
+    AddBlankOptions(*cmd, o->blank);
     cmd->add_flag("--list-devices", o->listDevices, "list the scanners: name, vendor, model, type");
     cmd->footer(
         "A feeder is read until it is empty, a flatbed once, unless --pages. A fault such as a\n"
@@ -700,11 +924,28 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
         "page is removed, and --continue goes on. 'zibname undo' removes the pages of the last run.\n"
         "Example: zibname scan -s '####\\$$$$####' -r SCAN -p scans --duplex \\\n"
         "           --option 'source=Automatic Document Feeder' --option resolution=300\n"
+        "A job kept: zibname scan --profile job.ini --section scanner --save-scan-settings --pages 0 \\\n"
+        "           --device test:0 --duplex --blank aside; then zibname scan --profile job.ini --section "
+        "scanner\n"
+        "Duplex on a simplex feeder: zibname scan -s '$$$$####' -r SCAN -p scans --manual-duplex\n"
+        "Blank sides not stored: zibname scan -s '$$$$####' -r SCAN -p scans --blank drop\n"
         "JSON: one object per page: batch, sheet, side, file, temp, dir, width, height, depth, mode;\n"
+        "with --blank aside or drop, blank and ink (the percent of dark pixels), and stored false\n"
+        "for a side dropped;\n"
         "with --list-devices one per device: name, vendor, model, type.");
-    cmd->callback([o, &run] {
-        run = [o] {
+    cmd->callback([o, cmd, &run] {
+        run = [o, cmd]() -> int {
             if (o->listDevices) return ListDevices();
+            if (o->saveSettings && !o->naming.profile)
+                throw ToolError(kExitUsage,
+                                "scan --save-scan-settings: give the --profile FILE to keep them in");
+            if (o->naming.profile && !o->saveSettings) TakeScanSettings(*cmd, *o);
+            if (o->pages == 0 && cmd->count("--pages") > 0 && !o->saveSettings)
+                throw ToolError(kExitUsage, "scan: --pages takes a number of sides of 1 or more, not 0");
+            if (o->saveSettings) {
+                SaveScanSettings(*cmd, *o);
+                if (o->pages == 0 && cmd->count("--pages") > 0) return kExitOk;
+            }
             ScanRun scan(*o);
             return scan.Run();
         };

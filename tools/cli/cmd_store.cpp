@@ -16,6 +16,7 @@
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
+#include "tools/intake/blank_sides.h"
 #include "tools/intake/containment.h"
 #include "tools/intake/inference.h"
 #include "tools/intake/intake.h"
@@ -41,6 +42,9 @@ struct StoreOptions {
     bool copy = false;
     bool dryRun = false;
     bool continueNumbering = false;
+    std::string dateFrom = "run";
+    bool manualDuplex = false; // images: the folder of the fronts, then that of the backs
+    BlankOptions blank;
     std::optional<std::string> journal;
 };
 
@@ -49,6 +53,7 @@ struct Page {
     std::string file;
     Side side;
     Names names;
+    std::optional<BlankJudgement> judgement;
 };
 
 // The pages of a run. Each keeps only its source's path, in one block of
@@ -79,19 +84,33 @@ struct Job {
     std::optional<std::string> root;
     bool duplex = true;
     KeptExtension extension;
-    std::string folder; // the target folder, "" the current one
+    std::string folder;       // the target folder, "" the current one
+    bool sourceDates = false; // the date values of each page are its source's
 
     Names Compose(std::string_view source, Side side) {
         extension.For(context, source);
+        struct stat st;
+        if (sourceDates && lstat(std::string(source).c_str(), &st) == 0) context.At(st.st_mtime);
         return context.Compose(batch, root, side);
+    }
+    // The verdicts on the sources, by page, when blank sides are set aside.
+    std::vector<std::optional<BlankJudgement>> judged;
+    const std::optional<BlankJudgement> &JudgementOf(size_t i) const {
+        static const std::optional<BlankJudgement> none;
+        return i < judged.size() ? judged[i] : none;
+    }
+    template <class P> Names NamesOf(const P &plan, size_t i) {
+        Names names = Compose(plan.Source(i), plan.SideOf(i));
+        if (const auto &judgement = JudgementOf(i); judgement && judgement->blank) return AsideNames(names);
+        return names;
     }
 };
 
 Page PageAt(Job &job, const Plan &plan, size_t i) {
     Side side = plan.SideOf(i);
-    Names names = job.Compose(plan.Source(i), side);
+    Names names = job.NamesOf(plan, i);
     std::string file = names.file;
-    return {std::string(plan.Source(i)), std::move(file), side, std::move(names)};
+    return {std::string(plan.Source(i)), std::move(file), side, std::move(names), job.JudgementOf(i)};
 }
 
 // Names seen so far, by a hash of the name and the page holding it, in one
@@ -131,14 +150,14 @@ Plan PlanPages(Job &job, PathList sources, Side side) {
         throw ToolError(kExitUsage, "store: more than 4294967295 images in one run");
     Plan plan(std::move(sources), side, job.duplex);
     size_t count = plan.size();
-    auto nameOf = [&](uint32_t page) { return job.Compose(plan.Source(page), plan.SideOf(page)).file; };
+    auto nameOf = [&](uint32_t page) { return job.NamesOf(plan, page).file; };
     SeenNames seen(count);
     Containment target(job.folder);
     Progress progress("names", count);
     for (size_t i = 0; i < count; ++i) {
         Names names;
         try {
-            names = job.Compose(plan.Source(i), side);
+            names = job.NamesOf(plan, i);
         } catch (const ToolError &e) {
             throw ToolError(e.status, "store: " + std::string(e.what()) + "; nothing was moved");
         }
@@ -184,6 +203,7 @@ void RefuseTaken(Job &job, const Plan &plan, bool copy) {
 Json PageJson(int32_t batch, const Page &page, const Names &names, bool done) {
     Json json{{"source", page.source}};
     json.update(SideJson(batch, page.side, names));
+    AddJudgement(json, page.judgement);
     json["done"] = done;
     return json;
 }
@@ -297,8 +317,39 @@ void PrintDryRun(Job &job, const Plan &plan) {
     }
 }
 
+// The pages in order. From a simplex scanner's two passes, each front is
+// followed by its back, the backs having come last sheet first.
+PathList Gather(const StoreOptions &o) {
+    if (!o.manualDuplex) return GatherSources(o.images, o.sources);
+    PathList fronts = GatherSources({o.images[0]}, o.sources);
+    PathList backs = GatherSources({o.images[1]}, o.sources);
+    if (fronts.size() != backs.size())
+        throw ToolError(kExitInvalidName, "store --manual-duplex: " + std::to_string(fronts.size()) +
+                                              (fronts.size() == 1 ? " front in " : " fronts in ") +
+                                              o.images[0] + " but " + std::to_string(backs.size()) +
+                                              (backs.size() == 1 ? " back in " : " backs in ") + o.images[1] +
+                                              "; each pass holds one side of every sheet; nothing was moved");
+    PathList sheets;
+    sheets.Reserve(2 * fronts.size(), fronts.Bytes() + backs.Bytes());
+    for (size_t i = 0; i < fronts.size(); ++i) {
+        sheets.Add(fronts[i]);
+        sheets.Add(backs[backs.size() - 1 - i]);
+    }
+    return sheets;
+}
+
 int RunStore(const StoreOptions &o) {
-    PathList sources = GatherSources(o.images, o.sources);
+    RefuseDrop(o.blank, "store");
+    if (o.manualDuplex) {
+        if (o.images.size() != 2 || o.sources.filesFrom)
+            throw ToolError(kExitUsage,
+                            "store --manual-duplex takes two folders: the fronts, then the backs");
+        if (o.simplex) throw ToolError(kExitUsage, "store: --manual-duplex and --simplex exclude each other");
+        if (o.continueNumbering && !o.naming.schema && !o.naming.profile)
+            throw ToolError(kExitUsage, "store --manual-duplex --continue: give the schema with -s; a series "
+                                        "inferred from the target numbers every page as a front");
+    }
+    PathList sources = Gather(o);
     // A run journals each page with the identity found here; a dry run
     // keeps none.
     std::vector<FileIdentity> identities;
@@ -306,6 +357,7 @@ int RunStore(const StoreOptions &o) {
     Job job;
     job.batch = o.naming.batch;
     job.root = o.naming.root;
+    job.sourceDates = o.dateFrom == "mtime";
     Side start{o.firstSheet, false};
     bool inferred = o.continueNumbering && !o.naming.schema && !o.naming.profile;
     std::optional<Intake> target;
@@ -321,17 +373,28 @@ int RunStore(const StoreOptions &o) {
     // A stopped run's page that the target held took its source away: the
     // sources are read again.
     if (target && target->FinishedMoves() > 0) {
-        sources = GatherSources(o.images, o.sources);
+        sources = Gather(o);
         CheckSources(sources, o.copy, "store", &identities);
     }
     // A single-sided schema names fronts only: every image is the next sheet.
     // An inferred series numbers every image.
     job.duplex = !o.simplex && !inferred && !job.context.SingleSided();
+    if (o.manualDuplex && !job.duplex)
+        throw ToolError(kExitUsage,
+                        "store --manual-duplex: the schema names no back sides (it is single-sided)");
     job.extension = KeptExtension(job.context, o.naming, start);
     if (o.continueNumbering && !inferred)
         start = ContinueFrom([&](Side side) { return job.Compose(sources[0], side); }, job.batch, job.duplex,
                              start, "store --continue", kFirstSheetRemedy, job.extension.On());
     std::vector<std::string> folders = SourceFolders(sources);
+    if (o.blank.Use() == BlankUse::kAside) {
+        Progress progress("blank sides", sources.size());
+        job.judged.reserve(sources.size());
+        for (size_t i = 0; i < sources.size(); ++i) {
+            job.judged.push_back(JudgeFile(std::string(sources[i]), o.blank.threshold));
+            progress.Update(i + 1);
+        }
+    }
     Plan plan = PlanPages(job, std::move(sources), start);
     RefuseTaken(job, plan, o.copy);
     if (o.dryRun) {
@@ -358,16 +421,28 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
     cmd->add_flag("--continue", o->continueNumbering,
                   "carry on the numbering of the names already in the target; without -s, infer the schema")
         ->excludes(first);
+    cmd->add_option("--date-from", o->dateFrom,
+                    "the time of @(date), @(time), ...: run (when the run starts) or mtime (each image's)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"run", "mtime"}));
+    cmd->add_flag("--manual-duplex", o->manualDuplex,
+                  "two folders from a simplex scanner's two passes: FRONTS, then BACKS (last sheet first)");
+    AddBlankOptions(*cmd, o->blank);
     cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
-    cmd->footer("Images alternate front and back sides unless --simplex or the schema is single-sided.\n"
-                "Every name is composed and checked before anything moves: a taken name, a name\n"
-                "taken twice or a name outside the target folder stops the run. Without an\n"
-                "extension from the schema or --suffix, each file keeps its own. A folder's files\n"
-                "must share one extension unless --include chooses them. Every 1000 pages and at\n"
-                "the end, the journal, the new names and the copies are synced to disk.\n"
-                "'zibname undo' puts the files of the last run back.\n"
-                "Example: zibname store -s '####\\$$$$####' -r SCAN -p scans --suffix .tif pages/\n"
-                "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done.");
+    cmd->footer(
+        "Images alternate front and back sides unless --simplex or the schema is single-sided.\n"
+        "Every name is composed and checked before anything moves: a taken name, a name\n"
+        "taken twice or a name outside the target folder stops the run. Without an\n"
+        "extension from the schema or --suffix, each file keeps its own. A folder's files\n"
+        "must share one extension unless --include chooses them. Every 1000 pages and at\n"
+        "the end, the journal, the new names and the copies are synced to disk.\n"
+        "'zibname undo' puts the files of the last run back.\n"
+        "Example: zibname store -s '####\\$$$$####' -r SCAN -p scans --suffix .tif pages/\n"
+        "A folder a day: zibname store -s '$$$$####' -r SCAN -p 'scans/@(date)' --continue pages/\n"
+        "Blank sides aside: zibname store -s '$$$$####' -r SCAN -p scans --blank aside pages/\n"
+        "Two passes of a simplex feeder: zibname store -s '$$$$####' -r SCAN --manual-duplex fronts backs\n"
+        "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done; with\n"
+        "--blank aside, blank and ink (the percent of dark pixels) for every image judged.");
     cmd->callback([o, &run] { run = [o] { return RunStore(*o); }; });
 }
 

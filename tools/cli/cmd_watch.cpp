@@ -23,9 +23,11 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/watch_inbox.h"
 #include "tools/disk/files.h"
+#include "tools/intake/blank_sides.h"
 #include "tools/intake/inference.h"
 #include "tools/intake/intake.h"
 #include "tools/intake/kept_extension.h"
+#include "tools/intake/moment.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/target_dir.h"
 #include "tools/ledger/durability.h"
@@ -50,6 +52,7 @@ struct WatchOptions {
     double settle = 2.0;
     bool once = false;
     std::optional<std::string> journal;
+    BlankOptions blank;
 };
 
 // A file seen in the inbox, waiting until it is complete.
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<Intake> intake_;
     std::unique_ptr<Durability> durability_;
     size_t stored_ = 0;
+    std::string prefix_; // the directory the numbering carries on in
 };
 
 // The schema: the one given, or the one the target's names follow.
@@ -176,7 +180,19 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
 void Watch::Take(const std::string &name, const FileIdentity &identity) {
     const std::string source = o_.inbox + "/" + name;
     extension_.For(context_, name);
+    // The date values are those of the moment the file is stored; where the
+    // directory holds them, a new one carries on its own series, or starts one.
+    if (!inferred_) {
+        context_.At(NamingNow());
+        if (context_.PrefixVaries() && TargetFolder(context_) != prefix_) {
+            side_ = StartSide();
+            prefix_ = TargetFolder(context_);
+        }
+    }
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side_);
+    std::optional<BlankJudgement> judgement;
+    if (o_.blank.Use() == BlankUse::kAside) judgement = JudgeFile(source, o_.blank.threshold);
+    if (judgement && judgement->blank) names = AsideNames(names);
     switch (NameShape(intake_->Target(), names)) {
     case NameFault::kEmpty:
         Stop("sheet " + side_.Label() + " gets no file name (\"" + names.file + "\"); " + source + " stays",
@@ -208,6 +224,7 @@ void Watch::Take(const std::string &name, const FileIdentity &identity) {
     if (Out().Json()) {
         json = SideJson(o_.naming.batch, side_, names);
         json["source"] = source;
+        AddJudgement(json, judgement);
         json["time"] = time;
     }
     Out().Item(json, time + " " + Shown(source) + " -> " + Shown(names.file));
@@ -215,6 +232,7 @@ void Watch::Take(const std::string &name, const FileIdentity &identity) {
 }
 
 int Watch::Run() {
+    RefuseDrop(o_.blank, "watch");
     if (!IsDirectory(o_.inbox)) throw ToolError(kExitUsage, "watch: no inbox folder \"" + o_.inbox + "\"");
     // SIGINT and SIGTERM end the watch between two files, read through a
     // descriptor so that a wait for the next file wakes at once.
@@ -230,6 +248,7 @@ int Watch::Run() {
                                        [](const std::string &note) { Out().Note(note); });
     const std::string &journalPath = intake_->JournalPath();
     side_ = StartSide();
+    prefix_ = TargetFolder(context_);
     inbox_.NamesEnd(
         extension_.On() ? "" : ExtensionOf(context_.Compose(o_.naming.batch, o_.naming.root, side_).file));
 
@@ -339,13 +358,17 @@ void RegisterWatch(CLI::App &app, const Globals &, Runner &run) {
         ->capture_default_str()
         ->check(SecondsUpTo(kLongestSettle));
     cmd->add_flag("--once", o->once, "store what is there and what arrives until it is quiet, then exit");
+    AddBlankOptions(*cmd, o->blank);
     cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
     cmd->footer("Numbering carries on what the target holds; without -s the schema is inferred from it.\n"
                 "Runs until SIGTERM (exit 0) or SIGINT (exit 5), finishing the file in hand.\n"
                 "Example: zibname watch inbox -s '$$$$####' -r SCAN -p scans --include '*.pdf'\n"
                 "A file of another type than the names' or a folder is reported once and left.\n"
+                "A folder a day: zibname watch inbox -s '$$$$####' -r SCAN -p 'scans/@(date)'\n"
+                "Blank sides aside: zibname watch inbox -s '$$$$####' -r SCAN -p scans --blank aside\n"
                 "JSON: one object per file: batch, sheet, side, file, temp, dir, source,\n"
-                "time (ISO 8601 with the offset).");
+                "time (ISO 8601 with the offset); with --blank aside, blank and ink (the percent\n"
+                "of dark pixels) for every image judged.");
     cmd->callback([o, &run] { run = [o] { return Watch(*o).Run(); }; });
 }
 

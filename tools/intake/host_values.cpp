@@ -40,6 +40,14 @@ HostValues::HostValues(const std::vector<std::string> &assignments) {
     }
 }
 
+bool HostValues::Has(std::string_view name) const { return values_.contains(name) || IsMomentName(name); }
+
+const std::string *HostValues::Find(std::string_view name) const {
+    if (auto it = values_.find(name); it != values_.end()) return &it->second;
+    if (auto it = moment_.find(name); it != moment_.end()) return &it->second;
+    return nullptr;
+}
+
 std::vector<std::string> HostValues::References(std::string_view variables) {
     std::vector<std::string> names;
     for (size_t at = variables.find("@("); at != std::string_view::npos; at = variables.find("@(", at + 2)) {
@@ -57,15 +65,16 @@ bool HostValues::Replace(std::string_view variables, std::string &out) const {
     for (size_t at = variables.find("@("); at != std::string_view::npos; at = variables.find("@(", pos)) {
         size_t close = variables.find(')', at + 2);
         if (close == std::string_view::npos) break;
-        auto value = values_.find(variables.substr(at + 2, close - at - 2));
+        std::string_view name = variables.substr(at + 2, close - at - 2);
+        const std::string *value = Find(name);
         out.append(variables.substr(pos, at - pos));
-        if (value == values_.end())
+        if (value == nullptr)
             out.append(variables.substr(at, close + 1 - at));
-        else if (IsNumber(value->second))
-            out += value->second;
+        else if (values_.contains(name) && IsNumber(*value))
+            out += *value;
         else
-            out += "\"" + value->second + "\"";
-        changed = changed || value != values_.end();
+            out += "\"" + *value + "\"";
+        changed = changed || value != nullptr;
         pos = close + 1;
     }
     out.append(variables.substr(pos));

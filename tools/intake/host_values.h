@@ -1,11 +1,15 @@
-// Values the command line gives for the @(NAME) references of a schema,
-// served to the library through the host's variable callback.
+// Values for the @(NAME) references of a schema: those the command line
+// gives, and the tool's own date, time and host values, served to the
+// library through the host's variable callback.
 #pragma once
 
+#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/intake/moment.h"
 
 namespace zibname::tool {
 
@@ -16,11 +20,21 @@ public:
 
     bool Empty() const { return values_.empty(); }
 
+    // Whether @(name) has a value: one given, or one of the tool's own.
+    bool Has(std::string_view name) const;
+    // The value of @(name) as it is, nullptr when it has none; a given one
+    // wins over the tool's own.
+    const std::string *Find(std::string_view name) const;
+
+    // The tool's own values from now on are those at when.
+    void SetMoment(std::time_t when) { moment_ = MomentValues(when); }
+
     // The names of the @(NAME) references in a variable list.
     static std::vector<std::string> References(std::string_view variables);
 
     // The list with every reference that has a value replaced by it: a
-    // number as it is, any other text quoted. False when nothing changed.
+    // given number as it is, any other text quoted (the tool's own values
+    // are texts, for %s). False when nothing changed.
     bool Replace(std::string_view variables, std::string &out) const;
 
     // The address and the context of the callback that serves them.
@@ -28,7 +42,8 @@ public:
     intptr_t Context() const { return reinterpret_cast<intptr_t>(this); }
 
 private:
-    std::map<std::string, std::string, std::less<>> values_;
+    ValueMap values_;
+    ValueMap moment_;
 };
 
 } // namespace zibname::tool

@@ -10,7 +10,7 @@
 namespace zibname::tool {
 
 std::string RunFolder(const Context &context, const NamingOptions &o, bool inferred) {
-    return inferred ? o.prefix.value_or("") : TargetFolder(context);
+    return inferred ? o.prefix.value_or("") : context.FixedFolder();
 }
 
 std::string TempName(const Names &names) {

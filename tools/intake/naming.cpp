@@ -8,6 +8,7 @@
 #include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
 #include "tools/base/usage.h"
+#include "tools/intake/moment.h"
 
 namespace zibname::tool {
 
@@ -196,19 +197,31 @@ void Context::Apply(const NamingOptions &o, NamingUse use) {
     if (o.suffix) SetText(NameSuffix, *o.suffix, "suffix");
     if (use == NamingUse::kKeep) return;
     RefuseUnknownValues(o);
+    At(NamingNow());
     if (Text(NameFileRoot).empty() && (UsesRoot(Text(NameVariableFront)) || UsesRoot(Text(NameVariableBack))))
         throw ToolError(kExitUsage, "the schema uses the root name ($ or r) but none is given: add -r ROOT");
 }
 
 void Context::RefuseUnknownValues(const NamingOptions &o) {
     values_ = std::make_unique<HostValues>(o.vars);
+    values_->SetMoment(0); // the longest values are as long at any time
+    referenced_.clear();
+    const std::string prefix = TargetFolder(*this);
+    if (prefix.find("@(") != std::string::npos) {
+        prefixTemplate_ = prefix;
+        referenced_ = HostValues::References(prefix);
+    }
+    for (const std::string &name : referenced_)
+        if (!values_->Has(name))
+            throw ToolError(kExitUsage, "the directory uses the value @(" + name +
+                                            ") but none is given: add --var " + name + "=VALUE");
     for (uint32_t id : {NameVariableFront, NameVariableBack}) {
         std::string variables = Text(id);
         for (const std::string &name : HostValues::References(variables)) {
-            std::string replaced;
-            if (!values_->Replace("@(" + name + ")", replaced))
+            if (!values_->Has(name))
                 throw ToolError(kExitUsage, "the schema uses the value @(" + name +
                                                 ") but none is given: add --var " + name + "=VALUE");
+            referenced_.push_back(name);
         }
         std::string replaced;
         // The callback's output holds what it replaces the list with.
@@ -216,10 +229,67 @@ void Context::RefuseUnknownValues(const NamingOptions &o) {
             throw ToolError(kExitUsage, "the --var values make the variable list longer than " +
                                             std::to_string(ZIBNAME_SCHEMA_SIZE - 1) + " bytes");
     }
-    if (values_->Empty()) return;
+    if (values_->Empty() && referenced_.empty()) return;
     int32_t r = ZibNameSetPointerTag(list_, NameVariableCallback, HostValues::Callback());
     if (r == ZIBNAME_OK) r = ZibNameSetPointerTag(list_, NameVariableContext, values_->Context());
     if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot hand the --var values to the library");
+}
+
+namespace {
+
+// Whether a value can stand in a name: checked under the long rules, for
+// under the short ones the library shortens a text until the name passes.
+bool ValueFits(const std::string &value) {
+    static TagList rules = [] {
+        TagList list = nullptr;
+        return ZibNameInit(&list) == ZIBNAME_OK ? list : nullptr;
+    }();
+    // Between two letters, as a value stands in a name: alone, "c:x" would
+    // pass as a drive.
+    return rules == nullptr || ZibNameValidateNameEx(rules, ("x" + value + "x").c_str()) == 1;
+}
+
+} // namespace
+
+void Context::At(std::time_t when) {
+    if (!values_) return;
+    values_->SetMoment(when);
+    for (const std::string &name : referenced_) {
+        const std::string *value = values_->Find(name);
+        if (value != nullptr && !value->empty() && !ValueFits(*value))
+            throw ToolError(kExitInvalidName,
+                            "the value @(" + name + "), \"" + *value + "\", would make the names invalid");
+    }
+    if (prefixTemplate_.empty()) return;
+    std::string prefix;
+    size_t pos = 0;
+    for (size_t at = prefixTemplate_.find("@("); at != std::string::npos;
+         at = prefixTemplate_.find("@(", pos)) {
+        size_t close = prefixTemplate_.find(')', at + 2);
+        if (close == std::string::npos) break;
+        std::string name = prefixTemplate_.substr(at + 2, close - at - 2);
+        const std::string *value = values_->Find(name);
+        // A value is a part of one folder's name, never a way to another.
+        if (value == nullptr || value->empty() || *value == "." || *value == ".." ||
+            value->find_first_of("/\\") != std::string::npos)
+            throw ToolError(kExitInvalidName, "the value @(" + name + "), \"" + (value ? *value : "") +
+                                                  "\", cannot be part of a folder's name");
+        prefix.append(prefixTemplate_, pos, at - pos);
+        prefix += *value;
+        pos = close + 1;
+    }
+    prefix.append(prefixTemplate_, pos);
+    std::string escaped = EscapePrefix(prefix);
+    if (escaped.size() >= kTextSize)
+        throw ToolError(kExitInvalidName, "the directory \"" + prefix + "\" is too long for a name");
+    SetText(NamePrefix, escaped, "directory");
+}
+
+std::string Context::FixedFolder() const {
+    if (prefixTemplate_.empty()) return TargetFolder(*this);
+    size_t slash = prefixTemplate_.rfind('/', prefixTemplate_.find("@("));
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : prefixTemplate_.substr(0, slash);
 }
 
 bool Context::SingleSided() const { return Text(NamePatternBack).empty(); }
@@ -262,7 +332,8 @@ void Context::Compose(int32_t batch, const std::optional<std::string> &root, Sid
                                               " is too long: " + *why);
 }
 
-void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object) {
+void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object,
+               const std::vector<std::pair<std::string, std::string>> &extra) {
     Table table;
     for (const NamedTag &tag : tags) {
         if (tag.integer) {
@@ -277,6 +348,10 @@ void PrintTags(const Context &context, std::span<const NamedTag> tags, Json obje
         if (tag.id == NamePrefix) text = UnescapePrefix(text);
         object[tag.name] = text;
         table.Add({tag.name, text});
+    }
+    for (const auto &[key, text] : extra) {
+        object[key] = text;
+        table.Add({key, text});
     }
     Out().Results({object}, table);
 }

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tools/base/number_args.h"
 #include "tools/base/tool.h"
@@ -103,6 +105,16 @@ public:
     // --short-names or --long-names, when one is given.
     void ApplyNameRules(const NamingOptions &options);
 
+    // The moment the next names are composed at: the date and time values,
+    // and the prefix when it holds values. Throws ToolError naming a value
+    // that would make the names invalid.
+    void At(std::time_t when);
+    // A prefix that holds values: its folders change with them.
+    bool PrefixVaries() const { return !prefixTemplate_.empty(); }
+    // The leading folders of such a prefix, which hold none ("" for the
+    // current folder); the target folder otherwise.
+    std::string FixedFolder() const;
+
     // A schema without a back side: every image is a front.
     bool SingleSided() const;
 
@@ -125,6 +137,8 @@ private:
     // read for.
     std::string limitsPrefix_;
     std::optional<NameLimits> limits_;
+    std::vector<std::string> referenced_; // the value names the schema and prefix use
+    std::string prefixTemplate_;          // the prefix as given, when it holds values
 };
 
 // A tag and its name, as the tool prints it.
@@ -136,7 +150,9 @@ struct NamedTag {
 
 // The tags' values: a two-column table, or with --json the object given with
 // one member per tag added.
-void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object);
+// extra rows (key, text) follow the tags.
+void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object,
+               const std::vector<std::pair<std::string, std::string>> &extra = {});
 
 // The JSON of one named side, the same for every command.
 Json SideJson(int32_t batch, Side side, const Names &names);

@@ -35,6 +35,13 @@ std::string WithoutExtension(const std::string &name) {
 std::vector<std::string> SeriesNames(const std::string &dir, bool ignoreExtension,
                                      std::vector<std::string> &shown) {
     shown = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
+    // Sides set aside as blank keep their numbers: they belong to the series.
+    if (const std::string aside = (dir.empty() ? "." : dir) + "/blank"; IsDirectory(aside)) {
+        for (std::string &name : ListFolder(aside))
+            shown.push_back(std::move(name));
+        std::sort(shown.begin(), shown.end(),
+                  [](const std::string &a, const std::string &b) { return NaturalLess(a, b); });
+    }
     std::vector<std::string> names = shown;
     if (ignoreExtension)
         for (std::string &name : names)
@@ -86,6 +93,9 @@ Side ContinueFrom(const std::function<Names(Side)> &composeNames, int32_t batch,
 Side InferFromTarget(Context &context, const NamingOptions &o, const std::string &command,
                      const std::string &remedy) {
     const std::string target = o.prefix.value_or("");
+    if (target.find("@(") != std::string::npos)
+        throw ToolError(kExitUsage, command + ": a directory with values (" + target +
+                                        ") needs the schema: give it with -s");
     // Without --suffix each page keeps its own extension, so the series is
     // one of the names without theirs.
     const bool ignoreExtension = !o.suffix;
