@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tools/base/language.h"
 #include "tools/base/tool.h"
 #include <zibname/zibname.h>
 
@@ -13,7 +14,8 @@ ErrorInfo Row(int32_t code, const char *symbol, int exit) {
     return {code, symbol, ZibNameErrorText(code), exit};
 }
 
-// The words are the library's own; the tool adds the symbol, the number and
+// The words are the library's own (the tool's catalogue holds them in the
+// user's language); the tool adds the symbol, the number and
 // the exit status that kind of failure earns.
 const std::array<ErrorInfo, 16> &Errors() {
     static const std::array<ErrorInfo, 16> errors{
@@ -38,16 +40,16 @@ const std::array<ErrorInfo, 16> &Errors() {
 }
 
 constexpr std::array kExits{
-    ExitInfo{kExitOk, "done"},
-    ExitInfo{kExitInvalidName, "a name is invalid, collides or leaves the target folder"},
-    ExitInfo{kExitUsage, "usage error"},
-    ExitInfo{kExitNaming, "the library refused a schema or setting, or derived none"},
-    ExitInfo{kExitFile, "a file operation failed or a name was taken"},
-    ExitInfo{kExitInterrupted, "interrupted, every file at its old or its new name"},
-    ExitInfo{kExitNoScreen, "no screen for the dialog"},
-    ExitInfo{kExitCancelled, "dialog cancelled"},
-    ExitInfo{kExitDevice, "the scanner failed, jammed, found no paper or cannot be opened"},
-    ExitInfo{kExitUnexpected, "an unexpected error inside the tool"},
+    ExitInfo{kExitOk, N_("done")},
+    ExitInfo{kExitInvalidName, N_("a name is invalid, collides or leaves the target folder")},
+    ExitInfo{kExitUsage, N_("usage error")},
+    ExitInfo{kExitNaming, N_("the library refused a schema or setting, or derived none")},
+    ExitInfo{kExitFile, N_("a file operation failed or a name was taken")},
+    ExitInfo{kExitInterrupted, N_("interrupted, every file at its old or its new name")},
+    ExitInfo{kExitNoScreen, N_("no screen for the dialog")},
+    ExitInfo{kExitCancelled, N_("dialog cancelled")},
+    ExitInfo{kExitDevice, N_("the scanner failed, jammed, found no paper or cannot be opened")},
+    ExitInfo{kExitUnexpected, N_("an unexpected error inside the tool")},
 };
 
 } // namespace
@@ -56,7 +58,8 @@ std::span<const ErrorInfo> ErrorTable() { return Errors(); }
 
 std::string ErrorWords(int32_t code) {
     for (const ErrorInfo &e : Errors())
-        if (e.code == code) return std::string(e.words) + " (" + e.symbol + " " + std::to_string(code) + ")";
+        if (e.code == code)
+            return std::string(Tr(e.words)) + " (" + e.symbol + " " + std::to_string(code) + ")";
     return ZibNameErrorText(code);
 }
 
@@ -69,9 +72,9 @@ int ExitForCode(int32_t code) {
 std::span<const ExitInfo> ExitTable() { return kExits; }
 
 std::string ExitStatusHelp() {
-    std::string text = "Exit status:\n";
+    std::string text = std::string(Tr("Exit status:")) + "\n";
     for (const ExitInfo &e : kExits)
-        text += "  " + std::to_string(e.status) + "  " + e.words + "\n";
+        text += "  " + std::to_string(e.status) + "  " + Tr(e.words) + "\n";
     return text;
 }
 

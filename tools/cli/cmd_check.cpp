@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
 #include "tools/cli/commands.h"
@@ -45,12 +46,12 @@ int RunCheck(CheckOptions o) {
 
 void RegisterCheck(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<CheckOptions>();
-    CLI::App *cmd = app.add_subcommand("check", "validate names or paths; exit status 0 when all pass");
-    cmd->add_flag("--short-names", o->shortNames, "short (8.3) rules instead of long names");
-    cmd->add_option("name", o->names, "names or paths; none: one a line on standard input");
-    cmd->footer("Example: zibname check --short-names SCAN0001.TIF 'A?.TIF'\n"
-                "A name is too long when a part of it has more than 255 bytes or the whole 4096 or more.\n"
-                "JSON: one object per name: name, valid, tooLong.");
+    CLI::App *cmd = app.add_subcommand("check", Tr("validate names or paths; exit status 0 when all pass"));
+    cmd->add_flag("--short-names", o->shortNames, Tr("short (8.3) rules instead of long names"));
+    cmd->add_option("name", o->names, Tr("names or paths; none: one a line on standard input"));
+    cmd->footer(Tr("Example: zibname check --short-names SCAN0001.TIF 'A?.TIF'\n"
+                   "A name is too long when a part of it has more than 255 bytes or the whole 4096 or more.\n"
+                   "JSON: one object per name: name, valid, tooLong."));
     cmd->callback([o, &run] { run = [o] { return RunCheck(*o); }; });
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #include "tools/base/reporter.h"
 #include "tools/cli/commands.h"
 #include "tools/intake/naming.h"
@@ -49,13 +50,13 @@ int RunDialog(const DialogOptions &o) {
 
 void RegisterDialog(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<DialogOptions>();
-    CLI::App *cmd = app.add_subcommand("dialog", "choose a schema in the schema dialog and print it");
-    cmd->add_option("-r,--root", o->root, "root name for the sample names");
+    CLI::App *cmd = app.add_subcommand("dialog", Tr("choose a schema in the schema dialog and print it"));
+    cmd->add_option("-r,--root", o->root, Tr("root name for the sample names"));
     cmd->add_option("--profile", o->profile,
-                    "profile file holding the set-up, the user schema list and the long-name choice");
-    cmd->add_option("--section", o->section, "profile section")->capture_default_str();
-    cmd->add_option("--layout", o->layout, "dialog layout, 0 to 3")->check(CLI::Range(0, 3));
-    cmd->footer("Example: zibname dialog --profile job.ini --layout 1");
+                    Tr("profile file holding the set-up, the user schema list and the long-name choice"));
+    cmd->add_option("--section", o->section, Tr("profile section"))->capture_default_str();
+    cmd->add_option("--layout", o->layout, Tr("dialog layout, 0 to 3"))->check(CLI::Range(0, 3));
+    cmd->footer(Tr("Example: zibname dialog --profile job.ini --layout 1"));
     cmd->callback([o, &run] { run = [o] { return RunDialog(*o); }; });
 }
 

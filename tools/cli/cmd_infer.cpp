@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #include "tools/base/reporter.h"
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
@@ -57,11 +58,11 @@ int RunInfer(const InferOptions &o) {
 void RegisterInfer(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<InferOptions>();
     CLI::App *cmd =
-        app.add_subcommand("infer", "derive the schema from existing file names and print the next name");
-    cmd->add_option("source", o->source, "a folder, or - for names one a line on standard input")
+        app.add_subcommand("infer", Tr("derive the schema from existing file names and print the next name"));
+    cmd->add_option("source", o->source, Tr("a folder, or - for names one a line on standard input"))
         ->capture_default_str();
-    cmd->footer("Example: ls scans | zibname infer -\n"
-                "JSON: one object: schema, prefix, root, suffix, accepted, refused, next.");
+    cmd->footer(Tr("Example: ls scans | zibname infer -\n"
+                   "JSON: one object: schema, prefix, root, suffix, accepted, refused, next."));
     cmd->callback([o, &run] { run = [o] { return RunInfer(*o); }; });
 }
 

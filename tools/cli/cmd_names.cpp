@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/base/language.h"
 #include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
 #include "tools/cli/commands.h"
@@ -173,14 +174,14 @@ int RunNames(const NamesOptions &o) {
 void RegisterNames(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<NamesOptions>();
     CLI::App *cmd =
-        app.add_subcommand("names", "print the file, temporary and directory names of sheet sides");
+        app.add_subcommand("names", Tr("print the file, temporary and directory names of sheet sides"));
     AddNamingOptions(*cmd, o->naming);
-    cmd->add_option("--sheets", o->sheets, "every side of these sheets, such as 1:4");
+    cmd->add_option("--sheets", o->sheets, Tr("every side of these sheets, such as 1:4"));
     cmd->add_flag("--simplex", o->simplex,
-                  "with --sheets: front sides only (always so for a single-sided schema)");
-    cmd->add_option("side", o->sides, "signed sheet numbers: 3 is the front of sheet 3, -3 its back");
-    cmd->footer("Example: zibname names -s '$$$$####.tif' -r SCAN 1 -1 2\n"
-                "JSON: one object per side: batch, sheet, side, file, temp, dir.");
+                  Tr("with --sheets: front sides only (always so for a single-sided schema)"));
+    cmd->add_option("side", o->sides, Tr("signed sheet numbers: 3 is the front of sheet 3, -3 its back"));
+    cmd->footer(Tr("Example: zibname names -s '$$$$####.tif' -r SCAN 1 -1 2\n"
+                   "JSON: one object per side: batch, sheet, side, file, temp, dir."));
     cmd->callback([o, &run] { run = [o] { return RunNames(*o); }; });
 }
 

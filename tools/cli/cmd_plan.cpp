@@ -7,6 +7,7 @@
 #include <set>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
@@ -155,7 +156,7 @@ PlanResult Plan(const PlanOptions &o) {
     uint64_t perBatch = sheets.Count() * (simplex ? 1 : 2);
     uint64_t total = perBatch * batches.Count();
     SeenNames seen(total);
-    Progress progress("plan", total);
+    Progress progress(N_("plan"), total);
     std::string lastDir;
     std::vector<PendingSide> pending;
     pending.reserve(kPendingSides);
@@ -238,16 +239,16 @@ int RunPlan(const PlanOptions &o) {
 void RegisterPlan(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<PlanOptions>();
     CLI::App *cmd =
-        app.add_subcommand("plan", "check a schema over batches and sheets without touching the disk");
+        app.add_subcommand("plan", Tr("check a schema over batches and sheets without touching the disk"));
     AddNamingOptions(*cmd, o->naming);
-    cmd->add_option("--sheets", o->sheets, "sheets to check, such as 1:500000")->required();
-    cmd->add_option("--batches", o->batches, "batches to check, such as 1:3 (default: --batch)");
-    cmd->add_flag("--simplex", o->simplex, "front sides only (always so for a single-sided schema)");
-    cmd->footer("Example: zibname plan -s '$$$$##' -r SCAN2026 --short-names --sheets 1:1100\n"
-                "Exit status 1 when a name is invalid, too long for the target's file system, leaves\n"
-                "the target folder or is taken twice.\n"
-                "JSON: one object: sides, invalid, tooLong, outside, collisions (the first with both\n"
-                "sides), directories (each with exists).");
+    cmd->add_option("--sheets", o->sheets, Tr("sheets to check, such as 1:500000"))->required();
+    cmd->add_option("--batches", o->batches, Tr("batches to check, such as 1:3 (default: --batch)"));
+    cmd->add_flag("--simplex", o->simplex, Tr("front sides only (always so for a single-sided schema)"));
+    cmd->footer(Tr("Example: zibname plan -s '$$$$##' -r SCAN2026 --short-names --sheets 1:1100\n"
+                   "Exit status 1 when a name is invalid, too long for the target's file system, leaves\n"
+                   "the target folder or is taken twice.\n"
+                   "JSON: one object: sides, invalid, tooLong, outside, collisions (the first with both\n"
+                   "sides), directories (each with exists)."));
     cmd->callback([o, &run] { run = [o] { return RunPlan(*o); }; });
 }
 

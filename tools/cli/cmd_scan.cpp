@@ -16,6 +16,7 @@
 #include <set>
 #include <utility>
 
+#include "tools/base/language.h"
 #include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
 #include "tools/base/signals.h"
@@ -597,39 +598,40 @@ int ScanRun::Run() {
 
 void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<ScanOptions>();
-    CLI::App *cmd = app.add_subcommand("scan", "scan pages and store each under the name of its sheet side");
+    CLI::App *cmd =
+        app.add_subcommand("scan", Tr("scan pages and store each under the name of its sheet side"));
     AddNamingOptions(*cmd, o->naming);
-    CLI::Option *first = cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first page")
+    CLI::Option *first = cmd->add_option("--first-sheet", o->firstSheet, Tr("sheet number of the first page"))
                              ->capture_default_str()
-                             ->check(NumberIn(1, kLastSheet, "a sheet number"));
+                             ->check(NumberIn(1, kLastSheet, N_("a sheet number")));
     cmd->add_flag("--simplex", o->simplex,
-                  "single-sided: every page is the front of the next sheet (the default)");
-    cmd->add_flag("--duplex", o->duplex, "pages alternate front and back of one sheet");
+                  Tr("single-sided: every page is the front of the next sheet (the default)"));
+    cmd->add_flag("--duplex", o->duplex, Tr("pages alternate front and back of one sheet"));
     cmd->add_flag("--continue", o->continueNumbering,
-                  "carry on the numbering of the names already in the target")
+                  Tr("carry on the numbering of the names already in the target"))
         ->excludes(first);
     cmd->add_option("--device", o->device,
-                    "SANE device name, as --list-devices shows it (default: the first)");
-    cmd->add_option("--option", o->options, "device option NAME=VALUE, in the order given (repeatable)");
-    cmd->add_option("--pages", o->pages, "stop after N sides (default: until the feeder is empty)")
-        ->check(NumberIn(1, INT32_MAX, "a number of sides"));
-    cmd->add_option("--format", o->format, "file format")
+                    Tr("SANE device name, as --list-devices shows it (default: the first)"));
+    cmd->add_option("--option", o->options, Tr("device option NAME=VALUE, in the order given (repeatable)"));
+    cmd->add_option("--pages", o->pages, Tr("stop after N sides (default: until the feeder is empty)"))
+        ->check(NumberIn(1, INT32_MAX, N_("a number of sides")));
+    cmd->add_option("--format", o->format, Tr("file format"))
         ->capture_default_str()
         ->check(CLI::IsMember({"tiff", "png", "pnm"}));
-    cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
+    cmd->add_option("--journal", o->journal, Tr("journal file (default: PREFIX/.zibname-journal)"));
     cmd->add_option("--timeout", o->timeout,
-                    "seconds a device call may make no progress before it is a device error")
+                    Tr("seconds a device call may make no progress before it is a device error"))
         ->capture_default_str()
-        ->check(NumberIn(1, INT32_MAX, "a number of seconds"));
-    cmd->add_flag("--list-devices", o->listDevices, "list the scanners: name, vendor, model, type");
+        ->check(NumberIn(1, INT32_MAX, N_("a number of seconds")));
+    cmd->add_flag("--list-devices", o->listDevices, Tr("list the scanners: name, vendor, model, type"));
     cmd->footer(
-        "A feeder is read until it is empty, a flatbed once, unless --pages. A fault such as a\n"
-        "jam stops the run with exit status 8: every page before it keeps its name, the partial\n"
-        "page is removed, and --continue goes on. 'zibname undo' removes the pages of the last run.\n"
-        "Example: zibname scan -s '####\\$$$$####' -r SCAN -p scans --duplex \\\n"
-        "           --option 'source=Automatic Document Feeder' --option resolution=300\n"
-        "JSON: one object per page: batch, sheet, side, file, temp, dir, width, height, depth, mode;\n"
-        "with --list-devices one per device: name, vendor, model, type.");
+        Tr("A feeder is read until it is empty, a flatbed once, unless --pages. A fault such as a\n"
+           "jam stops the run with exit status 8: every page before it keeps its name, the partial\n"
+           "page is removed, and --continue goes on. 'zibname undo' removes the pages of the last run.\n"
+           "Example: zibname scan -s '####\\$$$$####' -r SCAN -p scans --duplex \\\n"
+           "           --option 'source=Automatic Document Feeder' --option resolution=300\n"
+           "JSON: one object per page: batch, sheet, side, file, temp, dir, width, height, depth, mode;\n"
+           "with --list-devices one per device: name, vendor, model, type."));
     cmd->callback([o, &run] {
         run = [o] {
             if (o->listDevices) return ListDevices();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
@@ -123,7 +124,7 @@ Plan PlanPages(Job &job, PathList sources, Side side) {
     size_t count = plan.Images();
     SeenNames seen(count);
     Containment target(job.folder);
-    Progress progress("names", count);
+    Progress progress(N_("names"), count);
     for (size_t i = 0; i < count; ++i) {
         Names names;
         try {
@@ -220,7 +221,7 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
     JournalWriter &journal = intake.Journal();
     Durability durability(journal);
     CatchInterrupts();
-    Progress progress(o.copy ? "copy" : "move", plan.size());
+    Progress progress(o.copy ? N_("copy") : N_("move"), plan.size());
     for (size_t i = 0; i < plan.size(); ++i) {
         Page page = plan.At(i);
         Names names = job.Compose(page.source, page.side);
@@ -317,29 +318,31 @@ int RunStore(const StoreOptions &o) {
 
 void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<StoreOptions>();
-    CLI::App *cmd = app.add_subcommand("store", "store page images under the names of their sheet sides");
+    CLI::App *cmd = app.add_subcommand("store", Tr("store page images under the names of their sheet sides"));
     AddNamingOptions(*cmd, o->naming);
-    cmd->add_option("images", o->images, "page images in order, or folders of them");
+    cmd->add_option("images", o->images, Tr("page images in order, or folders of them"));
     AddSourceOptions(*cmd, o->sources);
-    CLI::Option *first = cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first image")
-                             ->capture_default_str()
-                             ->check(NumberIn(1, kLastSheet, "a sheet number"));
-    cmd->add_flag("--simplex", o->simplex, "single-sided: every image is the front of the next sheet");
-    cmd->add_flag("--copy", o->copy, "copy the images instead of moving them");
-    cmd->add_flag("-n,--dry-run", o->dryRun, "print the plan; touch nothing");
-    cmd->add_flag("--continue", o->continueNumbering,
-                  "carry on the numbering of the names already in the target; without -s, infer the schema")
+    CLI::Option *first =
+        cmd->add_option("--first-sheet", o->firstSheet, Tr("sheet number of the first image"))
+            ->capture_default_str()
+            ->check(NumberIn(1, kLastSheet, N_("a sheet number")));
+    cmd->add_flag("--simplex", o->simplex, Tr("single-sided: every image is the front of the next sheet"));
+    cmd->add_flag("--copy", o->copy, Tr("copy the images instead of moving them"));
+    cmd->add_flag("-n,--dry-run", o->dryRun, Tr("print the plan; touch nothing"));
+    cmd->add_flag(
+           "--continue", o->continueNumbering,
+           Tr("carry on the numbering of the names already in the target; without -s, infer the schema"))
         ->excludes(first);
-    cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
-    cmd->footer("Images alternate front and back sides unless --simplex or the schema is single-sided.\n"
-                "Every name is composed and checked before anything moves: a taken name, a name\n"
-                "taken twice or a name outside the target folder stops the run. Without an\n"
-                "extension from the schema or --suffix, each file keeps its own. A folder's files\n"
-                "must share one extension unless --include chooses them. Every 1000 pages and at\n"
-                "the end, the journal, the new names and the copies are synced to disk.\n"
-                "'zibname undo' puts the files of the last run back.\n"
-                "Example: zibname store -s '####\\$$$$####' -r SCAN -p scans --suffix .tif pages/\n"
-                "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done.");
+    cmd->add_option("--journal", o->journal, Tr("journal file (default: PREFIX/.zibname-journal)"));
+    cmd->footer(Tr("Images alternate front and back sides unless --simplex or the schema is single-sided.\n"
+                   "Every name is composed and checked before anything moves: a taken name, a name\n"
+                   "taken twice or a name outside the target folder stops the run. Without an\n"
+                   "extension from the schema or --suffix, each file keeps its own. A folder's files\n"
+                   "must share one extension unless --include chooses them. Every 1000 pages and at\n"
+                   "the end, the journal, the new names and the copies are synced to disk.\n"
+                   "'zibname undo' puts the files of the last run back.\n"
+                   "Example: zibname store -s '####\\$$$$####' -r SCAN -p scans --suffix .tif pages/\n"
+                   "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done."));
     cmd->callback([o, &run] { run = [o] { return RunStore(*o); }; });
 }
 

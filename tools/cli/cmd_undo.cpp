@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "tools/base/language.h"
 #include "tools/base/reporter.h"
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
@@ -120,14 +121,14 @@ int RunUndo(const UndoOptions &o) {
 
 void RegisterUndo(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<UndoOptions>();
-    CLI::App *cmd = app.add_subcommand("undo", "put back the files of the last store run");
-    cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
-    cmd->add_option("-p,--prefix", o->prefix, "the target directory of the run");
-    cmd->footer("Prints STORED -> ORIGINAL for every file moved back, as store printed them. Only files\n"
-                "that the journal proves the run stored are put back or removed; anything else at\n"
-                "their names is left where it is and listed (exit status 4).\n"
-                "Example: zibname undo -p scans\n"
-                "JSON: one object per file: operation, file, and restored or left.");
+    CLI::App *cmd = app.add_subcommand("undo", Tr("put back the files of the last store run"));
+    cmd->add_option("--journal", o->journal, Tr("journal file (default: PREFIX/.zibname-journal)"));
+    cmd->add_option("-p,--prefix", o->prefix, Tr("the target directory of the run"));
+    cmd->footer(Tr("Prints STORED -> ORIGINAL for every file moved back, as store printed them. Only files\n"
+                   "that the journal proves the run stored are put back or removed; anything else at\n"
+                   "their names is left where it is and listed (exit status 4).\n"
+                   "Example: zibname undo -p scans\n"
+                   "JSON: one object per file: operation, file, and restored or left."));
     cmd->callback([o, &run] { run = [o] { return RunUndo(*o); }; });
 }
 

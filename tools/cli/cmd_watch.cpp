@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 
+#include "tools/base/language.h"
 #include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
@@ -326,29 +327,29 @@ int Watch::Run() {
 void RegisterWatch(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<WatchOptions>();
     CLI::App *cmd =
-        app.add_subcommand("watch", "store the files dropped into an inbox folder as they arrive");
-    cmd->add_option("inbox", o->inbox, "the folder scanners write to")->required();
+        app.add_subcommand("watch", Tr("store the files dropped into an inbox folder as they arrive"));
+    cmd->add_option("inbox", o->inbox, Tr("the folder scanners write to"))->required();
     AddNamingOptions(*cmd, o->naming);
-    cmd->add_flag("--simplex", o->simplex, "every file is the front of the next sheet (the default)");
-    cmd->add_flag("--duplex", o->duplex, "files alternate front and back of one sheet")
+    cmd->add_flag("--simplex", o->simplex, Tr("every file is the front of the next sheet (the default)"));
+    cmd->add_flag("--duplex", o->duplex, Tr("files alternate front and back of one sheet"))
         ->excludes("--simplex");
     cmd->add_option("--include", o->includes,
-                    "take only files matching this glob, of any type (repeatable); without it, only files "
-                    "of the names' type")
+                    Tr("take only files matching this glob, of any type (repeatable); without it, only files "
+                       "of the names' type"))
         ->allow_extra_args(false);
     cmd->add_flag("--recursive", o->recursive,
-                  "take the files of the inbox's folders too, in the natural order of their paths");
-    cmd->add_option("--settle", o->settle, "seconds a file must stay unchanged after its last write")
+                  Tr("take the files of the inbox's folders too, in the natural order of their paths"));
+    cmd->add_option("--settle", o->settle, Tr("seconds a file must stay unchanged after its last write"))
         ->capture_default_str()
         ->check(SecondsUpTo(kLongestSettle));
-    cmd->add_flag("--once", o->once, "store what is there and what arrives until it is quiet, then exit");
-    cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
-    cmd->footer("Numbering carries on what the target holds; without -s the schema is inferred from it.\n"
-                "Runs until SIGTERM (exit 0) or SIGINT (exit 5), finishing the file in hand.\n"
-                "Example: zibname watch inbox -s '$$$$####' -r SCAN -p scans --include '*.pdf'\n"
-                "A file of another type than the names' or a folder is reported once and left.\n"
-                "JSON: one object per file: batch, sheet, side, file, temp, dir, source,\n"
-                "time (ISO 8601 with the offset).");
+    cmd->add_flag("--once", o->once, Tr("store what is there and what arrives until it is quiet, then exit"));
+    cmd->add_option("--journal", o->journal, Tr("journal file (default: PREFIX/.zibname-journal)"));
+    cmd->footer(Tr("Numbering carries on what the target holds; without -s the schema is inferred from it.\n"
+                   "Runs until SIGTERM (exit 0) or SIGINT (exit 5), finishing the file in hand.\n"
+                   "Example: zibname watch inbox -s '$$$$####' -r SCAN -p scans --include '*.pdf'\n"
+                   "A file of another type than the names' or a folder is reported once and left.\n"
+                   "JSON: one object per file: batch, sheet, side, file, temp, dir, source,\n"
+                   "time (ISO 8601 with the offset)."));
     cmd->callback([o, &run] { run = [o] { return Watch(*o).Run(); }; });
 }
 

@@ -1,4 +1,5 @@
 #include "tools/intake/naming.h"
+#include "tools/base/language.h"
 
 #include <sys/stat.h>
 
@@ -47,23 +48,26 @@ bool UsesRoot(std::string_view variables) {
 } // namespace
 
 void AddNamingOptions(CLI::App &command, NamingOptions &o, NamingUse use) {
-    command.add_option("-s,--schema", o.schema, "naming schema: pattern (\"$$$$####\") or schema language");
-    command.add_option("-r,--root", o.root, "root name, the $ of the pattern (taken literally)");
-    command.add_option("-p,--prefix", o.prefix, "target directory in front of every name (taken literally)");
-    command.add_option("--suffix", o.suffix, "extension of every name, such as .tif");
+    command.add_option("-s,--schema", o.schema,
+                       Tr("naming schema: pattern (\"$$$$####\") or schema language"));
+    command.add_option("-r,--root", o.root, Tr("root name, the $ of the pattern (taken literally)"));
+    command.add_option("-p,--prefix", o.prefix,
+                       Tr("target directory in front of every name (taken literally)"));
+    command.add_option("--suffix", o.suffix, Tr("extension of every name, such as .tif"));
     CLI::Option *shortNames =
-        command.add_flag("--short-names", o.shortNames, "short (8.3) name rules instead of long names");
-    command.add_flag("--long-names", o.longNames, "long names, whatever the profile keeps")
+        command.add_flag("--short-names", o.shortNames, Tr("short (8.3) name rules instead of long names"));
+    command.add_flag("--long-names", o.longNames, Tr("long names, whatever the profile keeps"))
         ->excludes(shortNames);
     if (use == NamingUse::kCompose) {
-        command.add_option("-b,--batch", o.batch, "batch number, the b of the schema")
+        command.add_option("-b,--batch", o.batch, Tr("batch number, the b of the schema"))
             ->capture_default_str()
-            ->check(NumberIn(0, kLastBatch, "a batch number"));
-        command.add_option("--var", o.vars, "NAME=VALUE: the value of @(NAME) in the schema (repeatable)")
+            ->check(NumberIn(0, kLastBatch, N_("a batch number")));
+        command
+            .add_option("--var", o.vars, Tr("NAME=VALUE: the value of @(NAME) in the schema (repeatable)"))
             ->allow_extra_args(false);
     }
-    command.add_option("--profile", o.profile, "load the set-up from this profile file first");
-    command.add_option("--section", o.section, "profile section")->capture_default_str();
+    command.add_option("--profile", o.profile, Tr("load the set-up from this profile file first"));
+    command.add_option("--section", o.section, Tr("profile section"))->capture_default_str();
 }
 
 std::string TargetFolder(const Context &context) { return UnescapePrefix(context.Text(NamePrefix)); }

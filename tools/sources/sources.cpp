@@ -1,4 +1,5 @@
 #include "tools/sources/sources.h"
+#include "tools/base/language.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -134,13 +135,14 @@ std::string ExtensionOf(std::string_view path) {
 }
 
 void AddSourceOptions(CLI::App &command, SourceOptions &o) {
-    command.add_option("--include", o.includes, "take only a folder's files matching this glob (repeatable)")
+    command
+        .add_option("--include", o.includes, Tr("take only a folder's files matching this glob (repeatable)"))
         ->allow_extra_args(false);
     command.add_option("--files-from", o.filesFrom,
-                       "read the images, one a line, from this file (- standard input)");
+                       Tr("read the images, one a line, from this file (- standard input)"));
     command.add_flag("-0,--null", o.nulSeparated,
-                     "with --files-from: the names end with NUL bytes, not lines");
-    command.add_option("--sort", o.sort, "order of a folder's files: natural, name or mtime")
+                     Tr("with --files-from: the names end with NUL bytes, not lines"));
+    command.add_option("--sort", o.sort, Tr("order of a folder's files: natural, name or mtime"))
         ->capture_default_str()
         ->check(CLI::IsMember({"natural", "name", "mtime"}));
 }
