@@ -3,14 +3,16 @@
 
 #include <cstdint>
 
+#include <zibname/zibname.h>
+
 namespace zibname {
 
 // Names, paths and settings: 260 characters and the terminator.
-inline constexpr int32_t kNameSize = 261;
+inline constexpr int32_t kNameSize = ZIBNAME_NAME_SIZE;
 inline constexpr int32_t kMaxNameLength = kNameSize - 1;
 // Variable lists as read from their tags.
-inline constexpr int32_t kVariableListSize = 256;
+inline constexpr int32_t kVariableListSize = ZIBNAME_VARIABLE_LIST_SIZE;
 // Whole schema texts, and the variable callback's output.
-inline constexpr int32_t kSchemaSize = 1024;
+inline constexpr int32_t kSchemaSize = ZIBNAME_SCHEMA_SIZE;
 
 } // namespace zibname

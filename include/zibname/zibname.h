@@ -29,6 +29,13 @@
 #define ZIBNAME_API
 #endif
 
+/* Buffer sizes in bytes, the terminator included: a name or path (260
+   characters), a variable list as read from its tag, and a whole schema
+   text or the variable callback's output. */
+#define ZIBNAME_NAME_SIZE 261
+#define ZIBNAME_VARIABLE_LIST_SIZE 256
+#define ZIBNAME_SCHEMA_SIZE 1024
+
 #ifdef __cplusplus
 extern "C" {
 #endif

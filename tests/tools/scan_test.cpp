@@ -402,7 +402,7 @@ TEST_F(ScanTest, ContinueWithoutASchemaInfersIt) {
                                   "--timeout", "10", "--pages", "1",        "--continue"};
     run = Scan(args, [&] { fs::remove(Path("scans/SCAN0003.tif")); });
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("inferred the schema SCAN%04ld.tif, p from the 2 names in scans\n"));
+    EXPECT_THAT(run.out, HasSubstr("inferred the schema SCAN%04ld, p from the 2 names in scans\n"));
     EXPECT_THAT(run.out, HasSubstr("sheet 3 front -> scans/SCAN0003.tif\n"));
     EXPECT_EQ(Files(),
               (std::set<std::string>{"scans/SCAN0001.tif", "scans/SCAN0002.tif", "scans/SCAN0003.tif"}));

@@ -584,6 +584,48 @@ TEST_F(ToolTest, ContinueInfersAndExplains) {
 // alike; a watch into names with extensions gives each file its own, as
 // store does; and a series that breaks is explained in the words of the
 // command that met it.
+// --continue finds the series under the batch folders of the documented
+// example, and across file types: each page keeps its extension, which is
+// no part of the series.
+TEST_F(ToolTest, ContinueFindsTheSeriesInBatchFoldersAndAcrossTypes) {
+    for (int i = 1; i <= 3; ++i)
+        Write("pages/p" + std::to_string(i) + ".tif", "page " + std::to_string(i));
+    Write("more/m1.tif", "more 1");
+    ToolRun run = Tool({"store", "-s", kDuplex, "-r", "SCAN", "-p", "scans", "--suffix", ".tif", "pages/"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Tool({"store", "--continue", "-p", "scans", "more/"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("scans/0001/SCAN0004.tif"), "more 1");
+
+    struct Row {
+        const char *label;
+        std::vector<std::string> target, sources, schema; // schema empty: inferred
+        const char *stored;
+    } rows[] = {
+        {"tif pages, then png images", {"SCAN0001.tif", "SCAN0002.tif"}, {"a.png"}, {}, "SCAN0003.png"},
+        {"mixed output", {"SCAN0001.tif", "SCAN0002.png"}, {"a.tif"}, {}, "SCAN0003.tif"},
+        {"a schema given",
+         {"SCAN0001.tif", "SCAN0002.tif"},
+         {"a.png"},
+         {"-s", "$$$$####", "-r", "SCAN"},
+         "SCAN0003.png"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        Folder f;
+        for (const std::string &name : row.target)
+            f.Write("t/" + name, name);
+        for (const std::string &name : row.sources)
+            f.Write("in/" + name, "new " + name);
+        std::vector<std::string> args{"store", "--continue", "-p", "t"};
+        args.insert(args.end(), row.schema.begin(), row.schema.end());
+        args.push_back("in");
+        run = RunTool({args, f.dir(), {}, ""});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(f.Read(std::string("t/") + row.stored), "new " + row.sources.front());
+    }
+}
+
 TEST_F(ToolTest, ContinueAfterASingleName) {
     Write("scans/SCAN0001.pdf", "first");
     Write("more/page1.pdf", "page 1");

@@ -49,30 +49,28 @@ struct Page {
     std::string source;
     std::string file;
     Side side;
+    Names names;
 };
 
-// The pages of a run. Each keeps only its two paths, in two blocks of text,
-// and its side: the other names are composed again when they are needed, so
-// that a plan of a million pages stays small.
+// The pages of a run. Each keeps only its source's path, in one block of
+// text: its side follows from the first, and its names are composed again
+// when they are needed, so that a plan of a million pages stays small.
 class Plan {
 public:
-    explicit Plan(PathList sources) : sources_(std::move(sources)) {
-        files_.Reserve(sources_.size());
-        sides_.reserve(sources_.size());
-    }
-    size_t size() const { return sides_.size(); }
-    size_t Images() const { return sources_.size(); }
+    Plan(PathList sources, Side start, bool duplex)
+        : sources_(std::move(sources)), start_(start), duplex_(duplex) {}
+    size_t size() const { return sources_.size(); }
     std::string_view Source(size_t i) const { return sources_[i]; }
-    std::string_view File(size_t i) const { return files_[i]; }
-    Page At(size_t i) const { return {sources_.At(i), files_.At(i), sides_[i]}; }
-    void Add(std::string_view file, Side side) {
-        files_.Add(file);
-        sides_.push_back(side);
+    Side SideOf(size_t i) const {
+        if (!duplex_) return {start_.sheet + static_cast<int32_t>(i), false};
+        size_t at = i + (start_.back ? 1 : 0);
+        return {start_.sheet + static_cast<int32_t>(at / 2), at % 2 == 1};
     }
 
 private:
-    PathList sources_, files_;
-    std::vector<Side> sides_;
+    PathList sources_;
+    Side start_;
+    bool duplex_;
 };
 
 // The naming job of a run, as settled before the first page.
@@ -90,8 +88,16 @@ struct Job {
     }
 };
 
+Page PageAt(Job &job, const Plan &plan, size_t i) {
+    Side side = plan.SideOf(i);
+    Names names = job.Compose(plan.Source(i), side);
+    std::string file = names.file;
+    return {std::string(plan.Source(i)), std::move(file), side, std::move(names)};
+}
+
 // Names seen so far, by a hash of the name and the page holding it, in one
-// flat table.
+// flat table of eight bytes a slot; a page whose hash matches has its name
+// composed again to compare.
 class SeenNames {
 public:
     explicit SeenNames(size_t expected) {
@@ -101,27 +107,32 @@ public:
         slots_.assign(capacity, {0, 0});
     }
     // The page that already has this name, or -1 after recording it.
-    int64_t Insert(std::string_view name, size_t page, const Plan &plan) {
-        uint64_t hash = std::hash<std::string_view>{}(name) | 1;
+    int64_t Insert(std::string_view name, uint32_t page, const std::function<std::string(uint32_t)> &nameOf) {
+        uint32_t hash = static_cast<uint32_t>(std::hash<std::string_view>{}(name)) | 1;
         size_t mask = slots_.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            if (slots_[i].first == 0) {
+            if (slots_[i].hash == 0) {
                 slots_[i] = {hash, page};
                 return -1;
             }
-            if (slots_[i].first == hash && plan.File(slots_[i].second) == name)
-                return static_cast<int64_t>(slots_[i].second);
+            if (slots_[i].hash == hash && nameOf(slots_[i].page) == name) return slots_[i].page;
         }
     }
 
 private:
-    std::vector<std::pair<uint64_t, size_t>> slots_;
+    struct Slot {
+        uint32_t hash, page;
+    };
+    std::vector<Slot> slots_;
 };
 
 // Every name of the run, composed and checked before anything moves.
 Plan PlanPages(Job &job, PathList sources, Side side) {
-    Plan plan(std::move(sources));
-    size_t count = plan.Images();
+    if (sources.size() > UINT32_MAX)
+        throw ToolError(kExitUsage, "store: more than 4294967295 images in one run");
+    Plan plan(std::move(sources), side, job.duplex);
+    size_t count = plan.size();
+    auto nameOf = [&](uint32_t page) { return job.Compose(plan.Source(page), plan.SideOf(page)).file; };
     SeenNames seen(count);
     Containment target(job.folder);
     Progress progress(N_("names"), count);
@@ -141,11 +152,10 @@ Plan PlanPages(Job &job, PathList sources, Side side) {
             throw ToolError(kExitInvalidName, "store: the name of sheet " + side.Label() + ", " + file +
                                                   ", leaves the target folder " + FolderWords(job.folder) +
                                                   "; nothing was moved");
-        if (int64_t earlier = seen.Insert(file, i, plan); earlier >= 0)
+        if (int64_t earlier = seen.Insert(file, static_cast<uint32_t>(i), nameOf); earlier >= 0)
             throw ToolError(kExitInvalidName,
                             "store: " + std::string(plan.Source(static_cast<size_t>(earlier))) + " and " +
                                 std::string(plan.Source(i)) + " would both be named " + file);
-        plan.Add(file, side);
         progress.Update(i + 1);
         if (i + 1 < count) side = NextSide(side, job.duplex);
     }
@@ -154,11 +164,12 @@ Plan PlanPages(Job &job, PathList sources, Side side) {
 
 // A taken name stops the run before anything moves.
 void RefuseTaken(Job &job, const Plan &plan, bool copy) {
+    FreeNames free;
     for (size_t i = 0; i < plan.size(); ++i) {
-        Page page = plan.At(i);
+        Page page = PageAt(job, plan, i);
         // The composed names only where the temporary one matters.
-        Names names = copy ? job.Compose(page.source, page.side) : Names{page.file, page.file, ""};
-        switch (NameFree(names, copy)) {
+        const Names &names = page.names;
+        switch (free.Check(names, copy)) {
         case NameFault::kTaken:
             throw ToolError(kExitFile, "store: name taken: " + page.file +
                                            " exists; it would be the name of " + page.source +
@@ -190,11 +201,12 @@ std::string HowFar(size_t done, size_t total, const std::string &journal) {
 }
 
 // Stores one page; throws ToolError when it cannot.
-void StorePage(Job &job, Intake &intake, const Page &page, const Names &names, bool copy) {
+void StorePage(Job &job, Intake &intake, const Page &page, const FileIdentity *identity, const Names &names,
+               bool copy) {
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
     intake.MakeFolder(job.context, names);
     FileFailure failure;
-    if (intake.Take(page.source, names, copy, failure)) return;
+    if (intake.Take(page.source, identity, names, copy, failure)) return;
     if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
     std::string words = std::strerror(failure.error);
     if (failure.error == EEXIST)
@@ -215,7 +227,7 @@ void HoldTarget(std::optional<Intake> &intake, const StoreOptions &o, const std:
 }
 
 int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector<std::string> &sourceFolders,
-            Intake &intake) {
+            const std::vector<FileIdentity> &identities, Intake &intake) {
     const std::string &journalPath = intake.JournalPath();
     intake.OpenSources(sourceFolders);
     JournalWriter &journal = intake.Journal();
@@ -223,10 +235,10 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
     CatchInterrupts();
     Progress progress(o.copy ? N_("copy") : N_("move"), plan.size());
     for (size_t i = 0; i < plan.size(); ++i) {
-        Page page = plan.At(i);
-        Names names = job.Compose(page.source, page.side);
+        Page page = PageAt(job, plan, i);
+        const Names &names = page.names;
         try {
-            StorePage(job, intake, page, names, o.copy);
+            StorePage(job, intake, page, i < identities.size() ? &identities[i] : nullptr, names, o.copy);
             durability.Stored(names.dir, o.copy);
         } catch (const ToolError &e) {
             // What was stored is synced before the run ends; a sync that fails
@@ -249,8 +261,8 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
                         std::string(e.what()) + "; " + HowFar(plan.size(), plan.size(), journalPath));
     }
     Out().Summary("stored " + std::to_string(plan.size()) + (plan.size() == 1 ? " page (" : " pages (") +
-                  (o.copy ? "copied" : "moved") + "), sheet " + plan.At(0).side.Label() + " to sheet " +
-                  plan.At(plan.size() - 1).side.Label() + "; journal " + journalPath);
+                  (o.copy ? "copied" : "moved") + "), sheet " + plan.SideOf(0).Label() + " to sheet " +
+                  plan.SideOf(plan.size() - 1).Label() + "; journal " + journalPath);
     return kExitOk;
 }
 
@@ -267,15 +279,18 @@ void PrintDryRun(Job &job, const Plan &plan) {
     };
     Out().Heading(row("SOURCE", "SIDE", "FILE"));
     for (size_t i = 0; i < plan.size(); ++i) {
-        Page page = plan.At(i);
-        Out().Result(PageJson(job.batch, page, job.Compose(page.source, page.side), false),
+        Page page = PageAt(job, plan, i);
+        Out().Result(PageJson(job.batch, page, page.names, false),
                      row(page.source, page.side.Label(), page.file));
     }
 }
 
 int RunStore(const StoreOptions &o) {
     PathList sources = GatherSources(o.images, o.sources);
-    CheckSources(sources, o.copy, "store");
+    // A run journals each page with the identity found here; a dry run
+    // keeps none.
+    std::vector<FileIdentity> identities;
+    CheckSources(sources, o.copy, "store", o.dryRun ? nullptr : &identities);
     Job job;
     job.batch = o.naming.batch;
     job.root = o.naming.root;
@@ -295,7 +310,7 @@ int RunStore(const StoreOptions &o) {
     // sources are read again.
     if (target && target->FinishedMoves() > 0) {
         sources = GatherSources(o.images, o.sources);
-        CheckSources(sources, o.copy, "store");
+        CheckSources(sources, o.copy, "store", &identities);
     }
     // A single-sided schema names fronts only: every image is the next sheet.
     // An inferred series numbers every image.
@@ -303,7 +318,7 @@ int RunStore(const StoreOptions &o) {
     job.extension = KeptExtension(job.context, o.naming, start);
     if (o.continueNumbering && !inferred)
         start = ContinueFrom([&](Side side) { return job.Compose(sources[0], side); }, job.batch, job.duplex,
-                             start, "store --continue", kFirstSheetRemedy);
+                             start, "store --continue", kFirstSheetRemedy, job.extension.On());
     std::vector<std::string> folders = SourceFolders(sources);
     Plan plan = PlanPages(job, std::move(sources), start);
     RefuseTaken(job, plan, o.copy);
@@ -311,7 +326,7 @@ int RunStore(const StoreOptions &o) {
         PrintDryRun(job, plan);
         return kExitOk;
     }
-    return Execute(job, o, plan, folders, *target);
+    return Execute(job, o, plan, folders, identities, *target);
 }
 
 } // namespace

@@ -80,7 +80,7 @@ private:
     Side StartSide();
     void Observe(const std::string &name, bool closed);
     bool TakeReady(bool &pending, Clock::duration &wait);
-    void Take(const std::string &name);
+    void Take(const std::string &name, const FileIdentity &identity);
 
     const WatchOptions &o_;
     Inbox inbox_;
@@ -109,6 +109,7 @@ void Watch::SetUpNaming() {
     }
     folder_ = RunFolder(context_, o_.naming, true);
     side_ = InferFromTarget(context_, o_.naming, "watch", "give the schema with -s");
+    extension_ = KeptExtension(context_, o_.naming, side_);
 }
 
 // Numbering always carries on what the target holds. Where the names take
@@ -117,13 +118,9 @@ void Watch::SetUpNaming() {
 Side Watch::StartSide() {
     if (inferred_) return side_;
     auto compose = [&](Side side) { return context_.Compose(o_.naming.batch, o_.naming.root, side); };
-    if (extension_.On()) {
-        std::string dir = compose({1, false}).dir;
-        std::vector<std::string> names = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
-        if (!names.empty()) extension_.For(context_, names.back());
-    }
     return ContinueFrom(compose, o_.naming.batch, duplex_, {1, false}, "watch",
-                        "take the files that break it out of the target, or watch into another one");
+                        "take the files that break it out of the target, or watch into another one",
+                        extension_.On());
 }
 
 void Watch::Observe(const std::string &name, bool closed) {
@@ -171,13 +168,13 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
             Out().Error("watch: skipped " + path + ": not a regular file (a link or a device)");
             continue;
         }
-        Take(name);
+        Take(name, IdentityOf(st));
         took = true;
     }
     return took;
 }
 
-void Watch::Take(const std::string &name) {
+void Watch::Take(const std::string &name, const FileIdentity &identity) {
     const std::string source = o_.inbox + "/" + name;
     extension_.For(context_, name);
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side_);
@@ -196,7 +193,7 @@ void Watch::Take(const std::string &name) {
         Stop("name taken: " + names.file + " exists; it would be the name of " + source);
     intake_->MakeFolder(context_, names);
     FileFailure failure;
-    if (!intake_->Take(source, names, false, failure)) {
+    if (!intake_->Take(source, &identity, names, false, failure)) {
         // The file alone is at fault when it went or cannot be read; a
         // target that refuses one file refuses every later one.
         if (failure.path == source && failure.error != EXDEV) {

@@ -29,6 +29,32 @@ NameFault NameFree(const Names &names, bool checkTemp) {
     return NameFault::kNone;
 }
 
+NameFault FreeNames::Check(const Names &names, bool checkTemp) {
+    if (Taken(names.file)) return NameFault::kTaken;
+    if (checkTemp && Taken(TempName(names))) return NameFault::kTempTaken;
+    return NameFault::kNone;
+}
+
+bool FreeNames::Taken(const std::string &path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    auto it = listed_.find(dir);
+    if (it == listed_.end()) {
+        if (listed_.size() >= 16) listed_.clear();
+        std::unordered_set<std::string> names;
+        Disk &disk = TheDisk();
+        int fd = disk.OpenFolder(kHere, dir + "/.", false);
+        if (fd >= 0) {
+            disk.List(fd, [&](const std::string &name) { names.insert(name); });
+            disk.Close(fd);
+        } else if (fd != -ENOENT && fd != -ENOTDIR) {
+            return Exists(path); // a folder we cannot list: ask for the name
+        }
+        it = listed_.emplace(dir, std::move(names)).first;
+    }
+    return it->second.count(path.substr(slash + 1)) != 0;
+}
+
 namespace {
 
 std::string JournalOf(const std::optional<std::string> &journal, const std::string &folder) {
@@ -150,7 +176,8 @@ Place Intake::PlaceOf(const std::string &name, FileFailure &failure) {
     return {it->second.Fd(), relative.substr(slash + 1), name};
 }
 
-bool Intake::Take(const std::string &source, const Names &names, bool copy, FileFailure &failure) {
+bool Intake::Take(const std::string &source, const FileIdentity *known, const Names &names, bool copy,
+                  FileFailure &failure) {
     Disk &disk = TheDisk();
     std::string absolute = AbsolutePath(source);
     size_t slash = absolute.rfind('/');
@@ -168,18 +195,23 @@ bool Intake::Take(const std::string &source, const Names &names, bool copy, File
     FileIdentity identity;
     bool follow = copy; // a link named for a copy is copied from what it leads to
     struct stat st;
-    int r = follow ? disk.StatFollowing(from.folder, from.name, st) : disk.Stat(from.folder, from.name, st);
-    if (r != 0) {
-        failure = {-r, source};
-        return false;
+    if (known) {
+        identity = *known;
+    } else {
+        int r =
+            follow ? disk.StatFollowing(from.folder, from.name, st) : disk.Stat(from.folder, from.name, st);
+        if (r != 0) {
+            failure = {-r, source};
+            return false;
+        }
+        // Checked again where it is taken: what was a file when the run was
+        // planned may since be a link.
+        if (!S_ISREG(st.st_mode)) {
+            failure = {EINVAL, source};
+            return false;
+        }
+        identity = IdentityOf(st);
     }
-    // Checked again where it is taken: what was a file when the run was
-    // planned may since be a link.
-    if (!S_ISREG(st.st_mode)) {
-        failure = {EINVAL, source};
-        return false;
-    }
-    identity = IdentityOf(st);
     JournalWriter &journal = Journal();
     size_t step =
         journal.Step(copy ? StepKind::Copy : StepKind::Move, source, names.file, TempName(names), identity);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "tools/disk/disk.h"
@@ -40,6 +41,17 @@ enum class NameFault { kNone, kEmpty, kOutside, kTaken, kTempTaken };
 NameFault NameShape(const Containment &target, const Names &names);
 NameFault NameFree(const Names &names, bool checkTemp);
 
+// NameFree for the pages of a whole run: each folder is listed once, not a
+// name looked up one by one.
+class FreeNames {
+public:
+    NameFault Check(const Names &names, bool checkTemp);
+
+private:
+    bool Taken(const std::string &path);
+    std::map<std::string, std::unordered_set<std::string>> listed_;
+};
+
 class Intake {
 public:
     // Makes and locks the target folder, and removes what a stopped run of
@@ -70,7 +82,10 @@ public:
     // Moves or copies source, a file in one of the source folders, to the
     // page's name, journalled first, every step relative to the folders
     // opened. False with the failure when it fails.
-    bool Take(const std::string &source, const Names &names, bool copy, FileFailure &failure);
+    // known is the source's identity when the caller looked at it already
+    // (undo checks every step's, so a file swapped since is left alone).
+    bool Take(const std::string &source, const FileIdentity *known, const Names &names, bool copy,
+              FileFailure &failure);
     bool Begun() const { return journal_ != nullptr; }
 
     // The page's folder, made through the library and journalled first

@@ -23,14 +23,14 @@ size_t Limit(const std::string &folder, int name, size_t fallback) {
 NameLimits NameLimits::Of(const std::string &folder) {
     NameLimits limits;
     if (folder.empty()) return limits;
-    std::string at = folder;
-    while (access(at.c_str(), F_OK) != 0) {
-        size_t slash = at.find_last_of('/');
-        if (slash == std::string::npos) {
-            at = ".";
-            break;
-        }
-        at = slash == 0 ? "/" : at.substr(0, slash);
+    // The deepest folder of the path that exists; "." above a relative one.
+    std::string_view rest = folder;
+    std::string at(rest);
+    while (access(at.c_str(), F_OK) != 0 && rest != "." && rest != "/") {
+        size_t slash = rest.find_last_of('/');
+        rest =
+            slash == std::string_view::npos ? std::string_view(".") : rest.substr(0, slash == 0 ? 1 : slash);
+        at = std::string(rest);
     }
     limits.nameMax = Limit(at, _PC_NAME_MAX, limits.nameMax);
     limits.pathMax = Limit(at, _PC_PATH_MAX, limits.pathMax);

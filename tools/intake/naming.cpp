@@ -14,7 +14,7 @@ namespace zibname::tool {
 
 namespace {
 
-constexpr int32_t kTextSize = 261;
+constexpr int32_t kTextSize = ZIBNAME_NAME_SIZE;
 constexpr const char *kNameRulesKey = "NameLongNames";
 
 // On this system '\' is no separator, yet the library writes it as '/': a
@@ -135,7 +135,7 @@ void Context::SetText(uint32_t id, const std::string &text, const char *what) {
 }
 
 std::string Context::Text(uint32_t id) const {
-    char buffer[1024];
+    char buffer[ZIBNAME_SCHEMA_SIZE];
     if (ZibNameGetAsciiTag(list_, id, sizeof buffer, buffer) != ZIBNAME_OK) return "";
     return buffer;
 }
@@ -215,8 +215,10 @@ void Context::RefuseUnknownValues(const NamingOptions &o) {
                                                 ") but none is given: add --var " + name + "=VALUE");
         }
         std::string replaced;
-        if (values_->Replace(variables, replaced) && replaced.size() >= 1024)
-            throw ToolError(kExitUsage, "the --var values make the variable list longer than 1023 bytes");
+        // The callback's output holds what it replaces the list with.
+        if (values_->Replace(variables, replaced) && replaced.size() >= ZIBNAME_SCHEMA_SIZE)
+            throw ToolError(kExitUsage, "the --var values make the variable list longer than " +
+                                            std::to_string(ZIBNAME_SCHEMA_SIZE - 1) + " bytes");
     }
     if (values_->Empty()) return;
     int32_t r = ZibNameSetPointerTag(list_, NameVariableCallback, HostValues::Callback());

@@ -2,24 +2,58 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tools/base/reporter.h"
 #include "tools/disk/files.h"
+#include "tools/sources/sources.h"
 
 namespace zibname::tool {
 
 std::string FolderWords(const std::string &folder) { return folder.empty() ? "the current folder" : folder; }
 
-std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing) {
+std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing,
+                       const std::vector<std::string> &shown) {
     std::string name = inference.refused.empty() ? FirstBreak(existing) : inference.refused.front();
+    // The file's own name, where the series was read without extensions.
+    if (!shown.empty())
+        if (auto it = std::find(existing.begin(), existing.end(), name); it != existing.end())
+            name = shown[static_cast<size_t>(it - existing.begin())];
     return name.empty() ? "" : " (" + name + " breaks it)";
 }
 
-Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool duplex, Side start,
-                  const std::string &command, const std::string &remedy) {
+namespace {
+
+std::string WithoutExtension(const std::string &name) {
+    return name.substr(0, name.size() - ExtensionOf(name).size());
+}
+
+// The names of a folder, each without its extension when the run keeps
+// the extensions of its sources: those are no part of the series. shown
+// gets the files' own names.
+std::vector<std::string> SeriesNames(const std::string &dir, bool ignoreExtension,
+                                     std::vector<std::string> &shown) {
+    shown = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
+    std::vector<std::string> names = shown;
+    if (ignoreExtension)
+        for (std::string &name : names)
+            name = WithoutExtension(name);
+    return names;
+}
+
+} // namespace
+
+Side ContinueFrom(const std::function<Names(Side)> &composeNames, int32_t batch, bool duplex, Side start,
+                  const std::string &command, const std::string &remedy, bool ignoreExtension) {
+    auto compose = [&](Side side) {
+        Names names = composeNames(side);
+        if (ignoreExtension) names.file = WithoutExtension(names.file);
+        return names;
+    };
     std::string dir = compose(start).dir;
-    std::vector<std::string> existing = IsDirectory(dir) ? ListFolder(dir) : std::vector<std::string>{};
+    std::vector<std::string> shown;
+    std::vector<std::string> existing = SeriesNames(dir, ignoreExtension, shown);
     if (existing.empty()) return start;
     auto continuing = [&](Side side, size_t names) {
         Out().Note("continuing the " + std::to_string(names) + (names == 1 ? " name in " : " names in ") +
@@ -39,7 +73,7 @@ Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool
     if (!inference.derived)
         throw ToolError(kExitNaming, command + ": the " + std::to_string(existing.size()) + " files in " +
                                          dir + " are not one evenly numbered series" +
-                                         BreakWords(inference, existing) + "; " + remedy);
+                                         BreakWords(inference, existing, shown) + "; " + remedy);
     std::string next = inferred.Compose(batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
     Side side = start;
     for (size_t tries = 0; tries <= 2 * inference.accepted + 2; ++tries, side = NextSide(side, duplex))
@@ -51,16 +85,34 @@ Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool
 
 Side InferFromTarget(Context &context, const NamingOptions &o, const std::string &command,
                      const std::string &remedy) {
-    std::string folder = o.prefix.value_or("");
-    std::vector<std::string> existing = ListFolder(folder.empty() ? "." : folder);
+    const std::string target = o.prefix.value_or("");
+    // Without --suffix each page keeps its own extension, so the series is
+    // one of the names without theirs.
+    const bool ignoreExtension = !o.suffix;
+    std::string folder = target;
+    std::vector<std::string> shown;
+    std::vector<std::string> existing = SeriesNames(target.empty() ? "." : target, ignoreExtension, shown);
+    if (existing.empty()) {
+        // A folder per batch: the series goes on in the last that has names.
+        std::vector<std::string> batches =
+            ListEntries(target.empty() ? "." : target, [](const std::string &dir, const dirent &entry) {
+                struct stat st;
+                return lstat((dir + "/" + entry.d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            });
+        for (auto it = batches.rbegin(); it != batches.rend() && existing.empty(); ++it) {
+            std::string batch = target.empty() ? *it : target + "/" + *it;
+            existing = SeriesNames(batch, ignoreExtension, shown);
+            if (!existing.empty()) folder = batch;
+        }
+    }
     if (existing.empty())
-        throw ToolError(kExitUsage, command + ": no names in " + FolderWords(folder) +
+        throw ToolError(kExitUsage, command + ": no names in " + FolderWords(target) +
                                         " to carry on; give the schema with -s");
     Inference inference = InferSchema(context, existing, folder);
     if (!inference.derived)
         throw ToolError(kExitNaming, command + ": the " + std::to_string(existing.size()) + " files in " +
                                          FolderWords(folder) + " are not one evenly numbered series" +
-                                         BreakWords(inference, existing) + "; " + remedy);
+                                         BreakWords(inference, existing, shown) + "; " + remedy);
     if (o.suffix) context.SetText(NameSuffix, *o.suffix, "suffix");
     context.ApplyNameRules(o);
     Out().Note("inferred the schema " + inference.schema + " from the " + std::to_string(inference.accepted) +

@@ -16,15 +16,19 @@ namespace zibname::tool {
 std::string FolderWords(const std::string &folder); // "the current folder" for ""
 
 // " (NAME breaks it)": the name where the series of the target stops.
-std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing);
+// shown, when given, holds the files' own names of existing.
+std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing,
+                       const std::vector<std::string> &shown = {});
 
 // The side after which the names already in the target directory continue:
 // the schema inferred from them gives the next name, and the first side from
 // start on that compose names so is where the run starts; a single name is
 // looked for among the sides instead. Messages start with command ("store
 // --continue") and end with remedy, what the user can do instead.
+// With ignoreExtension (a run whose pages keep their sources' extensions)
+// the names are compared without their extensions.
 Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool duplex, Side start,
-                  const std::string &command, const std::string &remedy);
+                  const std::string &command, const std::string &remedy, bool ignoreExtension = false);
 // The remedy of the commands that take --continue.
 inline constexpr const char *kFirstSheetRemedy =
     "give --first-sheet instead of --continue to say where to start";

@@ -22,7 +22,11 @@ public:
     std::string At(size_t i) const { return std::string((*this)[i]); }
     size_t size() const { return ends_.size(); }
     bool empty() const { return ends_.empty(); }
-    void Reserve(size_t count) { ends_.reserve(count); }
+    void Reserve(size_t count, size_t bytes = 0) {
+        ends_.reserve(count);
+        bytes_.reserve(bytes);
+    }
+    size_t Bytes() const { return bytes_.size(); }
 
 private:
     std::string bytes_;

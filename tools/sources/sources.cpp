@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "tools/disk/files.h"
@@ -33,24 +34,60 @@ bool Included(const std::string &name, const std::vector<std::string> &includes)
                        [&](const std::string &glob) { return fnmatch(glob.c_str(), name.c_str(), 0) == 0; });
 }
 
-void Sort(std::vector<std::string> &names, const std::string &folder, const std::string &order) {
-    if (order == "name") {
-        std::sort(names.begin(), names.end());
-    } else if (order == "mtime") {
-        std::vector<std::pair<struct timespec, std::string>> dated;
+// The order of a folder's names, as indices: a million names are sorted
+// without a string of their own each.
+std::vector<uint32_t> Order(const PathList &names, const std::string &folder, const std::string &order) {
+    std::vector<uint32_t> at(names.size());
+    for (size_t i = 0; i < at.size(); ++i)
+        at[i] = static_cast<uint32_t>(i);
+    if (order == "mtime") {
+        std::vector<std::pair<struct timespec, uint32_t>> dated;
         dated.reserve(names.size());
-        for (std::string &name : names) {
+        for (uint32_t i : at) {
             struct stat st {};
-            stat(Join(folder, name).c_str(), &st);
-            dated.emplace_back(st.st_mtim, std::move(name));
+            stat(Join(folder, names.At(i)).c_str(), &st);
+            dated.emplace_back(st.st_mtim, i);
         }
-        std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) {
-            return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec < b.first.tv_sec
-                                                    : a.first.tv_nsec < b.first.tv_nsec;
+        // Equal times keep the natural order.
+        std::sort(at.begin(), at.end(),
+                  [&](uint32_t a, uint32_t b) { return NaturalLess(names[a], names[b]); });
+        std::vector<uint32_t> rank(at.size());
+        for (size_t i = 0; i < at.size(); ++i)
+            rank[at[i]] = static_cast<uint32_t>(i);
+        std::sort(dated.begin(), dated.end(), [&](const auto &a, const auto &b) {
+            if (a.first.tv_sec != b.first.tv_sec) return a.first.tv_sec < b.first.tv_sec;
+            if (a.first.tv_nsec != b.first.tv_nsec) return a.first.tv_nsec < b.first.tv_nsec;
+            return rank[a.second] < rank[b.second];
         });
-        for (size_t i = 0; i < names.size(); ++i)
-            names[i] = std::move(dated[i].second);
-    } // natural: ListSourceFolder's own order
+        for (size_t i = 0; i < at.size(); ++i)
+            at[i] = dated[i].second;
+    } else if (order == "name") {
+        std::sort(at.begin(), at.end(), [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+    } else {
+        std::sort(at.begin(), at.end(),
+                  [&](uint32_t a, uint32_t b) { return NaturalLess(names[a], names[b]); });
+    }
+    return at;
+}
+
+// The names ListSourceFolder gives that --include takes, in the order
+// they are read.
+PathList ReadSourceFolder(const std::string &folder, const std::vector<std::string> &includes) {
+    PathList names;
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    while (dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        if (entry->d_type == DT_DIR) continue;
+        struct stat st;
+        if (entry->d_type == DT_UNKNOWN && lstat(Join(folder, entry->d_name).c_str(), &st) == 0 &&
+            S_ISDIR(st.st_mode))
+            continue;
+        if (!Included(entry->d_name, includes)) continue;
+        names.Add(entry->d_name);
+    }
+    closedir(dir);
+    return names;
 }
 
 // Without --include, a folder holding notes or a thumbnail beside its pages
@@ -59,6 +96,7 @@ void RefuseMixedKinds(const std::string &folder, const std::vector<std::string> 
     std::map<std::string, size_t> counts;
     for (const std::string &name : names)
         ++counts[ExtensionOf(name)];
+    if (counts.size() == 1) return;
     if (counts.size() == 1) return;
     // The pages are the most common kind; the first file of another is odd.
     std::string usual = std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
@@ -151,12 +189,30 @@ PathList GatherSources(const std::vector<std::string> &arguments, const SourceOp
     PathList sources;
     for (const std::string &argument : arguments) {
         if (IsDirectory(argument)) {
-            std::vector<std::string> names = ListSourceFolder(argument);
-            std::erase_if(names, [&](const std::string &name) { return !Included(name, o.includes); });
-            if (o.includes.empty() && !names.empty()) RefuseMixedKinds(argument, names);
-            Sort(names, argument, o.sort);
-            for (const std::string &name : names)
-                sources.Add(Join(argument, name));
+            PathList names = ReadSourceFolder(argument, o.includes);
+            if (o.includes.empty() && !names.empty()) {
+                // One extension for all is the rule: only a folder that
+                // breaks it has its names looked at one by one.
+                std::string first = ExtensionOf(names[0]);
+                bool mixed = false;
+                for (size_t i = 1; i < names.size() && !mixed; ++i)
+                    mixed = ExtensionOf(names[i]) != first;
+                if (mixed) {
+                    std::vector<std::string> all;
+                    for (uint32_t i : Order(names, argument, "natural"))
+                        all.push_back(names.At(i));
+                    RefuseMixedKinds(argument, all);
+                }
+            }
+            std::vector<uint32_t> order = Order(names, argument, o.sort);
+            const std::string prefix = Join(argument, "");
+            sources.Reserve(sources.size() + names.size(),
+                            sources.Bytes() + names.Bytes() + names.size() * prefix.size());
+            std::string path;
+            for (uint32_t i : order) {
+                path.assign(prefix).append(names[i]);
+                sources.Add(path);
+            }
         } else if (Exists(argument)) {
             sources.Add(argument);
         } else {
@@ -182,9 +238,23 @@ std::vector<std::string> ListSourceFolder(const std::string &folder) {
     });
 }
 
-void CheckSources(const PathList &sources, bool copy, const char *command) {
+void CheckSources(const PathList &sources, bool copy, const char *command,
+                  std::vector<FileIdentity> *identities) {
+    if (identities) {
+        identities->clear();
+        identities->reserve(sources.size());
+    }
     const std::string prefix = std::string(command) + ": ";
-    std::map<std::pair<dev_t, ino_t>, size_t> seen;
+    // Every file's identity and place, sorted once at the end: a flat
+    // table, small beside a tree's node for each of a million pages.
+    struct Seen {
+        uint64_t inode;
+        uint32_t device; // its place in devices
+        uint32_t index;
+    };
+    std::vector<Seen> seen;
+    std::vector<dev_t> devices;
+    seen.reserve(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
         const std::string source = sources.At(i);
         struct stat link, st;
@@ -203,11 +273,22 @@ void CheckSources(const PathList &sources, bool copy, const char *command) {
             throw ToolError(kExitUsage, prefix + source +
                                             " is a symbolic link: a move would store the link, not the page; "
                                             "use --copy to store a copy of the file it points to");
-        auto [at, fresh] = seen.emplace(std::pair(st.st_dev, st.st_ino), i);
-        if (!fresh)
-            throw ToolError(kExitUsage, prefix + sources.At(at->second) + " and " + source +
-                                            " are the same file; name every page once");
+        auto device = std::find(devices.begin(), devices.end(), st.st_dev);
+        if (device == devices.end()) device = devices.insert(device, st.st_dev);
+        seen.push_back({static_cast<uint64_t>(st.st_ino), static_cast<uint32_t>(device - devices.begin()),
+                        static_cast<uint32_t>(i)});
+        if (identities) identities->push_back(IdentityOf(st));
     }
+    std::sort(seen.begin(), seen.end(), [](const Seen &a, const Seen &b) {
+        return std::tie(a.device, a.inode, a.index) < std::tie(b.device, b.inode, b.index);
+    });
+    auto twice = std::adjacent_find(seen.begin(), seen.end(), [](const Seen &a, const Seen &b) {
+        return a.device == b.device && a.inode == b.inode;
+    });
+    if (twice != seen.end())
+        throw ToolError(kExitUsage, prefix + sources.At(twice->index) + " and " +
+                                        sources.At((twice + 1)->index) +
+                                        " are the same file; name every page once");
 }
 
 std::vector<std::string> SourceFolders(const PathList &sources) {

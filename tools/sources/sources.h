@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/base/tool.h"
+#include "tools/disk/files.h"
 #include "tools/sources/path_list.h"
 
 namespace zibname::tool {
@@ -39,7 +40,10 @@ std::vector<std::string> ListSourceFolder(const std::string &folder);
 // file named twice (under any path), a dangling link or anything else that
 // is not a regular file, and in move mode a symbolic link (moved, a relative
 // link would resolve to another file in the target: copy it instead).
-void CheckSources(const PathList &sources, bool copy, const char *command);
+// With identities, it is given each source's identity (of the file a link
+// leads to), in order: what a run journals for the page.
+void CheckSources(const PathList &sources, bool copy, const char *command,
+                  std::vector<FileIdentity> *identities = nullptr);
 
 // The folders the sources lie in, absolute and without repeats: what a run
 // declares in its journal as the places undo may put files back to.
