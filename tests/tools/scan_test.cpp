@@ -520,6 +520,23 @@ TEST_F(ScanTest, ContinueClearsTheKilledScansPartialPage) {
     EXPECT_TRUE(Has("scans/SCAN0002.tif"));
 }
 
+// In duplex a sheet is stored whole or not at all: a back that cannot be
+// stored takes its front with it, and --continue starts again at the
+// sheet's front, as a duplex feeder scans it.
+TEST_F(ScanTest, DuplexSheetIsStoredWholeOrNotAtAll) {
+    auto env = Env();
+    env.push_back({"ZIBNAME_TOOL_DISK", "fail:4:openfile"}); // the partial page of sheet 2 back
+    ToolRun run = WaitToolFor(StartTool({FeederArgs(kDuplex, {"--duplex", "--pages", "4"}), dir_, env, ""}),
+                              dir_, kBound);
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_EQ(Files(), (std::set<std::string>{"scans/0001/SCAN0001.tif", "scans/0001/SCAN0002.tif"}));
+    run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "2", "--continue"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("continuing the 2 names in scans/0001 at sheet 2 front\n"));
+    EXPECT_EQ(Files(), (std::set<std::string>{"scans/0001/SCAN0001.tif", "scans/0001/SCAN0002.tif",
+                                              "scans/0001/SCAN0003.tif", "scans/0001/SCAN0004.tif"}));
+}
+
 // A scan set up by a profile stores, locks and journals in the profile's
 // target, where a store into it meets the lock and undo -p finds the run.
 TEST_F(ScanTest, ProfileScanHoldsItsTarget) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -23,6 +24,7 @@
 #include "tools/base/terminal_text.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
+#include "tools/disk/disk.h"
 #include "tools/disk/files.h"
 #include "tools/intake/containment.h"
 #include "tools/intake/intake.h"
@@ -93,8 +95,8 @@ bool SyncDirectory(const std::string &dir) {
 class PartialFile {
 public:
     PartialFile(Device &device, const std::string &path) : device_(device), path_(path) {
-        fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0) throw ToolError(kExitFile, "scan: " + FileFailure{errno, path}.Words());
+        fd_ = TheDisk().OpenFile(kHere, path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd_ < 0) throw ToolError(kExitFile, "scan: " + FileFailure{-fd_, path}.Words());
         device_.SetPartialFile(path);
     }
     ~PartialFile() {
@@ -198,11 +200,20 @@ struct Stored {
     int width = 0, height = 0, depth = 0, channels = 0;
 };
 
+// The front of a duplex sheet, whole under its partial name until its back
+// is: a sheet is stored whole or not at all.
+struct Held {
+    Stored page;
+    std::string partial;
+};
+
 // A whole page still under its partial name, and what became of it.
 struct Finishing {
     Stored page;
     int fd = -1;
     std::string partial;
+    bool hold = false;         // a duplex front: synced and journalled, not named yet
+    std::optional<Held> front; // a back's front, named just before it
     JournalWriter *journal = nullptr;
     size_t step = 0; // its entry in the journal
     std::string journalPath;
@@ -218,6 +229,7 @@ Finishing Finish(Finishing job) {
         job.error = errno;
         job.path = path;
         unlink(job.partial.c_str());
+        if (job.front) unlink(job.front->partial.c_str());
         return job;
     };
     bool synced = fsync(job.fd) == 0;
@@ -232,7 +244,15 @@ Finishing Finish(Finishing job) {
     } catch (const ToolError &) {
         return fail(job.journalPath);
     }
+    if (job.hold) return job;
+    if (job.front && !RenameNoReplace(job.front->partial, job.front->page.names.file))
+        return fail(job.front->page.names.file);
     if (!RenameNoReplace(job.partial, job.page.names.file)) return fail(job.page.names.file);
+    if (job.front && job.front->page.names.dir != job.page.names.dir &&
+        !SyncDirectory(job.front->page.names.dir)) {
+        job.error = errno;
+        job.path = job.front->page.names.dir;
+    }
     if (!SyncDirectory(job.page.names.dir)) {
         job.error = errno;
         job.path = job.page.names.dir;
@@ -260,7 +280,9 @@ private:
     void Print(const Stored &page) const;
     void Collect();
     void CollectAfterFailure();
-    size_t Scanned() const { return stored_.size() + (finishing_.valid() ? 1 : 0); }
+    size_t Scanned() const { return stored_.size() + (finishing_.valid() ? inFlight_ : 0) + (held_ ? 1 : 0); }
+    // Removes a duplex front whose back will not come; true when there was one.
+    bool DropHeld();
 
     const ScanOptions &o_;
     ImageFormat format_ = ImageFormat::kTiff;
@@ -275,6 +297,8 @@ private:
     double xDpi_ = 0, yDpi_ = 0;
     std::vector<Stored> stored_;
     std::future<Finishing> finishing_; // the page before the one being scanned
+    std::optional<Held> held_;         // a duplex front waiting for its back
+    size_t inFlight_ = 0;              // the sides finishing_ names: 1, or 2 with a front
     std::vector<unsigned char> buffer_ = std::vector<unsigned char>(1 << 18);
 };
 
@@ -343,12 +367,27 @@ void ScanRun::Collect() {
         throw ToolError(kExitFile,
                         "scan: " + what + " while storing sheet " + done.page.side.Label() + "; " + Done());
     }
+    if (done.hold) {
+        held_ = Held{done.page, done.partial};
+        return;
+    }
+    if (done.front) {
+        stored_.push_back(done.front->page);
+        Print(stored_.back());
+    }
     stored_.push_back(done.page);
     Print(stored_.back());
     if (done.error != 0) {
         if (device_) device_->Cancel();
         throw ToolError(kExitFile, "scan: " + FileFailure{done.error, done.path}.Words() + "; " + Done());
     }
+}
+
+bool ScanRun::DropHeld() {
+    if (!held_) return false;
+    unlink(held_->partial.c_str());
+    held_.reset();
+    return true;
 }
 
 // A page that was whole before a failure still takes its name; should that
@@ -371,10 +410,13 @@ void ScanRun::DeviceStop(const DeviceFault &fault, Side side) {
     if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
     Collect();
     device_->Cancel();
-    std::string how = fault.status == SANE_STATUS_JAMMED       ? "clear the jam, put the page back and run"
-                      : fault.status == SANE_STATUS_COVER_OPEN ? "close the cover and run"
-                      : fault.status == SANE_STATUS_NO_DOCS    ? "load the feeder and run"
-                                                               : "once the scanner works, run";
+    // A jam on a back drops the sheet's front too: the sheet goes in again.
+    std::string how =
+        fault.status == SANE_STATUS_JAMMED
+            ? std::string("clear the jam, put the ") + (o_.duplex ? "sheet" : "page") + " back and run"
+        : fault.status == SANE_STATUS_COVER_OPEN ? "close the cover and run"
+        : fault.status == SANE_STATUS_NO_DOCS    ? "load the feeder and run"
+                                                 : "once the scanner works, run";
     throw ToolError(kExitDevice, "scan: " + fault.Words() + " while scanning sheet " + side.Label() + "; " +
                                      Done() + "; " + how + " the same command with --continue to go on");
 }
@@ -533,6 +575,9 @@ bool ScanRun::ScanPage(Side side) {
     job.page = {side, names, shape.width, height, shape.depth, shape.channels};
     job.fd = file.Release();
     job.partial = partial;
+    job.hold = o_.duplex && !side.back;
+    if (side.back) job.front = std::exchange(held_, std::nullopt);
+    inFlight_ = job.front ? 2 : 1;
     job.journal = journal_;
     job.step = step;
     job.journalPath = journalPath_;
@@ -573,6 +618,7 @@ int ScanRun::Run() {
         }
     } catch (const ToolError &) {
         CollectAfterFailure();
+        DropHeld(); // its back will not come: the sheet goes in again
         throw;
     }
     // The scanner is released while the last page is synced.
@@ -580,6 +626,19 @@ int ScanRun::Run() {
     device_.reset();
     sane_.reset();
     Collect();
+    // The feeder ran empty after a front (or --pages ended there): the
+    // front is all there is of that sheet, and is kept.
+    if (held_) {
+        Held last = *std::exchange(held_, std::nullopt);
+        if (!RenameNoReplace(last.partial, last.page.names.file) || !SyncDirectory(last.page.names.dir)) {
+            int error = errno;
+            unlink(last.partial.c_str());
+            throw ToolError(kExitFile, "scan: " + FileFailure{error, last.page.names.file}.Words() +
+                                           " while storing sheet " + last.page.side.Label() + "; " + Done());
+        }
+        stored_.push_back(last.page);
+        Print(stored_.back());
+    }
     std::set<int32_t> sheets;
     for (const Stored &page : stored_)
         sheets.insert(page.side.sheet);
