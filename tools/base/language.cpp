@@ -43,6 +43,11 @@ void BindTexts() {
 
 const char *Tr(const char *english) { return dgettext(kTextDomain, english); }
 
+const char *TrN(const char *singular, const char *plural, uint64_t n) {
+    // gettext's plural rules take an unsigned long, which is 64 bits here.
+    return dngettext(kTextDomain, singular, plural, static_cast<unsigned long>(n));
+}
+
 std::string Say(std::string_view pattern, std::initializer_list<std::string_view> args) {
     std::string out;
     out.reserve(pattern.size() + 32);

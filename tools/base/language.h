@@ -7,6 +7,7 @@
 // into texts already written in the C form.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ void BindTexts();
 
 // The text in the user's language. The result lives as long as the process.
 const char *Tr(const char *english);
+
+// The singular or plural form for n, in the user's language.
+const char *TrN(const char *singular, const char *plural, uint64_t n);
 
 // Marks a text for the catalogue where it is defined (a table, a constant);
 // Tr translates it where it is shown.

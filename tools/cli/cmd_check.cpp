@@ -26,7 +26,7 @@ int RunCheck(CheckOptions o) {
             o.names.push_back(line);
     Context context;
     int32_t r = ZibNameSetLongTag(context, NameLongNames, o.shortNames ? 0 : 1);
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the name rules");
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Tr("cannot choose the name rules"));
     bool allValid = true;
     Table table;
     std::vector<Json> objects;
@@ -36,7 +36,10 @@ int RunCheck(CheckOptions o) {
         NameVerdict verdict = JudgeName(context, name, limits);
         allValid = allValid && verdict.valid;
         objects.push_back({{"name", name}, {"valid", verdict.valid}, {"tooLong", verdict.tooLong}});
-        table.Add({verdict.valid ? "valid" : verdict.tooLong ? "too long" : "invalid", Shown(name)});
+        table.Add({verdict.valid     ? Tr("valid")
+                   : verdict.tooLong ? Tr("too long")
+                                     : Tr("invalid"),
+                   Shown(name)});
     }
     Out().Results(objects, table);
     return allValid ? kExitOk : kExitInvalidName;

@@ -29,12 +29,13 @@ int RunDialog(const DialogOptions &o) {
         context.LoadNameRules(*o.profile, o.section);
     }
     int32_t r = ZibNameSetLongTag(context, NameDialogLayout, o.layout);
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the dialog layout");
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Tr("cannot choose the dialog layout"));
     r = ZibNameSchemaDlg(context, nullptr, o.root ? o.root->c_str() : nullptr,
                          o.profile ? o.profile->c_str() : nullptr, o.section.c_str(), 0);
-    if (r == ZIBNAME_EFAIL) throw ToolError(kExitNoScreen, "dialog: no screen to show the schema dialog on");
-    if (r == ZIBNAME_ECANCELLED) throw ToolError(kExitCancelled, "dialog: cancelled");
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "dialog");
+    if (r == ZIBNAME_EFAIL)
+        throw ToolError(kExitNoScreen, Tr("dialog: no screen to show the schema dialog on"));
+    if (r == ZIBNAME_ECANCELLED) throw ToolError(kExitCancelled, Tr("dialog: cancelled"));
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Tr("dialog"));
     std::string schema = context.Text(NameSchema);
     // The box of layouts 2 and 3 (layout 1 always uses long names); absent
     // or unreadable reads as off, as the dialog reads it.

@@ -36,7 +36,7 @@ public:
             ranged_ = true;
         }
         if (given_.empty() && !ranged_)
-            throw ToolError(kExitUsage, "names: give sheet sides (3, -3) or --sheets");
+            throw ToolError(kExitUsage, Tr("names: give sheet sides (3, -3) or --sheets"));
         next_ = ranged_ ? Side{range_.first, false} : Side{};
     }
 
@@ -48,7 +48,10 @@ public:
         size_t width = 0;
         for (const Side &side : given_)
             width = std::max(width, side.Label().size());
-        if (ranged_) width = std::max(width, Side{range_.last, false}.Label().size());
+        // Either side's label may be the longer one, depending on the language.
+        if (ranged_)
+            for (bool back : {false, true})
+                width = std::max(width, Side{range_.last, back}.Label().size());
         return width;
     }
 
@@ -160,7 +163,7 @@ int RunNames(const NamesOptions &o) {
         rows.AtLeast(2, DisplayWidth(Shown(names.temp)));
         rows.AtLeast(3, DisplayWidth(Shown(names.dir)));
     }
-    rows.Add({"SIDE", "FILE", "TEMP", "DIR"});
+    rows.Add({Tr("SIDE"), Tr("FILE"), Tr("TEMP"), Tr("DIR")});
     for (Side side; sides.Next(side);) {
         Names names = context.Compose(o.naming.batch, o.naming.root, side);
         rows.Add({side.Label(), std::move(names.file), std::move(names.temp), std::move(names.dir)});

@@ -34,7 +34,7 @@ struct Where {
     Json ToJson() const {
         return {{"batch", batch}, {"sheet", side.sheet}, {"side", side.back ? "back" : "front"}};
     }
-    std::string Text() const { return "batch " + std::to_string(batch) + " sheet " + side.Label(); }
+    std::string Text() const { return Say(Tr("batch {1} sheet {2}"), {std::to_string(batch), side.Label()}); }
 };
 
 // Names seen so far, by a hash of the file name. Open addressing over one
@@ -126,7 +126,7 @@ void CheckSide(Context &context, const std::optional<std::string> &root, const W
     int32_t r = context.TryCompose(where.batch, root, where.side, names);
     // Only the name itself can be invalid; any other refusal is the schema's.
     if (r == ZIBNAME_EINVALIDNAME) return Note(result.invalid, where, names.file, ErrorWords(r));
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "plan: cannot name " + where.Text());
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Say(Tr("plan: cannot name {1}"), {where.Text()}));
     if (std::optional<std::string> why = TooLong(names.file, limits))
         Note(result.tooLong, where, names.file, *why);
     if (!target.Inside(names.file)) Note(result.outside, where, names.file, "");
@@ -163,7 +163,7 @@ PlanResult Plan(const PlanOptions &o) {
     for (int64_t batch = batches.first; batch <= batches.last; ++batch) {
         for (int64_t sheet = sheets.first; sheet <= sheets.last; ++sheet) {
             for (int back = 0; back <= (simplex ? 0 : 1); ++back) {
-                if (Interrupted()) throw ToolError(kExitInterrupted, "plan: interrupted");
+                if (Interrupted()) throw ToolError(kExitInterrupted, Tr("plan: interrupted"));
                 Where where{static_cast<int32_t>(batch), {static_cast<int32_t>(sheet), back == 1}};
                 CheckSide(context, o.naming.root, where, seen, result, lastDir, target, limits, pending);
                 progress.Update(++result.sides);
@@ -189,31 +189,34 @@ Json FindingJson(const Finding &f, bool pair) {
 
 Table TextTable(const PlanResult &r) {
     Table table;
-    table.Add({"sides", std::to_string(r.sides)});
+    table.Add({Tr("sides"), std::to_string(r.sides)});
     if (r.invalid.count > 0)
-        table.Add({"invalid", std::to_string(r.invalid.count) + ", the first " + r.invalid.first.Text() +
-                                  ": " + r.invalid.words});
+        table.Add(
+            {Tr("invalid"), Say(Tr("{1}, the first {2}: {3}"),
+                                {std::to_string(r.invalid.count), r.invalid.first.Text(), r.invalid.words})});
     if (r.tooLong.count > 0)
-        table.Add({"too long", std::to_string(r.tooLong.count) + ", the first " + r.tooLong.first.Text() +
-                                   ": " + Shown(r.tooLong.name) + ": " + r.tooLong.words});
+        table.Add({Tr("too long"), Say(Tr("{1}, the first {2}: {3}: {4}"),
+                                       {std::to_string(r.tooLong.count), r.tooLong.first.Text(),
+                                        Shown(r.tooLong.name), r.tooLong.words})});
     if (r.outside.count > 0)
-        table.Add({"outside", std::to_string(r.outside.count) + ", the first " + r.outside.first.Text() +
-                                  ": " + Shown(r.outside.name) + " leaves the target folder"});
+        table.Add({Tr("outside"),
+                   Say(Tr("{1}, the first {2}: {3} leaves the target folder"),
+                       {std::to_string(r.outside.count), r.outside.first.Text(), Shown(r.outside.name)})});
     if (r.collision.count > 0)
-        table.Add({"collisions", std::to_string(r.collision.count) + ", the first " +
-                                     r.collision.other.Text() + " and " + r.collision.first.Text() +
-                                     " both get " + Shown(r.collision.name)});
+        table.Add({Tr("collisions"), Say(Tr("{1}, the first {2} and {3} both get {4}"),
+                                         {std::to_string(r.collision.count), r.collision.other.Text(),
+                                          r.collision.first.Text(), Shown(r.collision.name)})});
     size_t shown = 0;
     for (const std::string &dir : r.directories) {
         if (++shown > 10) {
-            table.Add({"", "... " + std::to_string(r.directories.size() - 10) + " more"});
+            table.Add({"", Say(Tr("... {1} more"), {std::to_string(r.directories.size() - 10)})});
             break;
         }
-        table.Add(
-            {shown == 1 ? "directories" : "", Shown(dir) + (IsDirectory(dir) ? " (exists)" : " (new)")});
+        table.Add({shown == 1 ? Tr("directories") : "",
+                   Say(IsDirectory(dir) ? Tr("{1} (exists)") : Tr("{1} (new)"), {Shown(dir)})});
     }
     bool clean = r.invalid.count + r.tooLong.count + r.outside.count + r.collision.count == 0;
-    table.Add({"result", clean ? "every name is valid and unique" : "problems found"});
+    table.Add({Tr("result"), clean ? Tr("every name is valid and unique") : Tr("problems found")});
     return table;
 }
 

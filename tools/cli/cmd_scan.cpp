@@ -64,7 +64,7 @@ int ListDevices() {
         table.Add({d.name, d.vendor, d.model, d.type});
     }
     Out().Results(objects, table);
-    if (devices.empty()) Out().Note("no scanner found");
+    if (devices.empty()) Out().Note(Tr("no scanner found"));
     return kExitOk;
 }
 
@@ -96,7 +96,7 @@ class PartialFile {
 public:
     PartialFile(Device &device, const std::string &path) : device_(device), path_(path) {
         fd_ = TheDisk().OpenFile(kHere, path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd_ < 0) throw ToolError(kExitFile, "scan: " + FileFailure{-fd_, path}.Words());
+        if (fd_ < 0) throw ToolError(kExitFile, Say(Tr("scan: {1}"), {FileFailure{-fd_, path}.Words()}));
         device_.SetPartialFile(path);
     }
     ~PartialFile() {
@@ -304,13 +304,13 @@ private:
 
 void ScanRun::Prepare() {
     if (o_.simplex && o_.duplex)
-        throw ToolError(kExitUsage, "scan: --simplex and --duplex exclude each other");
+        throw ToolError(kExitUsage, Tr("scan: --simplex and --duplex exclude each other"));
     format_ = *ParseImageFormat(o_.format);
     // --continue with no schema: the target's names give it and the start.
     inferred_ = o_.continueNumbering && !o_.naming.schema && !o_.naming.profile;
     if (inferred_ && o_.duplex)
-        throw ToolError(kExitUsage, "scan --continue: a series inferred from the target numbers every page "
-                                    "as a front; give the schema with -s to scan duplex");
+        throw ToolError(kExitUsage, Tr("scan --continue: a series inferred from the target numbers every "
+                                       "page as a front; give the schema with -s to scan duplex"));
     auto holdTarget = [&] {
         intake_ = std::make_unique<Intake>("scan", RunFolder(context_, o_.naming, inferred_), o_.journal,
                                            [](const std::string &note) { Out().Note(note); });
@@ -332,8 +332,9 @@ void ScanRun::Prepare() {
     Names back;
     if (o_.duplex &&
         context_.TryCompose(o_.naming.batch, o_.naming.root, {start_.sheet, true}, back) != ZIBNAME_OK)
-        throw ToolError(kExitUsage, "scan: the schema names no back sides (it is single-sided); scan without "
-                                    "--duplex");
+        throw ToolError(
+            kExitUsage,
+            Tr("scan: the schema names no back sides (it is single-sided); scan without --duplex"));
 
     sane_ = std::make_unique<SaneLibrary>();
     device_ = std::make_unique<Device>(*sane_, o_.device.value_or(""), std::chrono::seconds(o_.timeout));
@@ -364,8 +365,8 @@ void ScanRun::Collect() {
         std::string what = std::string(done.error == EEXIST ? "name taken: " : "") +
                            FileFailure{done.error, done.path}.Words();
         if (device_) device_->Cancel();
-        throw ToolError(kExitFile,
-                        "scan: " + what + " while storing sheet " + done.page.side.Label() + "; " + Done());
+        throw ToolError(kExitFile, Say(Tr("scan: {1} while storing sheet {2}; {3}"),
+                                       {what, done.page.side.Label(), Done()}));
     }
     if (done.hold) {
         held_ = Held{done.page, done.partial};
@@ -379,7 +380,8 @@ void ScanRun::Collect() {
     Print(stored_.back());
     if (done.error != 0) {
         if (device_) device_->Cancel();
-        throw ToolError(kExitFile, "scan: " + FileFailure{done.error, done.path}.Words() + "; " + Done());
+        throw ToolError(kExitFile,
+                        Say(Tr("scan: {1}; {2}"), {FileFailure{done.error, done.path}.Words(), Done()}));
     }
 }
 
@@ -402,8 +404,8 @@ void ScanRun::CollectAfterFailure() {
 void ScanRun::Stop(int status, const std::string &what, Side side, const std::string &remedy) {
     Collect();
     device_->Cancel();
-    throw ToolError(status, "scan: " + what + " while scanning sheet " + side.Label() + "; " + Done() +
-                                (remedy.empty() ? "" : "; " + remedy));
+    throw ToolError(status, Say(Tr("scan: {1} while scanning sheet {2}; {3}{4}"),
+                                {what, side.Label(), Done(), (remedy.empty() ? "" : "; " + remedy)}));
 }
 
 void ScanRun::DeviceStop(const DeviceFault &fault, Side side) {
@@ -411,14 +413,16 @@ void ScanRun::DeviceStop(const DeviceFault &fault, Side side) {
     Collect();
     device_->Cancel();
     // A jam on a back drops the sheet's front too: the sheet goes in again.
-    std::string how =
-        fault.status == SANE_STATUS_JAMMED
-            ? std::string("clear the jam, put the ") + (o_.duplex ? "sheet" : "page") + " back and run"
-        : fault.status == SANE_STATUS_COVER_OPEN ? "close the cover and run"
-        : fault.status == SANE_STATUS_NO_DOCS    ? "load the feeder and run"
-                                                 : "once the scanner works, run";
-    throw ToolError(kExitDevice, "scan: " + fault.Words() + " while scanning sheet " + side.Label() + "; " +
-                                     Done() + "; " + how + " the same command with --continue to go on");
+    std::string how = fault.status == SANE_STATUS_JAMMED
+                          ? std::string(o_.duplex ? Tr("clear the jam, put the sheet back and run")
+                                                  : Tr("clear the jam, put the page back and run"))
+                      : fault.status == SANE_STATUS_COVER_OPEN ? Tr("close the cover and run")
+                      : fault.status == SANE_STATUS_NO_DOCS    ? Tr("load the feeder and run")
+                                                               : Tr("once the scanner works, run");
+    throw ToolError(
+        kExitDevice,
+        Say(Tr("scan: {1} while scanning sheet {2}; {3}; {4} the same command with --continue to go on"),
+            {fault.Words(), side.Label(), Done(), how}));
 }
 
 // Scans one side; false when the feeder is empty.
@@ -561,8 +565,8 @@ bool ScanRun::ScanPage(Side side) {
         if (sink.Missing() != 0)
             DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
         if (sink.Overrun())
-            Out().Error("the scanner sent more lines than it announced for sheet " + side.Label() +
-                        "; kept " + std::to_string(layout.height));
+            Out().Error(Say(Tr("the scanner sent more lines than it announced for sheet {1}; kept {2}"),
+                            {side.Label(), std::to_string(layout.height)}));
         sink.Finish();
         height = sink.Height();
     } catch (const WriteFailure &failure) {
@@ -593,7 +597,7 @@ void ScanRun::Print(const Stored &page) const {
                      {"height", page.height},
                      {"depth", page.depth},
                      {"mode", page.channels == 3 ? "colour" : "grey"}});
-    Out().Item(json, "sheet " + page.side.Label() + " -> " + Shown(page.names.file));
+    Out().Item(json, Say(Tr("sheet {1} -> {2}"), {page.side.Label(), Shown(page.names.file)}));
     Out().Flush(); // a page takes seconds: its line shows at once
 }
 
@@ -633,8 +637,9 @@ int ScanRun::Run() {
         if (!RenameNoReplace(last.partial, last.page.names.file) || !SyncDirectory(last.page.names.dir)) {
             int error = errno;
             unlink(last.partial.c_str());
-            throw ToolError(kExitFile, "scan: " + FileFailure{error, last.page.names.file}.Words() +
-                                           " while storing sheet " + last.page.side.Label() + "; " + Done());
+            throw ToolError(kExitFile, Say(Tr("scan: {1} while storing sheet {2}; {3}"),
+                                           {FileFailure{error, last.page.names.file}.Words(),
+                                            last.page.side.Label(), Done()}));
         }
         stored_.push_back(last.page);
         Print(stored_.back());
@@ -644,12 +649,14 @@ int ScanRun::Run() {
         sheets.insert(page.side.sheet);
     if (stored_.empty()) return kExitOk;
     if (duplex && !stored_.back().side.back)
-        Out().Error("warning: the back side of sheet " + std::to_string(stored_.back().side.sheet) +
-                    " is missing; the run ended after its front");
-    Out().Summary("stored " + std::to_string(stored_.size()) + (stored_.size() == 1 ? " side" : " sides") +
-                  " of " + std::to_string(sheets.size()) + (sheets.size() == 1 ? " sheet" : " sheets") +
-                  ", sheet " + stored_.front().side.Label() + " to sheet " + stored_.back().side.Label() +
-                  "; journal " + journalPath_);
+        Out().Error(Say(Tr("warning: the back side of sheet {1} is missing; the run ended after its front"),
+                        {std::to_string(stored_.back().side.sheet)}));
+    std::string sides = Say(TrN("{1} side", "{1} sides", stored_.size()), {std::to_string(stored_.size())});
+    std::string ofSheets =
+        Say(TrN("{1} sheet", "{1} sheets", sheets.size()), {std::to_string(sheets.size())});
+    Out().Summary(
+        Say(Tr("stored {1} of {2}, sheet {3} to sheet {4}; journal {5}"),
+            {sides, ofSheets, stored_.front().side.Label(), stored_.back().side.Label(), journalPath_}));
     return kExitOk;
 }
 

@@ -13,7 +13,7 @@ namespace {
 int RunTranslate(const std::string &schema) {
     Context context;
     int32_t r = ZibNameTranslateSchema(context, schema.c_str());
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot translate the schema \"" + schema + "\"");
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Say(Tr("cannot translate the schema \"{1}\""), {schema}));
     constexpr NamedTag kTags[] = {{"NamePatternFront", NamePatternFront},
                                   {"NameVariableFront", NameVariableFront},
                                   {"NamePatternBack", NamePatternBack},

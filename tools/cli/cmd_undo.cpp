@@ -65,21 +65,24 @@ const char *OperationName(StepKind kind) {
 int RunUndo(const UndoOptions &o) {
     const std::string path = JournalPath(o.journal, o.prefix);
     if (!o.journal && !o.prefix && !Exists(path))
-        throw ToolError(kExitFile, "undo: no journal in the current folder (" + path +
-                                       "); give -p with the target folder of the store run");
+        throw ToolError(kExitFile, Say(Tr("undo: no journal in the current folder ({1}); give -p with the "
+                                          "target folder of the store run"),
+                                       {path}));
     std::optional<JournalRun> run = ReadLastRun(path);
-    if (!run) throw ToolError(kExitFile, "undo: no store run in the journal " + path);
+    if (!run) throw ToolError(kExitFile, Say(Tr("undo: no store run in the journal {1}"), {path}));
     const std::string recorded = run->target;
     auto reverter = std::make_unique<Reverter>(*run, path, o.prefix);
     if (o.prefix && !SameFolder(*o.prefix, run->target))
-        throw ToolError(kExitFile, "undo: the journal " + path + " records a run into " + recorded +
-                                       ", not into " + *o.prefix + "; nothing was changed");
+        throw ToolError(
+            kExitFile,
+            Say(Tr("undo: the journal {1} records a run into {2}, not into {3}; nothing was changed"),
+                {path, recorded, *o.prefix}));
     // A store into the target now could reuse a name undo is about to free.
     std::optional<TargetLock> lock;
     if (IsDirectory(run->target)) {
         lock.emplace(run->target, o.prefix ? *o.prefix : ShownPath(run->target));
         run = ReadLastRun(path); // as it stands under the lock
-        if (!run) throw ToolError(kExitFile, "undo: no store run in the journal " + path);
+        if (!run) throw ToolError(kExitFile, Say(Tr("undo: no store run in the journal {1}"), {path}));
         reverter = std::make_unique<Reverter>(*run, path, o.prefix);
     }
     JournalWriter journal(path);
@@ -107,9 +110,9 @@ int RunUndo(const UndoOptions &o) {
                    "left " + outcome.words);
     }
     if (!blocked) CloseRun(journal, *run, path, lock ? &*lock : nullptr);
-    Out().Summary(
-        "undone: " + std::to_string(files) + " files" +
-        (left.empty() ? "" : "; " + std::to_string(left.size()) + " left where they are (listed above)"));
+    Out().Summary(left.empty() ? Say(Tr("undone: {1} files"), {std::to_string(files)})
+                               : Say(Tr("undone: {1} files; {2} left where they are (listed above)"),
+                                     {std::to_string(files), std::to_string(left.size())}));
     if (left.empty()) return kExitOk;
     std::string words = "undo: " + std::to_string(left.size()) + " left where they are: " + left.front();
     if (left.size() > 1) words += ", and " + std::to_string(left.size() - 1) + " more (listed above)";

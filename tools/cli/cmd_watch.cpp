@@ -67,7 +67,7 @@ int64_t MTime(const struct stat &st) {
 }
 
 [[noreturn]] void Stop(const std::string &why, int status = kExitFile) {
-    throw ToolError(status, "watch: " + why);
+    throw ToolError(status, Say(Tr("watch: {1}"), {why}));
 }
 
 class Watch {
@@ -165,7 +165,7 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
         std::string name = it->first;
         it = arrivals_.erase(it);
         if (!S_ISREG(st.st_mode)) {
-            Out().Error("watch: skipped " + path + ": not a regular file (a link or a device)");
+            Out().Error(Say(Tr("watch: skipped {1}: not a regular file (a link or a device)"), {path}));
             continue;
         }
         Take(name, IdentityOf(st));
@@ -180,27 +180,27 @@ void Watch::Take(const std::string &name, const FileIdentity &identity) {
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side_);
     switch (NameShape(intake_->Target(), names)) {
     case NameFault::kEmpty:
-        Stop("sheet " + side_.Label() + " gets no file name (\"" + names.file + "\"); " + source + " stays",
+        Stop(Say(Tr("sheet {1} gets no file name (\"{2}\"); {3} stays"), {side_.Label(), names.file, source}),
              kExitInvalidName);
     case NameFault::kOutside:
-        Stop("the name of sheet " + side_.Label() + ", " + names.file + ", leaves the target folder " +
-                 FolderWords(folder_) + "; " + source + " stays",
+        Stop(Say(Tr("the name of sheet {1}, {2}, leaves the target folder {3}; {4} stays"),
+                 {side_.Label(), names.file, FolderWords(folder_), source}),
              kExitInvalidName);
     default:
         break;
     }
     if (NameFree(names, false) == NameFault::kTaken)
-        Stop("name taken: " + names.file + " exists; it would be the name of " + source);
+        Stop(Say(Tr("name taken: {1} exists; it would be the name of {2}"), {names.file, source}));
     intake_->MakeFolder(context_, names);
     FileFailure failure;
     if (!intake_->Take(source, &identity, names, false, failure)) {
         // The file alone is at fault when it went or cannot be read; a
         // target that refuses one file refuses every later one.
         if (failure.path == source && failure.error != EXDEV) {
-            Out().Error("watch: cannot store " + source + ": " + failure.Words());
+            Out().Error(Say(Tr("watch: cannot store {1}: {2}"), {source, failure.Words()}));
             return;
         }
-        Stop("cannot move " + source + " to " + names.file + ": " + failure.Words());
+        Stop(Say(Tr("cannot move {1} to {2}: {3}"), {source, names.file, failure.Words()}));
     }
     durability_->Stored(names.dir, false);
     ++stored_;
@@ -216,7 +216,8 @@ void Watch::Take(const std::string &name, const FileIdentity &identity) {
 }
 
 int Watch::Run() {
-    if (!IsDirectory(o_.inbox)) throw ToolError(kExitUsage, "watch: no inbox folder \"" + o_.inbox + "\"");
+    if (!IsDirectory(o_.inbox))
+        throw ToolError(kExitUsage, Say(Tr("watch: no inbox folder \"{1}\""), {o_.inbox}));
     // SIGINT and SIGTERM end the watch between two files, read through a
     // descriptor so that a wait for the next file wakes at once.
     sigset_t stops;
@@ -246,7 +247,7 @@ int Watch::Run() {
                 ? -1
                 : inotify_add_watch(events, path.c_str(),
                                     IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY | IN_CREATE | IN_DONT_FOLLOW);
-        if (wd < 0) Stop("cannot watch " + path + ": " + std::strerror(errno));
+        if (wd < 0) Stop(Say(Tr("cannot watch {1}: {2}"), {path, std::strerror(errno)}));
         watched[wd] = relative;
     };
     watchFolder("");
@@ -307,14 +308,18 @@ int Watch::Run() {
     try {
         durability_->Sync();
     } catch (const ToolError &e) {
-        throw ToolError(e.status, "watch: " + std::string(e.what()) + "; " + std::to_string(stored_) +
-                                      (stored_ == 1 ? " file was" : " files were") + " stored from " +
-                                      o_.inbox +
-                                      "; if the target was renamed, 'zibname undo --journal "
-                                      "NEWNAME/.zibname-journal' puts them back");
+        throw ToolError(
+            e.status,
+            Say(TrN("watch: {1}; {2} file was stored from {3}; if the target was renamed, 'zibname undo "
+                    "--journal NEWNAME/.zibname-journal' puts them back",
+                    "watch: {1}; {2} files were stored from {3}; if the target was renamed, 'zibname "
+                    "undo --journal NEWNAME/.zibname-journal' puts them back",
+                    stored_),
+                {std::string(e.what()), std::to_string(stored_), o_.inbox}));
     }
-    Out().Summary("stored " + std::to_string(stored_) + (stored_ == 1 ? " file" : " files") + " from " +
-                  o_.inbox + "; journal " + journalPath);
+    Out().Summary(
+        Say(TrN("stored {1} file from {2}; journal {3}", "stored {1} files from {2}; journal {3}", stored_),
+            {std::to_string(stored_), o_.inbox, journalPath}));
     close(events);
     return stoppedBy == SIGINT ? kExitInterrupted : kExitOk;
 }

@@ -1,4 +1,5 @@
 #include "tools/cli/watch_inbox.h"
+#include "tools/base/language.h"
 
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -52,7 +53,7 @@ Inbox::Inbox(std::string folder, std::vector<std::string> includes, bool recursi
 
 void Inbox::Report(const std::string &name, const std::string &why) {
     if (!reported_.insert(name).second) return;
-    Out().Error("watch: left " + Shown(folder_ + "/" + name) + " where it is: " + why);
+    Out().Error(Say(Tr("watch: left {1} where it is: {2}"), {Shown(folder_ + "/" + name), why}));
 }
 
 void Inbox::WalkFolder(const std::string &relative, std::vector<std::string> &files) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/base/language.h"
 #include "tools/base/number_args.h"
 #include "tools/base/tool.h"
 #include "tools/intake/host_values.h"
@@ -47,7 +48,10 @@ struct Side {
     int32_t sheet = 1;
     bool back = false;
     int32_t Signed() const { return back ? -sheet : sheet; }
-    std::string Label() const { return std::to_string(sheet) + (back ? " back" : " front"); }
+    // "3 front", in the user's language.
+    std::string Label() const {
+        return Say(back ? Tr("{1} back") : Tr("{1} front"), {std::to_string(sheet)});
+    }
 };
 
 // The side after this one: duplex goes front, back, next front; simplex
