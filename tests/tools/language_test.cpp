@@ -117,6 +117,7 @@ TEST_F(Language, ScriptsReadTheSameInEveryLanguage) {
         {"--json", "check", "SCAN0001.TIF", "A?.TIF", std::string(300, 'n')},
         {"--json", "names", "-s", "$$$$####.tif", "-r", "SCAN", "--sheets", "1:2"},
         {"--json", "plan", "-s", "$$##", "-r", "S", "--sheets", "1:200"},
+        {"--json", "plan", "-s", "%", "-r", "S", "--sheets", "1:2"}, // with the library's words
         {"--json", "translate", "####\\$$$$####"},
     };
     for (const auto &args : calls) {

@@ -56,12 +56,21 @@ constexpr std::array kExits{
 
 std::span<const ErrorInfo> ErrorTable() { return Errors(); }
 
-std::string ErrorWords(int32_t code) {
+namespace {
+
+std::string Words(int32_t code, bool translated) {
     for (const ErrorInfo &e : Errors())
         if (e.code == code)
-            return std::string(Tr(e.words)) + " (" + e.symbol + " " + std::to_string(code) + ")";
+            return std::string(translated ? Tr(e.words) : e.words) + " (" + e.symbol + " " +
+                   std::to_string(code) + ")";
     return ZibNameErrorText(code);
 }
+
+} // namespace
+
+std::string ErrorWords(int32_t code) { return Words(code, true); }
+
+std::string ErrorWordsInEnglish(int32_t code) { return Words(code, false); }
 
 int ExitForCode(int32_t code) {
     for (const ErrorInfo &e : Errors())

@@ -78,7 +78,8 @@ private:
 struct Finding {
     uint64_t count = 0;
     Where first, other;
-    std::string name, words;
+    std::string name, words;   // words in English, as JSON gives them
+    int32_t code = ZIBNAME_OK; // the library's refusal, if it was one
 };
 
 struct PlanResult {
@@ -87,12 +88,19 @@ struct PlanResult {
     std::set<std::string> directories;
 };
 
-void Note(Finding &finding, const Where &where, const std::string &name, const std::string &words) {
+void Note(Finding &finding, const Where &where, const std::string &name, const std::string &words,
+          int32_t code = ZIBNAME_OK) {
     if (finding.count++ == 0) {
         finding.first = where;
         finding.name = name;
         finding.words = words;
+        finding.code = code;
     }
+}
+
+// The words of a finding for people: the library's in the user's language.
+std::string WordsForPeople(const Finding &finding) {
+    return finding.code != ZIBNAME_OK ? ErrorWords(finding.code) : finding.words;
 }
 
 // Sides wait here between hashing and insertion, so that the slot of each
@@ -125,7 +133,7 @@ void CheckSide(Context &context, const std::optional<std::string> &root, const W
     Names names;
     int32_t r = context.TryCompose(where.batch, root, where.side, names);
     // Only the name itself can be invalid; any other refusal is the schema's.
-    if (r == ZIBNAME_EINVALIDNAME) return Note(result.invalid, where, names.file, ErrorWords(r));
+    if (r == ZIBNAME_EINVALIDNAME) return Note(result.invalid, where, names.file, ErrorWordsInEnglish(r), r);
     if (r != ZIBNAME_OK) ThrowLibrary(r, Say(Tr("plan: cannot name {1}"), {where.Text()}));
     if (std::optional<std::string> why = TooLong(names.file, limits))
         Note(result.tooLong, where, names.file, *why);
@@ -191,9 +199,9 @@ Table TextTable(const PlanResult &r) {
     Table table;
     table.Add({Tr("sides"), std::to_string(r.sides)});
     if (r.invalid.count > 0)
-        table.Add(
-            {Tr("invalid"), Say(Tr("{1}, the first {2}: {3}"),
-                                {std::to_string(r.invalid.count), r.invalid.first.Text(), r.invalid.words})});
+        table.Add({Tr("invalid"),
+                   Say(Tr("{1}, the first {2}: {3}"), {std::to_string(r.invalid.count),
+                                                       r.invalid.first.Text(), WordsForPeople(r.invalid)})});
     if (r.tooLong.count > 0)
         table.Add({Tr("too long"), Say(Tr("{1}, the first {2}: {3}: {4}"),
                                        {std::to_string(r.tooLong.count), r.tooLong.first.Text(),

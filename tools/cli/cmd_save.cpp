@@ -26,11 +26,13 @@ int RunSave(const SaveOptions &o) {
     // written; the file itself is replaced whole or not at all.
     const int cause = errno;
     if (r != ZIBNAME_OK) {
-        std::string words = "cannot save [" + o.naming.section + "] to " + o.file + ": " + ErrorWords(r);
+        std::string words =
+            Say(Tr("cannot save [{1}] to {2}: {3}"), {o.naming.section, o.file, ErrorWords(r)});
         if (r == ZIBNAME_EPROFILEWRITE && cause != 0)
-            words +=
-                ": " + std::string(std::strerror(cause)) + "; " + o.file + " is as it was" +
-                (cause == ENOSPC || cause == EDQUOT || cause == EFBIG ? ": free space and save again" : "");
+            words += Say(cause == ENOSPC || cause == EDQUOT || cause == EFBIG
+                             ? Tr(": {1}; {2} is as it was: free space and save again")
+                             : Tr(": {1}; {2} is as it was"),
+                         {std::strerror(cause), o.file});
         throw ToolError(ExitForCode(r), words);
     }
     context.SaveNameRules(o.file, o.naming.section);

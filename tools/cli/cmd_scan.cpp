@@ -318,7 +318,7 @@ void ScanRun::Prepare() {
     };
     if (inferred_) {
         holdTarget();
-        start_ = InferFromTarget(context_, o_.naming, "scan --continue", "give the schema with -s");
+        start_ = InferFromTarget(context_, o_.naming, "scan --continue", N_("give the schema with -s"));
     } else {
         context_.Apply(o_.naming);
         holdTarget();
@@ -362,8 +362,9 @@ void ScanRun::Collect() {
     if (!finishing_.valid()) return;
     Finishing done = finishing_.get();
     if (done.error != 0 && done.path != done.page.names.dir) {
-        std::string what = std::string(done.error == EEXIST ? "name taken: " : "") +
-                           FileFailure{done.error, done.path}.Words();
+        std::string what = done.error == EEXIST
+                               ? Say(Tr("name taken: {1}"), {FileFailure{done.error, done.path}.Words()})
+                               : FileFailure{done.error, done.path}.Words();
         if (device_) device_->Cancel();
         throw ToolError(kExitFile, Say(Tr("scan: {1} while storing sheet {2}; {3}"),
                                        {what, done.page.side.Label(), Done()}));
@@ -409,7 +410,7 @@ void ScanRun::Stop(int status, const std::string &what, Side side, const std::st
 }
 
 void ScanRun::DeviceStop(const DeviceFault &fault, Side side) {
-    if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
+    if (Interrupted()) Stop(kExitInterrupted, Tr("interrupted"), side);
     Collect();
     device_->Cancel();
     // A jam on a back drops the sheet's front too: the sheet goes in again.
@@ -450,7 +451,7 @@ bool ScanRun::ReadFrame(Side side, Progress &progress, uint64_t &done,
         if (finishing_.valid() && finishing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             Collect();
         progress.Update(done);
-        if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
+        if (Interrupted()) Stop(kExitInterrupted, Tr("interrupted"), side);
     }
 }
 
@@ -470,13 +471,13 @@ void ScanRun::ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, 
         int colour = layout.frame - SANE_FRAME_RED;
         if (colour < 0 || colour > 2 || seen[colour] || layout.width != first.width ||
             layout.bytesPerLine != first.bytesPerLine || layout.depth != first.depth)
-            Stop(kExitDevice, "the scanner's colour frames do not match", side);
+            Stop(kExitDevice, Tr("the scanner's colour frames do not match"), side);
         seen[colour] = true;
         std::vector<unsigned char> &plane = planes[colour];
         if (!ReadFrame(side, progress, done, [&](const unsigned char *data, size_t size) {
                 plane.insert(plane.end(), data, data + size);
             }))
-            Stop(kExitDevice, "the feeder ran empty between the colours of a page", side);
+            Stop(kExitDevice, Tr("the feeder ran empty between the colours of a page"), side);
         if (layout.lastFrame || frame == 2) break;
     }
     size_t line = static_cast<size_t>(first.bytesPerLine);
@@ -496,25 +497,25 @@ void ScanRun::ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, 
 }
 
 bool ScanRun::ScanPage(Side side) {
-    if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
+    if (Interrupted()) Stop(kExitInterrupted, Tr("interrupted"), side);
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side);
     std::string partial = TempName(names);
     // A name outside the target or a taken one stops the run before the
     // page is fed.
     switch (NameShape(intake_->Target(), names)) {
     case NameFault::kEmpty:
-        Stop(kExitInvalidName, "no file name (\"" + names.file + "\")", side);
+        Stop(kExitInvalidName, Say(Tr("no file name (\"{1}\")"), {names.file}), side);
     case NameFault::kOutside:
-        Stop(kExitInvalidName, "the name " + names.file + " leaves the target folder", side);
+        Stop(kExitInvalidName, Say(Tr("the name {1} leaves the target folder"), {names.file}), side);
     default:
         break;
     }
     switch (NameFree(names, true)) {
     case NameFault::kTaken:
-        Stop(kExitFile, "name taken: " + names.file + " exists", side,
-             o_.continueNumbering ? "" : "to carry on after the names there, use --continue");
+        Stop(kExitFile, Say(Tr("name taken: {1} exists"), {names.file}), side,
+             o_.continueNumbering ? "" : Tr("to carry on after the names there, use --continue"));
     case NameFault::kTempTaken:
-        Stop(kExitFile, "temporary name taken: " + partial + " exists", side);
+        Stop(kExitFile, Say(Tr("temporary name taken: {1} exists"), {partial}), side);
     default:
         break;
     }
@@ -531,18 +532,19 @@ bool ScanRun::ScanPage(Side side) {
     bool separate =
         layout.frame == SANE_FRAME_RED || layout.frame == SANE_FRAME_GREEN || layout.frame == SANE_FRAME_BLUE;
     if (layout.frame != SANE_FRAME_GRAY && layout.frame != SANE_FRAME_RGB && !separate)
-        Stop(kExitDevice, "the scanner sends a kind of image this tool does not store", side);
+        Stop(kExitDevice, Tr("the scanner sends a kind of image this tool does not store"), side);
     ImageShape shape{layout.width, layout.height, layout.depth, layout.frame == SANE_FRAME_GRAY ? 1 : 3,
                      xDpi_,        yDpi_};
     if ((shape.depth != 1 && shape.depth != 8 && shape.depth != 16) ||
         (shape.depth == 1 && shape.channels == 3))
         Stop(kExitDevice,
-             "the scanner sends " + std::to_string(shape.depth) + "-bit " +
-                 (shape.channels == 3 ? "colour" : "grey") + ", which this tool does not store",
+             Say(shape.channels == 3 ? Tr("the scanner sends {1}-bit colour, which this tool does not store")
+                                     : Tr("the scanner sends {1}-bit grey, which this tool does not store"),
+                 {std::to_string(shape.depth)}),
              side);
     size_t lineBytes = separate ? static_cast<size_t>(shape.width) * shape.depth / 8 : shape.RowBytes();
     if (shape.width <= 0 || static_cast<size_t>(layout.bytesPerLine) < lineBytes)
-        Stop(kExitDevice, "the scanner announced a page of no size", side);
+        Stop(kExitDevice, Tr("the scanner announced a page of no size"), side);
 
     OpenJournal();
     intake_->MakeFolder(context_, names);
@@ -553,7 +555,7 @@ bool ScanRun::ScanPage(Side side) {
     try {
         LineSink sink(*writer, file.Fd(), shape,
                       separate ? static_cast<int>(shape.RowBytes()) : layout.bytesPerLine);
-        std::string label = "sheet " + side.Label();
+        std::string label = Say(Tr("sheet {1}"), {side.Label()});
         uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
         Progress progress(label.c_str(), separate ? 3 * total : total);
         uint64_t done = 0;
@@ -571,8 +573,8 @@ bool ScanRun::ScanPage(Side side) {
         height = sink.Height();
     } catch (const WriteFailure &failure) {
         // The partial page goes with the stop; what was stored stays.
-        Stop(kExitFile, "cannot write the page " + names.file + ": " + failure.words, side,
-             "free space on its disk, then run the same command with --continue to go on");
+        Stop(kExitFile, Say(Tr("cannot write the page {1}: {2}"), {names.file, failure.words}), side,
+             Tr("free space on its disk, then run the same command with --continue to go on"));
     }
     Collect();
     Finishing job;

@@ -307,7 +307,7 @@ int RunStore(const StoreOptions &o) {
     if (inferred) {
         HoldTarget(target, o, RunFolder(job.context, o.naming, true));
         start = InferFromTarget(job.context, o.naming, "store --continue",
-                                "give the schema with -s and the start with --first-sheet");
+                                N_("give the schema with -s and the start with --first-sheet"));
     } else {
         job.context.Apply(o.naming);
     }

@@ -107,16 +107,17 @@ int RunUndo(const UndoOptions &o) {
         Out().Item({{"operation", OperationName(it->kind)},
                     {"file", ShownPath(it->kind == StepKind::Mkdir ? it->from : it->to)},
                     {"left", outcome.words}},
-                   "left " + outcome.words);
+                   Say(Tr("left {1}"), {outcome.words}));
     }
     if (!blocked) CloseRun(journal, *run, path, lock ? &*lock : nullptr);
     Out().Summary(left.empty() ? Say(Tr("undone: {1} files"), {std::to_string(files)})
                                : Say(Tr("undone: {1} files; {2} left where they are (listed above)"),
                                      {std::to_string(files), std::to_string(left.size())}));
     if (left.empty()) return kExitOk;
-    std::string words = "undo: " + std::to_string(left.size()) + " left where they are: " + left.front();
-    if (left.size() > 1) words += ", and " + std::to_string(left.size() - 1) + " more (listed above)";
-    if (blocked) words += "; run undo again once mended";
+    std::string words =
+        Say(Tr("undo: {1} left where they are: {2}"), {std::to_string(left.size()), left.front()});
+    if (left.size() > 1) words += Say(Tr(", and {1} more (listed above)"), {std::to_string(left.size() - 1)});
+    if (blocked) words += Tr("; run undo again once mended");
     throw ToolError(kExitFile, words);
 }
 

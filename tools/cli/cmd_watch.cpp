@@ -108,7 +108,7 @@ void Watch::SetUpNaming() {
         return;
     }
     folder_ = RunFolder(context_, o_.naming, true);
-    side_ = InferFromTarget(context_, o_.naming, "watch", "give the schema with -s");
+    side_ = InferFromTarget(context_, o_.naming, "watch", N_("give the schema with -s"));
     extension_ = KeptExtension(context_, o_.naming, side_);
 }
 
@@ -119,7 +119,7 @@ Side Watch::StartSide() {
     if (inferred_) return side_;
     auto compose = [&](Side side) { return context_.Compose(o_.naming.batch, o_.naming.root, side); };
     return ContinueFrom(compose, o_.naming.batch, duplex_, {1, false}, "watch",
-                        "take the files that break it out of the target, or watch into another one",
+                        N_("take the files that break it out of the target, or watch into another one"),
                         extension_.On());
 }
 

@@ -93,17 +93,19 @@ bool Inbox::Wanted(const std::string &name) {
         });
     if (extension_.empty() || SameText(ExtensionOf(base), extension_)) return true;
     const std::string own = ExtensionOf(base);
-    Report(name, "its type (" + (own.empty() ? std::string("no extension") : own) + ") is not the names' " +
-                     extension_ + "; --include '" + (own.empty() ? file : "*" + own) + "' takes it");
+    Report(name,
+           Say(own.empty() ? Tr("its type (no extension) is not the names' {1}; --include '{2}' takes it")
+                           : Tr("its type ({3}) is not the names' {1}; --include '*{3}' takes it"),
+               {extension_, file, own}));
     return false;
 }
 
 void Inbox::FolderArrived(const std::string &name) {
     if (BaseName(name).empty() || BaseName(name)[0] == '.') return;
     if (recursive_)
-        Report(name, "a folder that arrives while the inbox is watched is taken by the next run");
+        Report(name, Tr("a folder that arrives while the inbox is watched is taken by the next run"));
     else
-        Report(name, "watch takes the files of the inbox itself; --recursive takes those of its folders");
+        Report(name, Tr("watch takes the files of the inbox itself; --recursive takes those of its folders"));
 }
 
 } // namespace zibname::tool

@@ -83,11 +83,11 @@ Intake::Intake(const char *command, const std::string &folder, const std::option
     targetId_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     if (std::optional<JournalRun> last = ReadLastRun(journalPath_)) {
         for (const std::string &path : RemovePartialCopies(*last))
-            note("removed " + ShownPath(path) + ", the partial copy of a run that was stopped");
+            note(Say(Tr("removed {1}, the partial copy of a run that was stopped"), {ShownPath(path)}));
         for (const JournalStep &step : FinishMoves(*last)) {
             ++finished_;
-            note("finished moving " + ShownPath(step.from) + " to " + ShownPath(step.to) +
-                 ", which a run that was stopped had copied");
+            note(Say(Tr("finished moving {1} to {2}, which a run that was stopped had copied"),
+                     {ShownPath(step.from), ShownPath(step.to)}));
         }
     }
 }

@@ -22,7 +22,7 @@ constexpr const char *kNameRulesKey = "NameLongNames";
 void RefuseBackslash(std::string_view text, const char *what) {
     if (text.find('\\') != std::string_view::npos)
         throw ToolError(kExitUsage, Say(Tr("{1} \"{2}\" holds a backslash, which names cannot keep here"),
-                                        {std::string(what), std::string(text)}));
+                                        {Tr(what), std::string(text)}));
 }
 
 // The root name r as an argument of a variable list: a bare r between
@@ -172,14 +172,14 @@ void Context::SaveNameRules(const std::string &file, const std::string &section)
 void Context::Apply(const NamingOptions &o, NamingUse use) {
     if (o.profile) Load(*o.profile, o.section);
     if (o.prefix) {
-        RefuseBackslash(*o.prefix, "the directory");
+        RefuseBackslash(*o.prefix, N_("the directory"));
         std::string escaped = EscapePrefix(*o.prefix);
         if (escaped.size() >= kTextSize)
             throw ToolError(kExitUsage, Say(Tr("the directory \"{1}\" is too long for a name"), {*o.prefix}));
         SetText(NamePrefix, escaped, N_("directory"));
     }
     if (o.root) {
-        RefuseBackslash(*o.root, "the root name");
+        RefuseBackslash(*o.root, N_("the root name"));
         if (o.root->find('/') != std::string::npos)
             throw ToolError(kExitUsage, Say(Tr("the root name \"{1}\" holds a '/'"), {*o.root}));
         SetText(NameFileRoot, *o.root, N_("root name"));

@@ -12,7 +12,9 @@
 
 namespace zibname::tool {
 
-std::string FolderWords(const std::string &folder) { return folder.empty() ? "the current folder" : folder; }
+std::string FolderWords(const std::string &folder) {
+    return folder.empty() ? Tr("the current folder") : folder;
+}
 
 std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing,
                        const std::vector<std::string> &shown) {
@@ -76,14 +78,14 @@ Side ContinueFrom(const std::function<Names(Side)> &composeNames, int32_t batch,
         throw ToolError(kExitNaming,
                         Say(Tr("{1}: the {2} files in {3} are not one evenly numbered series{4}; {5}"),
                             {command, std::to_string(existing.size()), dir,
-                             BreakWords(inference, existing, shown), remedy}));
+                             BreakWords(inference, existing, shown), Tr(remedy.c_str())}));
     std::string next = inferred.Compose(batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
     Side side = start;
     for (size_t tries = 0; tries <= 2 * inference.accepted + 2; ++tries, side = NextSide(side, duplex))
         if (compose(side).file == next) return continuing(side, inference.accepted);
     throw ToolError(kExitNaming, Say(Tr("{1}: the files in {2} go on with {3}, a name this schema does not "
                                         "give from sheet {4} on; {5}"),
-                                     {command, dir, next, std::to_string(start.sheet), remedy}));
+                                     {command, dir, next, std::to_string(start.sheet), Tr(remedy.c_str())}));
 }
 
 Side InferFromTarget(Context &context, const NamingOptions &o, const std::string &command,
@@ -116,7 +118,7 @@ Side InferFromTarget(Context &context, const NamingOptions &o, const std::string
         throw ToolError(kExitNaming,
                         Say(Tr("{1}: the {2} files in {3} are not one evenly numbered series{4}; {5}"),
                             {command, std::to_string(existing.size()), FolderWords(folder),
-                             BreakWords(inference, existing, shown), remedy}));
+                             BreakWords(inference, existing, shown), Tr(remedy.c_str())}));
     if (o.suffix) context.SetText(NameSuffix, *o.suffix, "suffix");
     context.ApplyNameRules(o);
     Out().Note(Say(Tr("inferred the schema {1} from the {2} names in {3}"),
