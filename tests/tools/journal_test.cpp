@@ -60,6 +60,14 @@ protected:
             count += line.rfind(start, 0) == 0;
         return count;
     }
+    // The journal files of the runs into folder, one a run.
+    int Runs(const std::string &folder) const {
+        int count = 0;
+        std::error_code ignored;
+        for (const auto &entry : fs::directory_iterator(f_.Path(folder), ignored))
+            count += entry.path().filename().string().rfind(".zibname-journal.", 0) == 0;
+        return count;
+    }
     // Runs a shell command as user nobody; false when that cannot be done here.
     static bool AsNobody(const std::string &command) {
         if (geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0) return false;
@@ -318,7 +326,8 @@ TEST_F(JournalTest, UndoFollowsAMovedTarget) {
         ASSERT_EQ(RunTool({args, f.dir(), {}, ""}).status, 0);
         fs::rename(f.Path("t"), f.Path("t3"));
         fs::create_directories(f.Path("t"));
-        fs::copy_file(f.Path("t3/.zibname-journal"), f.Path("t/.zibname-journal"));
+        const std::string journal = f.Journal("t3");
+        fs::copy_file(f.Path(journal), f.Path("t/" + fs::path(journal).filename().string()));
         run = RunTool({{"undo", "-p", "t"}, f.dir(), {}, ""});
         EXPECT_EQ(run.status, 4);
         EXPECT_THAT(run.err, HasSubstr("is not the folder the run stored into"));
@@ -464,6 +473,40 @@ TEST_F(JournalTest, CopiesAreFlushedOncePerThousand) {
     }
 }
 
+// Where flock locks nothing, two runs into one target go on side by side:
+// each writes a journal of its own, so their lines cannot interleave, and
+// each undo takes one run back whole.
+TEST_F(JournalTest, RunsThatShareATargetKeepTheirOwnJournals) {
+    f_.Pages("a", 2, "a");
+    f_.Pages("b", 2, "b");
+    const std::vector<std::pair<std::string, std::string>> noLocks{
+        {"LD_PRELOAD", ZIBNAME_FLOCK_NOOP}, {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
+    auto paused = noLocks;
+    paused.push_back({"ZIBNAME_TOOL_DISK", "pause:1:rename"});
+    auto store = [&](const char *root, const char *folder) {
+        return std::vector<std::string>{"store",          "-s",       "$$##", "-r",           root, "-p",
+                                        f_.Path("scans"), "--suffix", ".pgm", f_.Path(folder)};
+    };
+    // The first run stops before its first move; the second runs whole.
+    int first = StartTool({store("A", "a"), f_.dir(), paused, ""});
+    ASSERT_TRUE(
+        WaitFor([&] { return f_.Read(".tool-err").find("zibname-test: pause") != std::string::npos; }));
+    fs::create_directories(f_.Path("w2"));
+    ToolRun second = RunTool({store("B", "b"), f_.Path("w2"), noLocks, ""});
+    ASSERT_EQ(second.status, 0) << second.err;
+    kill(first, SIGUSR1);
+    ASSERT_EQ(WaitTool(first, f_.dir()).status, 0);
+    EXPECT_EQ(f_.Read("scans/A02.pgm"), "a 2");
+    EXPECT_EQ(f_.Read("scans/B02.pgm"), "b 2");
+    for (int i = 0; i < 2; ++i) {
+        ToolRun undo = Tool({"undo", "-p", "scans"});
+        ASSERT_EQ(undo.status, 0) << undo.err;
+        EXPECT_THAT(undo.out, HasSubstr("undone: 2 files"));
+    }
+    EXPECT_EQ(f_.Read("a/a1.pgm"), "a 1");
+    EXPECT_EQ(f_.Read("b/b2.pgm"), "b 2");
+}
+
 // A journal that someone else could have written or swapped is refused by
 // undo and by the next run, before either changes anything.
 TEST_F(JournalTest, UntrustedJournalIsRefused) {
@@ -494,14 +537,15 @@ TEST_F(JournalTest, UntrustedJournalIsRefused) {
         Folder f;
         f.Pages("pages", 3);
         ASSERT_EQ(RunTool({StoreArgs({"pages/page1.pgm", "pages/page2.pgm"}), f.dir(), {}, ""}).status, 0);
-        row.tamper(f.Path("scans/.zibname-journal"));
+        const std::string journal = f.Journal("scans");
+        row.tamper(f.Path(journal));
         const auto before = f.Files();
         for (const std::vector<std::string> &args : {std::vector<std::string>{"undo", "-p", "scans"},
                                                      StoreArgs({"--continue", "pages/page3.pgm"})}) {
             ToolRun run = RunTool({args, f.dir(), {}, ""});
             EXPECT_EQ(run.status, 4) << args.front();
             EXPECT_EQ(run.err,
-                      "zibname: the journal scans/.zibname-journal " + std::string(row.why) + "; refused\n");
+                      "zibname: the journal " + journal + " " + std::string(row.why) + "; refused\n");
             EXPECT_EQ(f.Files(), before);
         }
     }
@@ -532,7 +576,8 @@ TEST_F(JournalTest, PlantedJournalDeletesNothing) {
 TEST_F(JournalTest, DamagedJournalNamesTheLineAndChangesNothing) {
     f_.Pages("pages", 1);
     ASSERT_EQ(Tool(StoreArgs({"--copy", "pages"})).status, 0);
-    const std::string journal = f_.Read("scans/.zibname-journal");
+    const std::string file = f_.Journal("scans");
+    const std::string journal = f_.Read(file);
     const std::string scans = f_.Path("scans"), pages = f_.Path("pages");
     const std::string ids = " 1 2 3 4";
     struct Row {
@@ -558,19 +603,19 @@ TEST_F(JournalTest, DamagedJournalNamesTheLineAndChangesNothing) {
     const size_t number = std::count(journal.begin(), journal.end(), '\n') + 1;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.line);
-        f_.Write("scans/.zibname-journal", journal + row.line + "\n");
-        chmod(f_.Path("scans/.zibname-journal").c_str(), 0644);
+        f_.Write(file, journal + row.line + "\n");
+        chmod(f_.Path(file).c_str(), 0644);
         const auto before = f_.Files();
         ToolRun run = Tool({"undo", "-p", "scans"});
         EXPECT_EQ(run.status, 4);
-        EXPECT_THAT(run.err, HasSubstr("zibname: the journal scans/.zibname-journal is damaged at line " +
+        EXPECT_THAT(run.err, HasSubstr("zibname: the journal " + file + " is damaged at line " +
                                        std::to_string(number) + ": "));
         EXPECT_THAT(run.err, HasSubstr(row.message));
         EXPECT_THAT(run.err, HasSubstr("; nothing was changed\n"));
         EXPECT_EQ(f_.Files(), before);
     }
     // A journal whose first line is no run.
-    f_.Write("scans/.zibname-journal", "copy x\n");
+    f_.Write(file, "copy x\n");
     EXPECT_THAT(Tool({"undo", "-p", "scans"}).err, HasSubstr("damaged at line 1: no run begins here"));
 }
 
@@ -598,7 +643,7 @@ TEST_F(JournalTest, StateFilesAreNotFollowed) {
 TEST_F(JournalTest, SecondRunIntoATargetStopsAtOnce) {
     f_.Pages("pages", 2);
     ASSERT_EQ(Tool(StoreArgs({"pages/page1.pgm"})).status, 0);
-    const std::string journal = f_.Read("scans/.zibname-journal");
+    const std::string journal = f_.Read(f_.Journal("scans"));
     int lock = open(f_.Path("scans/.zibname-lock").c_str(), O_RDONLY);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
@@ -616,7 +661,7 @@ TEST_F(JournalTest, SecondRunIntoATargetStopsAtOnce) {
     close(lock);
     EXPECT_EQ(f_.Read("pages/page2.pgm"), "page 2");
     EXPECT_EQ(f_.Read("scans/0001/SCAN0001.pgm"), "page 1");
-    EXPECT_EQ(f_.Read("scans/.zibname-journal"), journal);
+    EXPECT_EQ(f_.Read(f_.Journal("scans")), journal);
     EXPECT_EQ(Tool({"undo", "-p", "scans"}).status, 0);
 }
 
@@ -727,7 +772,7 @@ TEST_F(JournalTest, WatchWaitsForTheLastWriteAndStopsOnSignals) {
         fs::create_directories(f_.Path(".w"));
         int pid = StartTool({args, f_.dir(), {}, ""});
         ++round;
-        ASSERT_TRUE(WaitFor([&] { return Lines(f_.Read("scans/.zibname-journal"), "run ") == round; }));
+        ASSERT_TRUE(WaitFor([&] { return Runs("scans") == round; }));
         const std::string page = f_.Path("inbox/page.pgm"), stored = f_.Path("scans/S0001.pgm");
         if (signal == SIGTERM) {
             int writer = fork();
@@ -848,7 +893,7 @@ TEST_F(JournalTest, WatchStoresFourWritersFilesEachOnce) {
     constexpr int kWriters = 4, kEach = 250;
     fs::create_directories(f_.Path("inbox"));
     int watcher = StartWatch(f_, "inbox");
-    ASSERT_TRUE(WaitFor([&] { return f_.Has("scans/.zibname-journal"); }));
+    ASSERT_TRUE(WaitFor([&] { return !f_.Journal("scans").empty(); }));
     std::vector<int> writers;
     for (int w = 0; w < kWriters; ++w) {
         int pid = fork();
@@ -906,7 +951,7 @@ TEST_F(JournalTest, WatchTakesFilesMovedInAcrossFileSystems) {
     f_.Write("elsewhere/big.dat", big);
     other.Write("beside/renamed.dat", "renamed");
     int watcher = StartWatch(f_, other.Path("inbox"));
-    ASSERT_TRUE(WaitFor([&] { return f_.Has("scans/.zibname-journal"); }));
+    ASSERT_TRUE(WaitFor([&] { return !f_.Journal("scans").empty(); }));
     ASSERT_EQ(std::system(("mv " + f_.Path("elsewhere/big.dat") + " " + other.Path("inbox/")).c_str()), 0);
     ASSERT_TRUE(WaitForFiles(f_.Path("scans"), 1));
     ASSERT_EQ(rename(other.Path("beside/renamed.dat").c_str(), other.Path("inbox/renamed.dat").c_str()), 0);
@@ -924,7 +969,7 @@ TEST_F(JournalTest, WatchTakesFilesMovedInAcrossFileSystems) {
 TEST_F(JournalTest, WatchSkipsDeletedAndUnchosenFiles) {
     fs::create_directories(f_.Path("inbox"));
     int watcher = StartWatch(f_, "inbox", {"--include", "*.dat", "--settle", "0.5"});
-    ASSERT_TRUE(WaitFor([&] { return f_.Has("scans/.zibname-journal"); }));
+    ASSERT_TRUE(WaitFor([&] { return !f_.Journal("scans").empty(); }));
     f_.Write("inbox/gone.dat", "gone");
     f_.Write("inbox/notes.txt", "notes");
     usleep(100000);

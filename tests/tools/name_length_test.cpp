@@ -1,6 +1,8 @@
 // One verdict on a name for every command: the library's rules, and the
 // lengths a file system takes (255 bytes a component, 4096 a path with its
 // end), found before anything moves.
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -82,6 +84,17 @@ TEST_F(NameLength, EveryComposingCommandRefusesATooLongNameBeforeAnythingMoves) 
           with({"store", "-n", "pages"}), with({"watch", "--once", "--settle", "0", "inbox"})}) {
         SCOPED_TRACE(args.front() + " " + args.back());
         run = Tool(args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(tooLong));
+        EXPECT_EQ(Files(), before);
+    }
+    // scan refuses the name before the page is fed.
+    if (std::filesystem::exists("/etc/sane.d/test.conf") && Tool({"scan", "--help"}).status == 0) {
+        Folder sane; // SANE's configuration: the test device alone
+        sane.Write("dll.conf", "test\n");
+        std::filesystem::copy_file("/etc/sane.d/test.conf", sane.Path("test.conf"));
+        run = Tool(with({"scan", "--device", "test:0", "--timeout", "10"}),
+                   {{"SANE_CONFIG_DIR", sane.dir()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_THAT(run.err, HasSubstr(tooLong));
         EXPECT_EQ(Files(), before);

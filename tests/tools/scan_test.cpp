@@ -179,6 +179,13 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
 
+    // Each run writes a journal file of its own into the target.
+    bool HasJournal(const std::string &folder) const {
+        std::error_code ignored;
+        for (const auto &entry : fs::directory_iterator(Path(folder), ignored))
+            if (entry.path().filename().string().rfind(".zibname-journal.", 0) == 0) return true;
+        return false;
+    }
     std::vector<std::pair<std::string, std::string>> Env() const {
         // SANE's test backend cancels its reader thread at the end of every
         // page; when the cancel lands before the thread has freed its buffer,
@@ -529,6 +536,7 @@ TEST_F(ScanTest, DuplexSheetIsStoredWholeOrNotAtAll) {
     ToolRun run = WaitToolFor(StartTool({FeederArgs(kDuplex, {"--duplex", "--pages", "4"}), dir_, env, ""}),
                               dir_, kBound);
     EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("while scanning sheet 2 back; 2 sides stored"));
     EXPECT_EQ(Files(), (std::set<std::string>{"scans/0001/SCAN0001.tif", "scans/0001/SCAN0002.tif"}));
     run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "2", "--continue"}));
     ASSERT_EQ(run.status, 0) << run.err;
@@ -545,9 +553,9 @@ TEST_F(ScanTest, ProfileScanHoldsItsTarget) {
     run = Run({"scan", "--profile", "job.ini", "--device", "test:0", "--timeout", "10", "--pages", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Has("scans/SCAN0001.tif"));
-    EXPECT_TRUE(Has("scans/.zibname-journal"));
+    EXPECT_TRUE(HasJournal("scans"));
     EXPECT_TRUE(Has("scans/.zibname-lock"));
-    EXPECT_FALSE(Has(".zibname-journal"));
+    EXPECT_FALSE(HasJournal("."));
     EXPECT_FALSE(Has(".zibname-lock"));
     run = Run({"undo", "-p", "scans"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -594,12 +602,12 @@ TEST_F(ScanTest, TakenNameStopsBeforeThePageIsFed) {
     EXPECT_THAT(run.err, HasSubstr("name taken: scans/SCAN0001.tif exists while scanning sheet 1 front"));
     EXPECT_THAT(run.err, HasSubstr("; to carry on after the names there, use --continue"));
     EXPECT_EQ(ReadFile(Path("scans/SCAN0001.tif")), "older");
-    EXPECT_FALSE(Has("scans/.zibname-journal"));
+    EXPECT_FALSE(HasJournal("scans"));
     // --continue finds the start itself: a start given as well is refused.
     run = Run(ScanArgs("$$$$####", {"--continue", "--first-sheet", "5"}));
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr("--continue"));
-    EXPECT_FALSE(Has("scans/.zibname-journal"));
+    EXPECT_FALSE(HasJournal("scans"));
 
     run = Run(ScanArgs("..\\$$$$####", {}));
     EXPECT_EQ(run.status, 1);

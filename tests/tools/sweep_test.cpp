@@ -47,8 +47,8 @@ void ExpectEachPageOnce(const std::vector<const Folder *> &folders, int pages) {
     for (const Folder *folder : folders)
         for (const auto &entry : fs::recursive_directory_iterator(folder->dir())) {
             std::string name = entry.path().filename().string();
-            if (entry.is_directory() || name.rfind(".tool-", 0) == 0 || name == ".zibname-journal" ||
-                name == ".zibname-lock")
+            if (entry.is_directory() || name.rfind(".tool-", 0) == 0 ||
+                name.rfind(".zibname-journal", 0) == 0 || name == ".zibname-lock")
                 continue;
             std::string content = folder->Read(fs::relative(entry.path(), folder->dir()).string());
             ++seen[content];

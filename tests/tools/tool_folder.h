@@ -41,6 +41,17 @@ public:
         text << in.rdbuf();
         return text.str();
     }
+    // The journal file of the newest run into folder (relative, as Path
+    // takes it), "" when there is none: each run writes one of its own.
+    std::string Journal(const std::string &folder) const {
+        std::string newest;
+        std::error_code ignored;
+        for (const auto &entry : std::filesystem::directory_iterator(Path(folder), ignored)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind(".zibname-journal.", 0) == 0 && name > newest) newest = name;
+        }
+        return newest.empty() ? "" : folder + "/" + newest;
+    }
     bool Has(const std::string &name) const {
         return std::filesystem::exists(std::filesystem::symlink_status(Path(name)));
     }

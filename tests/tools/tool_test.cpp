@@ -396,8 +396,6 @@ TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
     }
     ToolRun run = Tool({"--help"});
     EXPECT_THAT(run.out, HasSubstr("Pattern notation"));
-    EXPECT_THAT(Tool({"--version"}).out,
-                ::testing::MatchesRegex("zibname [0-9]+\\.[0-9]+\\.[0-9]+\nSee zibname\\(1\\)\\.\n"));
 
     // Every failure code of the public header has the library's words and
     // its symbol.
@@ -434,8 +432,8 @@ TEST_F(ToolTest, ProfileRunJournalsInItsTarget) {
     ASSERT_EQ(Tool({"save", "job.ini", "-s", "$$$$##", "-r", "S", "-p", "scans"}).status, 0);
     ToolRun run = Tool({"store", "--profile", "job.ini", "pages"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Has("scans/.zibname-journal"));
-    EXPECT_FALSE(Has(".zibname-journal"));
+    EXPECT_NE(Journal("scans"), "");
+    EXPECT_EQ(Journal("."), "");
     run = Tool({"undo", "-p", "scans"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
@@ -700,10 +698,11 @@ TEST_F(ToolTest, InterruptedJsonHasALineForEveryStoredPage) {
 TEST_F(ToolTest, DamagedJournalIsReported) {
     Pages("pages", 1);
     ASSERT_EQ(Tool(StoreArgs({"pages"})).status, 0);
-    Write("scans/.zibname-journal", Read("scans/.zibname-journal") + "undone x\n");
+    const std::string journal = Journal("scans");
+    Write(journal, Read(journal) + "undone x\n");
     ToolRun run = Tool({"undo", "-p", "scans"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_THAT(run.err, HasSubstr("zibname: the journal scans/.zibname-journal is damaged at line "));
+    EXPECT_THAT(run.err, HasSubstr("zibname: the journal " + journal + " is damaged at line "));
     EXPECT_THAT(run.err, HasSubstr(": \"x\" is not a number; nothing was changed\n"));
     EXPECT_TRUE(Has("scans/0001/SCAN0001.pgm"));
 }

@@ -78,7 +78,9 @@ TEST_F(WatchInbox, WhatArrivesWhileWatchingIsReportedOnce) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return done();
     };
-    ASSERT_TRUE(waitFor([&] { return Has("scans/.zibname-journal"); }));
+    // The target's lock is taken before the inbox is read: what comes after
+    // is seen either by the reading or by the watch.
+    ASSERT_TRUE(waitFor([&] { return Has("scans/.zibname-lock"); }));
     for (int i = 0; i < 5; ++i)
         Write("inbox/x.tmp", "stray " + std::to_string(i));
     std::filesystem::create_directories(Path("inbox/late"));

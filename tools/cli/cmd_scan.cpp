@@ -549,7 +549,15 @@ bool ScanRun::ScanPage(Side side) {
     OpenJournal();
     intake_->MakeFolder(context_, names);
     size_t step = journal_->Scan(partial, names.file);
-    PartialFile file(*device_, partial);
+    // The scanner has started the page: a page that cannot be written
+    // cancels it, as any other stop does.
+    std::optional<PartialFile> opened;
+    try {
+        opened.emplace(*device_, partial);
+    } catch (const ToolError &e) {
+        Stop(kExitFile, std::string(e.what()).substr(std::string_view("scan: ").size()), side);
+    }
+    PartialFile &file = *opened;
     std::unique_ptr<ImageWriter> writer = MakeImageWriter(format_);
     int height = 0;
     try {

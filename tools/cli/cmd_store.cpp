@@ -194,7 +194,7 @@ Json PageJson(int32_t batch, const Page &page, const Names &names, bool done) {
 std::string HowFar(size_t done, size_t total, const std::string &journal) {
     std::string words = std::to_string(done) + " of " + std::to_string(total) + " pages stored";
     // A journal gone with its folder: undo finds it only under the new name.
-    if (!Exists(journal))
+    if (!IsDirectory(journal.substr(0, journal.rfind('/') + 1) + "."))
         return words +
                "; the journal went with the target folder: if it was renamed, 'zibname undo --journal "
                "NEWNAME/" +

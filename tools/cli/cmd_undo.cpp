@@ -38,7 +38,9 @@ bool SameFolder(const std::string &a, const std::string &b) {
 void CloseRun(JournalWriter &journal, const JournalRun &run, const std::string &path, TargetLock *lock) {
     journal.Cut(run.offset);
     if (run.offset != 0) return;
-    unlink(path.c_str());
+    unlink(run.file.c_str());
+    // The folders the run made go only with the journal's last run.
+    if (!RunJournals(path).empty() || Exists(path)) return;
     bool madeTarget = false;
     for (const JournalStep &step : run.steps)
         madeTarget = madeTarget || (step.kind == StepKind::Mkdir && step.from == run.target);
@@ -64,7 +66,7 @@ const char *OperationName(StepKind kind) {
 
 int RunUndo(const UndoOptions &o) {
     const std::string path = JournalPath(o.journal, o.prefix);
-    if (!o.journal && !o.prefix && !Exists(path))
+    if (!o.journal && !o.prefix && !Exists(path) && RunJournals(path).empty())
         throw ToolError(kExitFile, Say(Tr("undo: no journal in the current folder ({1}); give -p with the "
                                           "target folder of the store run"),
                                        {path}));
@@ -85,7 +87,7 @@ int RunUndo(const UndoOptions &o) {
         if (!run) throw ToolError(kExitFile, Say(Tr("undo: no store run in the journal {1}"), {path}));
         reverter = std::make_unique<Reverter>(*run, path, o.prefix);
     }
-    JournalWriter journal(path);
+    JournalWriter journal(run->file);
     size_t files = 0;
     std::vector<std::string> left;
     bool blocked = false;

@@ -37,7 +37,7 @@ Examples:
 int Run(int argc, char **argv) {
     CLI::App app{Tr("Composes file names for page images and stores the images under them."), "zibname"};
     SpeakTheUsersLanguage(app);
-    app.set_version_flag("--version", std::string("zibname " ZIBNAME_TOOL_VERSION "\n") + Tr(kSeeManPage),
+    app.set_version_flag("--version", "zibname " ZIBNAME_TOOL_VERSION,
                          Tr("Display program version information and exit"));
     Globals globals;
     app.add_flag("--json", globals.json, Tr("print results as JSON, one object per line"));
@@ -63,7 +63,9 @@ int Run(int argc, char **argv) {
     } catch (const CLI::CallForAllHelp &e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion &e) {
-        return app.exit(e);
+        // The versions, then where to read on, as every help ends.
+        std::printf("%s\n%s\n", e.what(), Tr(kSeeManPage));
+        return kExitOk;
     } catch (const CLI::ParseError &e) {
         MakeReporter(false, false)->Error(UsageMessage(app, e, argc, argv));
         return kExitUsage;

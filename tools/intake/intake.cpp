@@ -148,7 +148,7 @@ void Intake::OpenSources(const std::vector<std::string> &folders) {
 
 JournalWriter &Intake::Journal() {
     if (journal_) return *journal_;
-    journal_ = std::make_unique<JournalWriter>(journalPath_);
+    journal_ = std::make_unique<JournalWriter>(NewRunJournal(journalPath_));
     std::vector<JournalWriter::Folder> sources;
     for (const auto &[path, source] : sources_)
         sources.push_back({path, source.id});

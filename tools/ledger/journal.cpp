@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -245,7 +248,54 @@ private:
 
 } // namespace
 
+std::vector<std::string> RunJournals(const std::string &path) {
+    size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    std::vector<std::string> files;
+    if (DIR *folder = opendir(dir.c_str())) {
+        while (dirent *entry = readdir(folder)) {
+            std::string_view name = entry->d_name;
+            if (name.size() <= base.size() || name.compare(0, base.size(), base) != 0) continue;
+            std::string_view stamp = name.substr(base.size());
+            if (stamp.find_first_not_of("0123456789T.-") != std::string_view::npos) continue;
+            files.push_back((slash == std::string::npos ? "" : dir + "/") + std::string(name));
+        }
+        closedir(folder);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string NewRunJournal(const std::string &path) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char stamp[64];
+    struct tm utc {};
+    gmtime_r(&now.tv_sec, &utc);
+    size_t n = std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &utc);
+    std::snprintf(stamp + n, sizeof stamp - n, ".%09ld-%010d", now.tv_nsec, static_cast<int>(getpid()));
+    return path + "." + stamp;
+}
+
+namespace {
+
+std::optional<JournalRun> ReadLastRunIn(const std::string &path);
+
+} // namespace
+
 std::optional<JournalRun> ReadLastRun(const std::string &path) {
+    // The newest run with a line in it; a file its run never wrote to is
+    // passed over.
+    std::vector<std::string> files = RunJournals(path);
+    for (auto it = files.rbegin(); it != files.rend(); ++it)
+        if (std::optional<JournalRun> run = ReadLastRunIn(*it)) return run;
+    return ReadLastRunIn(path);
+}
+
+namespace {
+
+std::optional<JournalRun> ReadLastRunIn(const std::string &path) {
     int fd = OpenStateFile(path, StateAccess::Read, false, kWhat);
     if (fd < 0) return std::nullopt;
     std::string text;
@@ -275,6 +325,7 @@ std::optional<JournalRun> ReadLastRun(const std::string &path) {
         begin = 0;
     }
     JournalRun run;
+    run.file = path;
     run.offset = static_cast<long>(begin);
     run.line =
         1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(begin), '\n'));
@@ -293,6 +344,8 @@ std::optional<JournalRun> ReadLastRun(const std::string &path) {
     if (index < 2) Line(path, run.line, "run").Fail(Tr("a run that declares no target folder"));
     return run;
 }
+
+} // namespace
 
 JournalWriter::JournalWriter(const std::string &path) : path_(path) {
     fd_ = OpenStateFile(path, StateAccess::Append, true, kWhat);

@@ -1,7 +1,13 @@
 // The journal of store and watch runs, from which undo puts every file back.
 //
-// A text file of one entry a line, appended to before each step so that an
-// interrupted run is still fully recorded. A run begins with a header that
+// Each run writes a file of its own, JOURNAL.<time>-<pid> beside the
+// journal's name (PREFIX/.zibname-journal by default), that no other run
+// writes into: two runs cannot interleave their lines, whatever the file
+// system makes of the target lock. Undo takes the runs back newest first;
+// a journal file of earlier versions (the name itself, runs one after the
+// other) comes after them. A journal is a text file of one entry a line,
+// appended to before each step so that an interrupted run is still fully
+// recorded. A run begins with a header that
 // declares the only places its steps may touch:
 //   run <time>            a run begins
 //   target <dir> <dev> <ino>  the folder it stores into
@@ -52,8 +58,9 @@ struct JournalStep {
 };
 
 struct JournalRun {
-    size_t line = 0; // of its "run" line
-    long offset = 0; // where that line begins
+    std::string file; // the journal file it is in
+    size_t line = 0;  // of its "run" line
+    long offset = 0;  // where that line begins
     std::string target;
     std::optional<FolderIdentity> targetId;
     std::vector<std::string> sources;
@@ -67,6 +74,12 @@ struct JournalRun {
 // (an unknown entry, a bad number, a path outside what its run declared)
 // throws a ToolError naming the line, before anything was changed.
 std::optional<JournalRun> ReadLastRun(const std::string &path);
+
+// The files of the runs of the journal path, oldest first.
+std::vector<std::string> RunJournals(const std::string &path);
+// A new file for a run of the journal path, named after the time and the
+// process: the newest of RunJournals.
+std::string NewRunJournal(const std::string &path);
 
 // Appends to a journal, made where it does not exist; throws ToolError when
 // the journal cannot be written, or another run is writing it.
