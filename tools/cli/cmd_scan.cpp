@@ -74,20 +74,24 @@ bool HasExtension(const std::string &file) {
     return dot != std::string::npos && dot != 0;
 }
 
+// The disk calls of a page, through the disk seam; each sets errno as the
+// system call would.
+bool Succeeded(int r) {
+    if (r < 0) errno = -r;
+    return r >= 0;
+}
+
 // Gives the page its final name, never replacing a file.
 bool RenameNoReplace(const std::string &from, const std::string &to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (link(from.c_str(), to.c_str()) != 0) return false;
-    unlink(from.c_str());
-    return true;
+    return Succeeded(TheDisk().Rename(kHere, from, kHere, to));
 }
 
 bool SyncDirectory(const std::string &dir) {
-    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fsync(fd) == 0;
-    close(fd);
+    Disk &disk = TheDisk();
+    int fd = disk.OpenFolder(kHere, (dir.empty() ? "." : dir) + "/.", false);
+    if (!Succeeded(fd)) return false;
+    bool ok = Succeeded(disk.Sync(fd));
+    disk.Close(fd);
     return ok;
 }
 
@@ -232,10 +236,11 @@ Finishing Finish(Finishing job) {
         if (job.front) unlink(job.front->partial.c_str());
         return job;
     };
-    bool synced = fsync(job.fd) == 0;
+    Disk &disk = TheDisk();
+    bool synced = Succeeded(disk.Sync(job.fd));
     struct stat st {};
-    bool known = fstat(job.fd, &st) == 0;
-    if (close(job.fd) != 0 || !synced || !known) return fail(job.partial);
+    bool known = synced && Succeeded(disk.StatOpen(job.fd, st));
+    if (!Succeeded(disk.Close(job.fd)) || !synced || !known) return fail(job.partial);
     // The journal's lines for the page, with what undo will know it by, are
     // on disk before the page has its name.
     try {

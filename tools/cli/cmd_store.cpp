@@ -237,8 +237,21 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
     Durability durability(journal);
     CatchInterrupts();
     Progress progress(o.copy ? N_("copy") : N_("move"), plan.size());
+    // The pages go in batches: each batch's steps are journalled in one
+    // write before the first of them is taken.
+    constexpr size_t kBatch = 256;
+    std::vector<Page> batch;
     for (size_t i = 0; i < plan.size(); ++i) {
-        Page page = PageAt(job, plan, i);
+        if (i % kBatch == 0 && i < identities.size()) {
+            batch.clear();
+            std::vector<Intake::Intent> intents;
+            for (size_t k = i; k < std::min(plan.size(), i + kBatch) && k < identities.size(); ++k) {
+                batch.push_back(PageAt(job, plan, k));
+                intents.push_back({batch.back().source, identities[k], batch.back().names});
+            }
+            intake.Announce(intents, o.copy);
+        }
+        Page page = i % kBatch < batch.size() ? std::move(batch[i % kBatch]) : PageAt(job, plan, i);
         const Names &names = page.names;
         try {
             StorePage(job, intake, page, i < identities.size() ? &identities[i] : nullptr, names, o.copy);

@@ -426,15 +426,15 @@ int FakeDisk::Close(int fd) { return handles_.erase(fd) == 1 ? 0 : -EBADF; }
 
 int StepDisk::Strike(const char *op, int error) {
     if (!only_.empty() && only_ != op) return stopped_ ? -EIO : 0;
-    ++calls_;
-    if (at_ <= 0 || calls_ < at_) return 0;
-    if (calls_ == at_ && onStrike_) onStrike_(op, calls_);
+    const long call = ++calls_;
+    if (at_ <= 0 || call < at_) return 0;
+    if (call == at_ && onStrike_) onStrike_(op, call);
     switch (mode_) {
     case Mode::kStop:
         stopped_ = true;
         return -EIO;
     case Mode::kFail:
-        return calls_ == at_ ? -error : 0;
+        return call == at_ ? -error : 0;
     case Mode::kPass:
         break;
     }

@@ -3,6 +3,7 @@
 // apart, so that a test can run every step of a run without a real folder.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,6 +87,8 @@ public:
 
     long Calls() const { return calls_; }
     bool Struck() const { return at_ > 0 && calls_ >= at_; }
+    // Calls may come from more than one thread (scan finishes a page while
+    // it reads the next): the count is atomic.
 
     int OpenFolder(int at, const std::string &path, bool beneath) override;
     int OpenFile(int at, const std::string &name, int flags, mode_t mode) override;
@@ -113,8 +116,8 @@ private:
     Mode mode_;
     std::string only_;
     StrikeHook onStrike_;
-    long calls_ = 0;
-    bool stopped_ = false;
+    std::atomic<long> calls_{0};
+    std::atomic<bool> stopped_{false};
 };
 
 } // namespace zibname::tool

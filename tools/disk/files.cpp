@@ -10,65 +10,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tools/base/signals.h"
-#include "tools/disk/fail_hook.h"
-
 namespace zibname::tool {
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool Fail(FileFailure &failure, int error, const std::string &path) {
-    failure.error = error;
-    failure.path = path;
-    return false;
-}
-
-bool WriteAll(int fd, const char *data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR && !Interrupted()) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Copies the bytes of one open file into another; stops on a signal.
-bool CopyBytes(int in, int out, bool injected, bool stalled) {
-    char buffer[1 << 16];
-    for (;;) {
-        if (Interrupted()) {
-            errno = EINTR;
-            return false;
-        }
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        if (injected) {
-            WriteAll(out, buffer, static_cast<size_t>(n) / 2);
-            errno = ENOSPC;
-            return false;
-        }
-        if (stalled) {
-            size_t half = static_cast<size_t>(n) / 2;
-            if (!WriteAll(out, buffer, half)) return false;
-            if (!AwaitStallEnd()) {
-                errno = EINTR;
-                return false;
-            }
-            if (!WriteAll(out, buffer + half, static_cast<size_t>(n) - half)) return false;
-            stalled = false;
-            continue;
-        }
-        if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
-    }
-}
 
 } // namespace
 
@@ -148,85 +94,6 @@ bool Identify(const std::string &path, bool follow, FileIdentity &identity) {
     struct stat st;
     if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return false;
     identity = IdentityOf(st);
-    return true;
-}
-
-bool MoveNoReplace(const std::string &source, const std::string &target, const std::string &temp,
-                   const MadeHook &made, FileFailure &failure) {
-    if (InjectedFailure()) return Fail(failure, ENOSPC, target);
-    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-    int error = errno;
-    if (error == EXDEV) {
-        // Another file system: copy under the temporary name, then remove
-        // the source only once the copy is in place.
-        if (!CopyNoReplace(source, target, temp, made, failure, {.sync = true, .keepAttributes = true}))
-            return false;
-        if (unlink(source.c_str()) != 0) return Fail(failure, errno, source);
-        return true;
-    }
-    if (error != EINVAL && error != ENOSYS) return Fail(failure, error, error == EEXIST ? target : source);
-    // A file system without no-replace renames: link, then unlink.
-    if (link(source.c_str(), target.c_str()) != 0) return Fail(failure, errno, target);
-    if (unlink(source.c_str()) != 0) return Fail(failure, errno, source);
-    return true;
-}
-
-namespace {
-
-// What a move keeps of its source, as mv does: the mode bits (past the
-// umask), the owner where we may set it, and the times, set last since
-// every write changes them.
-bool KeepAttributes(int out, const struct stat &st) {
-    if (geteuid() == 0 && fchown(out, st.st_uid, st.st_gid) != 0) return false;
-    if (fchmod(out, st.st_mode & 07777) != 0) return false;
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    return futimens(out, times) == 0;
-}
-
-} // namespace
-
-bool CopyNoReplace(const std::string &source, const std::string &target, const std::string &temp,
-                   const MadeHook &made, FileFailure &failure, CopyWay way) {
-    bool injected = InjectedFailure();
-    bool stalled = InjectedStall();
-    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return Fail(failure, errno, source);
-    struct stat st {};
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int error = S_ISREG(st.st_mode) ? errno : EINVAL;
-        close(in);
-        return Fail(failure, error, source);
-    }
-    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
-    if (out < 0) {
-        int error = errno;
-        close(in);
-        return Fail(failure, error, temp);
-    }
-    bool ok = CopyBytes(in, out, injected, stalled) && (!way.keepAttributes || KeepAttributes(out, st)) &&
-              (!way.sync || fsync(out) == 0);
-    int error = errno;
-    close(in);
-    struct stat copy;
-    if (ok && fstat(out, &copy) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (close(out) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        return Fail(failure, error, temp);
-    }
-    if (made) made(IdentityOf(copy));
-    if (link(temp.c_str(), target.c_str()) != 0) {
-        error = errno;
-        unlink(temp.c_str());
-        return Fail(failure, error, target);
-    }
-    unlink(temp.c_str());
     return true;
 }
 

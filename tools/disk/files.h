@@ -60,13 +60,6 @@ bool Identify(const std::string &path, bool follow, FileIdentity &identity);
 // its name: a journal records it, so that the name is provably ours.
 using MadeHook = std::function<void(const FileIdentity &)>;
 
-// Moves source to target, atomically where both lie on one file system.
-// Across file systems the source is copied under temp first (keeping its
-// mode and modification time) and removed once the copy has its name.
-// Fails with EEXIST when target is taken.
-bool MoveNoReplace(const std::string &source, const std::string &target, const std::string &temp,
-                   const MadeHook &made, FileFailure &failure);
-
 // How a copy is made. Without sync the caller flushes the copy to disk
 // itself, with others of its batch; keepAttributes carries the source's
 // mode, owner and times over, as a move does.
@@ -75,11 +68,6 @@ struct CopyWay {
     bool keepAttributes = false;
     bool follow = false; // a source that is a link is copied from what it leads to
 };
-
-// Copies source to temp (created exclusively), then links it to target and
-// removes temp. On failure nothing new is left behind.
-bool CopyNoReplace(const std::string &source, const std::string &target, const std::string &temp,
-                   const MadeHook &made, FileFailure &failure, CopyWay way = {});
 
 // True when the file at temp holds nothing but the first bytes of source:
 // what a copy from source that was stopped leaves behind.

@@ -34,12 +34,14 @@ int WriteAll(Disk &disk, int fd, const char *data, size_t size) {
     return 0;
 }
 
-// Copies the bytes of one open file into another; stops on a signal.
-// Answers 0 or the errno of the failure.
-int CopyBytes(Disk &disk, int in, int out, bool injected, bool stalled) {
+// Copies the bytes of one open file into another, size of them as its
+// fstat told (a read at the end would only say so again); stops on a
+// signal. Answers 0 or the errno of the failure.
+int CopyBytes(Disk &disk, int in, int out, off_t size, bool injected, bool stalled) {
     char buffer[1 << 16];
-    for (;;) {
+    for (off_t left = size;;) {
         if (Interrupted()) return EINTR;
+        if (left <= 0 && !injected) return 0;
         ssize_t n = disk.Read(in, buffer, sizeof buffer);
         if (n == -EINTR) continue;
         if (n < 0) return static_cast<int>(-n);
@@ -54,9 +56,11 @@ int CopyBytes(Disk &disk, int in, int out, bool injected, bool stalled) {
             if (!AwaitStallEnd()) return EINTR;
             if (int e = WriteAll(disk, out, buffer + half, static_cast<size_t>(n) - half)) return e;
             stalled = false;
+            left -= n;
             continue;
         }
         if (int e = WriteAll(disk, out, buffer, static_cast<size_t>(n))) return e;
+        left -= n;
     }
 }
 
@@ -113,7 +117,7 @@ bool CopyAt(Disk &disk, const Place &from, const Place &to, const Place &temp, c
         disk.Close(in);
         return Fail(failure, -out, temp);
     }
-    int error = CopyBytes(disk, in, out, injected, stalled);
+    int error = CopyBytes(disk, in, out, st.st_size, injected, stalled);
     if (error == 0 && way.keepAttributes) error = KeepAttributes(disk, out, st);
     if (error == 0 && way.sync) {
         int r = disk.Sync(out);
@@ -131,11 +135,11 @@ bool CopyAt(Disk &disk, const Place &from, const Place &to, const Place &temp, c
         return Fail(failure, error, temp);
     }
     if (made) made(IdentityOf(copy));
-    if (int r = disk.Link(temp.folder, temp.name, to.folder, to.name); r != 0) {
+    // The whole copy takes its name in one step, never replacing a file.
+    if (int r = disk.Rename(temp.folder, temp.name, to.folder, to.name); r != 0) {
         disk.Remove(temp.folder, temp.name, false);
         return Fail(failure, -r, to);
     }
-    disk.Remove(temp.folder, temp.name, false);
     return true;
 }
 

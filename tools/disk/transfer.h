@@ -21,16 +21,16 @@ struct Place {
 bool IdentifyAt(Disk &disk, const Place &place, FileIdentity &identity);
 
 // Moves from to to, atomically on one file system. Across file systems the
-// file is copied under temp, synced and linked to its name (made is told
-// its identity before the link), and only then is the source removed; when
+// file is copied under temp, synced and renamed to its name (made is told
+// its identity before the rename), and only then is the source removed; when
 // the source cannot be removed the copy is taken back, so that a page is
 // never in both places once this returns. Fails with EEXIST when to is
 // taken.
 bool MoveAt(Disk &disk, const Place &from, const Place &to, const Place &temp, const MadeHook &made,
             FileFailure &failure);
 
-// Copies from to temp (created exclusively), then links it to to and
-// removes temp. On failure nothing new is left behind.
+// Copies from to temp (created exclusively), then renames it to to without
+// replacing a file. On failure nothing new is left behind.
 bool CopyAt(Disk &disk, const Place &from, const Place &to, const Place &temp, const MadeHook &made,
             FileFailure &failure, CopyWay way = {});
 

@@ -216,8 +216,14 @@ bool Intake::Take(const std::string &source, const FileIdentity *known, const Na
         identity = IdentityOf(st);
     }
     JournalWriter &journal = Journal();
-    size_t step =
-        journal.Step(copy ? StepKind::Copy : StepKind::Move, source, names.file, TempName(names), identity);
+    size_t step;
+    if (!announced_.empty() && announced_.front().first == source) {
+        step = announced_.front().second;
+        announced_.pop_front();
+    } else {
+        step = journal.Step(copy ? StepKind::Copy : StepKind::Move, source, names.file, TempName(names),
+                            identity);
+    }
     MadeHook made = [&journal, step](const FileIdentity &id) { journal.Made(step, id); };
     // Copies are flushed with their batch (Durability); a move across file
     // systems syncs its copy before it removes the source.
@@ -225,9 +231,36 @@ bool Intake::Take(const std::string &source, const FileIdentity *known, const Na
                 : MoveAt(disk, from, to, temp, made, failure);
 }
 
+void Intake::Announce(const std::vector<Intent> &intents, bool copy) {
+    JournalWriter &journal = Journal();
+    std::string lines;
+    size_t count = 0;
+    std::vector<std::pair<std::string, size_t>> steps; // source, offset in the batch
+    std::string lastDir = lastDir_;
+    for (const Intent &intent : intents) {
+        const std::string &dir = intent.names.dir;
+        // A folder the batch's pages go to is journalled before them, so
+        // that undo, going backwards, finds it empty after their moves.
+        if (dir != lastDir && !announcedDirs_.count(dir)) {
+            std::vector<std::string> missing = MissingLevels(dir);
+            for (auto it = missing.rbegin(); it != missing.rend(); ++it, ++count)
+                lines += JournalWriter::MkdirLine(*it);
+            if (!missing.empty()) announcedDirs_.insert(dir);
+        }
+        lastDir = dir;
+        lines += JournalWriter::StepLine(copy ? StepKind::Copy : StepKind::Move, intent.source,
+                                         intent.names.file, TempName(intent.names), intent.identity);
+        steps.emplace_back(intent.source, count++);
+    }
+    if (count == 0) return;
+    size_t first = journal.Lines(lines, count);
+    for (auto &[source, offset] : steps)
+        announced_.emplace_back(std::move(source), first + offset);
+}
+
 void Intake::MakeFolder(Context &context, const Names &names) {
     if (names.dir == lastDir_) return;
-    MakeDirectory(context, Journal(), names.dir, command_);
+    MakeDirectory(context, announcedDirs_.count(names.dir) ? nullptr : &Journal(), names.dir, command_);
     lastDir_ = names.dir;
 }
 

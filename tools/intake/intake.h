@@ -4,10 +4,12 @@
 // on the way. Undo is its inverse.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -88,6 +90,17 @@ public:
               FileFailure &failure);
     bool Begun() const { return journal_ != nullptr; }
 
+    // A page's step before it is taken: the steps of the next pages are
+    // journalled in one write, and Take then takes each in this order
+    // without a line of its own. Undo checks each step's identity, so a step
+    // announced and never taken is passed over.
+    struct Intent {
+        std::string source;
+        FileIdentity identity;
+        Names names;
+    };
+    void Announce(const std::vector<Intent> &intents, bool copy);
+
     // The page's folder, made through the library and journalled first
     // when it does not exist yet.
     void MakeFolder(Context &context, const Names &names);
@@ -108,7 +121,9 @@ private:
         FolderIdentity id;
     };
     std::map<std::string, Source> sources_;
-    std::map<std::string, tool::Folder> places_; // folders below the target
+    std::map<std::string, tool::Folder> places_;           // folders below the target
+    std::deque<std::pair<std::string, size_t>> announced_; // source, step number
+    std::set<std::string> announcedDirs_;                  // folders journalled with a batch
     std::string journalPath_;
     PreparedTarget target_;
     Containment containment_;

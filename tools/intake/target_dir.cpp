@@ -126,11 +126,12 @@ Side InferFromTarget(Context &context, const NamingOptions &o, const std::string
     return {static_cast<int32_t>(inference.accepted) + 1, false};
 }
 
-void MakeDirectory(Context &context, JournalWriter &journal, const std::string &dir, const char *command) {
+void MakeDirectory(Context &context, JournalWriter *journal, const std::string &dir, const char *command) {
     std::vector<std::string> missing = MissingLevels(dir);
     if (missing.empty()) return;
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        journal.Mkdir(*it);
+    if (journal)
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+            journal->Mkdir(*it);
     context.SetText(DirName, dir, "directory");
     int32_t r = ZibNameMakeDir(context);
     if (r != ZIBNAME_OK) ThrowLibrary(r, Say(Tr("{1}: cannot create {2}"), {std::string(command), dir}));

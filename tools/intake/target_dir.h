@@ -44,6 +44,7 @@ Side InferFromTarget(Context &context, const NamingOptions &o, const std::string
 
 // Creates dir through the library, journalling first every level that is
 // missing, so that undo can remove the empty ones.
-void MakeDirectory(Context &context, JournalWriter &journal, const std::string &dir, const char *command);
+// Without a journal the levels were journalled already.
+void MakeDirectory(Context &context, JournalWriter *journal, const std::string &dir, const char *command);
 
 } // namespace zibname::tool

@@ -410,17 +410,25 @@ void JournalWriter::Begin(const std::string &target, const std::vector<std::stri
     Begin(Folder{target, std::nullopt}, folders);
 }
 
-size_t JournalWriter::Mkdir(const std::string &dir) {
-    return Append("mkdir " + EncodePath(AbsolutePath(dir)) + "\n", 1);
+std::string JournalWriter::MkdirLine(const std::string &dir) {
+    return "mkdir " + EncodePath(AbsolutePath(dir)) + "\n";
 }
+
+std::string JournalWriter::StepLine(StepKind kind, const std::string &from, const std::string &to,
+                                    const std::string &temp, const FileIdentity &source) {
+    return std::string(kind == StepKind::Move ? "move " : "copy ") + EncodePath(AbsolutePath(from)) + " " +
+           EncodePath(AbsolutePath(to)) + " " + EncodePath(AbsolutePath(temp)) + " " + IdentityText(source) +
+           "\n";
+}
+
+size_t JournalWriter::Mkdir(const std::string &dir) { return Append(MkdirLine(dir), 1); }
 
 size_t JournalWriter::Step(StepKind kind, const std::string &from, const std::string &to,
                            const std::string &temp, const FileIdentity &source) {
-    return Append(std::string(kind == StepKind::Move ? "move " : "copy ") + EncodePath(AbsolutePath(from)) +
-                      " " + EncodePath(AbsolutePath(to)) + " " + EncodePath(AbsolutePath(temp)) + " " +
-                      IdentityText(source) + "\n",
-                  1);
+    return Append(StepLine(kind, from, to, temp, source), 1);
 }
+
+size_t JournalWriter::Lines(const std::string &lines, size_t count) { return Append(lines, count); }
 
 size_t JournalWriter::Scan(const std::string &temp, const std::string &to) {
     return Append("scan " + EncodePath(AbsolutePath(temp)) + " " + EncodePath(AbsolutePath(to)) + "\n", 1);

@@ -103,6 +103,12 @@ public:
     size_t Step(StepKind kind, const std::string &from, const std::string &to, const std::string &temp,
                 const FileIdentity &source);
     size_t Scan(const std::string &temp, const std::string &to);
+    // The entries as Mkdir and Step write them, to be written together by
+    // Lines, count of them in one write; answers the number of the first.
+    static std::string MkdirLine(const std::string &dir);
+    static std::string StepLine(StepKind kind, const std::string &from, const std::string &to,
+                                const std::string &temp, const FileIdentity &source);
+    size_t Lines(const std::string &lines, size_t count);
     // May be called from another thread than the other entries.
     void Made(size_t step, const FileIdentity &copy);
     void Undone(size_t step);
