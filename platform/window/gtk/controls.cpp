@@ -136,6 +136,21 @@ void MakeEdit(Window *w, Control &c) {
     WireEntry(c.entry, w);
 }
 
+// The text part of a drop-down button, whose text the control over it shows.
+void HideCellView(GtkWidget *combo) {
+    std::vector<GtkWidget *> all{combo};
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (GTK_IS_CELL_VIEW(all[i])) gtk_widget_hide(all[i]);
+        if (GTK_IS_CONTAINER(all[i]))
+            gtk_container_forall(
+                GTK_CONTAINER(all[i]),
+                [](GtkWidget *child, gpointer data) {
+                    static_cast<std::vector<GtkWidget *> *>(data)->push_back(child);
+                },
+                &all);
+    }
+}
+
 void MakeComboBox(HWND dialog, Window *w, const DialogView &view, Place &place, Control &c) {
     // Where another control hides the edit field, only the drop-down list
     // is left to use: no entry widget that could take focus or typing, or be
@@ -150,7 +165,19 @@ void MakeComboBox(HWND dialog, Window *w, const DialogView &view, Place &place, 
     // dropped list.
     RECT closed{0, 0, 0, edit->rect.bottom + edit->rect.top};
     place.height = ScreenPlace(view, closed).height;
-    if (covered) return;
+    if (covered) {
+        // Only its drop-down button shows, on the part the other control
+        // leaves free: nothing lies beneath anything, so the widgets can
+        // go in reading order.
+        if (const Window *over = Coverer(w)) {
+            Place strip =
+                ScreenPlace(view, RECT{over->rect.right, w->rect.top, w->rect.right, w->rect.bottom});
+            place.x = strip.x;
+            place.width = strip.width;
+        }
+        HideCellView(c.widget);
+        return;
+    }
     Control e;
     e.dialog = dialog;
     e.widget = e.entry = gtk_bin_get_child(GTK_BIN(c.widget));
@@ -361,7 +388,7 @@ GtkWindow *BuildDialog(HWND dialog) {
     dialogs[dialog] = view;
 
     // Widgets go in in reading order, which is the order a screen reader
-    // reads them in; a control under another goes in first, beneath it.
+    // reads them in.
     for (Window *w : ReadingOrder(d)) {
         Place place = ScreenPlace(view, w->rect);
         GtkWidget *widget = MakeControl(dialog, w, view, place, baseY);

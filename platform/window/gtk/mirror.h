@@ -102,6 +102,8 @@ std::string WithMnemonic(const std::string &utf8, gunichar letter);
 // The controls in reading order: rows top to bottom, each left to right; a
 // control that another covers before it.
 std::vector<Window *> ReadingOrder(const Window *dialog);
+// The control that covers a drop-down list's text part, or null.
+const Window *Coverer(const Window *w);
 // Mnemonics, captions tied to their controls and accessible names.
 void GiveAccess(HWND dialog);
 
