@@ -675,5 +675,50 @@ TEST_F(ScreenDialogTest, EachLayoutInEnglishAndGerman) {
     g_object_set(settings, "gtk-xft-dpi", dpi, nullptr);
 }
 
+// At twice the text size a layout would be larger than a 1280 x 1024
+// screen: it is drawn to fit the monitor's work area instead, every control
+// still on the screen.
+TEST_F(ScreenDialogTest, AtTwiceTheTextSizeTheDialogFitsTheScreen) {
+    GtkSettings *settings = gtk_settings_get_default();
+    gint dpi = 0;
+    g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
+    g_object_set(settings, "gtk-xft-dpi", 96 * 1024 * 2, nullptr);
+    for (const char *language : {"en", "de"}) {
+        for (int32_t layout = 0; layout < 4; ++layout) {
+            std::string name = "layout" + std::to_string(layout) + "-" + language + "-double";
+            SCOPED_TRACE(name);
+            LocSetCatalogueDir(ZIBNAME_TEST_LOCALEDIR);
+            LocSetLanguage(std::string(language) == "de" ? "de" : "C");
+            Script s;
+            WaitShown(s);
+            Screenshot(s, name);
+            s.Then("inside the work area", [] {
+                GtkWidget *window = ToplevelNamed("zibname-dialog");
+                GdkDisplay *display = gtk_widget_get_display(window);
+                GdkMonitor *monitor =
+                    gdk_display_get_monitor_at_window(display, gtk_widget_get_window(window));
+                ASSERT_NE(monitor, nullptr);
+                GdkRectangle area{};
+                gdk_monitor_get_workarea(monitor, &area);
+                GdkRectangle frame{};
+                gdk_window_get_frame_extents(gtk_widget_get_window(window), &frame);
+                EXPECT_GE(frame.x, area.x);
+                EXPECT_GE(frame.y, area.y);
+                EXPECT_LE(frame.x + frame.width, area.x + area.width);
+                EXPECT_LE(frame.y + frame.height, area.y + area.height);
+                for (const char *id : {"1", "2", "115"}) {
+                    int x = 0, y = 0;
+                    ASSERT_TRUE(ScreenPoint(Control(id), 1.0, 1.0, x, y)) << id;
+                    EXPECT_LE(x, area.x + area.width) << id;
+                    EXPECT_LE(y, area.y + area.height) << id;
+                }
+            });
+            Escape(s);
+            EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
+        }
+    }
+    g_object_set(settings, "gtk-xft-dpi", dpi, nullptr);
+}
+
 } // namespace
 } // namespace zibname::test
