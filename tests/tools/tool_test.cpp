@@ -19,7 +19,7 @@
 #include "tests/support/json_lines.h"
 #include "tests/tools/run_tool.h"
 #include "tests/tools/tool_folder.h"
-#include "tools/errors.h"
+#include "tools/base/errors.h"
 #include <zibname/zibname.h>
 
 namespace zibname::test {

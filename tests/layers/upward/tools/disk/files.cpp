@@ -1,0 +1,1 @@
+#include "tools/ledger/journal.h"

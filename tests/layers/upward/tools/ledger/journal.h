@@ -1,0 +1,2 @@
+// The journal, above the disk.
+#pragma once

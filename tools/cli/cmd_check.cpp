@@ -1,0 +1,52 @@
+// check: validates names or paths under the short or long rules.
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "tools/base/errors.h"
+#include "tools/base/reporter.h"
+#include "tools/cli/commands.h"
+#include "tools/intake/naming.h"
+
+namespace zibname::tool {
+
+namespace {
+
+struct CheckOptions {
+    std::vector<std::string> names;
+    bool shortNames = false;
+};
+
+int RunCheck(CheckOptions o) {
+    if (o.names.empty())
+        for (std::string line; std::getline(std::cin, line);)
+            o.names.push_back(line);
+    Context context;
+    int32_t r = ZibNameSetLongTag(context, NameLongNames, o.shortNames ? 0 : 1);
+    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the name rules");
+    bool allValid = true;
+    Table table;
+    std::vector<Json> objects;
+    for (const std::string &name : o.names) {
+        bool valid = ZibNameValidateNameEx(context, name.c_str()) == 1;
+        allValid = allValid && valid;
+        objects.push_back({{"name", name}, {"valid", valid}});
+        table.Add({valid ? "valid" : "invalid", name});
+    }
+    Out().Results(objects, table);
+    return allValid ? kExitOk : kExitInvalidName;
+}
+
+} // namespace
+
+void RegisterCheck(CLI::App &app, const Globals &, Runner &run) {
+    auto o = std::make_shared<CheckOptions>();
+    CLI::App *cmd = app.add_subcommand("check", "validate names or paths; exit status 0 when all pass");
+    cmd->add_flag("--short-names", o->shortNames, "short (8.3) rules instead of long names");
+    cmd->add_option("name", o->names, "names or paths; none: one a line on standard input");
+    cmd->footer("Example: zibname check --short-names SCAN0001.TIF 'A?.TIF'\n"
+                "JSON: one object per name: name, valid.");
+    cmd->callback([o, &run] { run = [o] { return RunCheck(*o); }; });
+}
+
+} // namespace zibname::tool

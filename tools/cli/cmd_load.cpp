@@ -1,0 +1,35 @@
+// load: prints the naming set-up kept in a section of a profile file.
+#include <memory>
+
+#include "tools/cli/commands.h"
+#include "tools/cli/profile_settings.h"
+
+namespace zibname::tool {
+
+namespace {
+
+struct LoadOptions {
+    std::string file;
+    std::string section = "zibname";
+};
+
+int RunLoad(const LoadOptions &o) {
+    Context context;
+    context.Load(o.file, o.section);
+    PrintTags(context, kProfileSettings, {{"file", o.file}, {"section", o.section}});
+    return kExitOk;
+}
+
+} // namespace
+
+void RegisterLoad(CLI::App &app, const Globals &, Runner &run) {
+    auto o = std::make_shared<LoadOptions>();
+    CLI::App *cmd = app.add_subcommand("load", "print the naming set-up kept in a profile file section");
+    cmd->add_option("file", o->file, "profile (INI) file")->required();
+    cmd->add_option("--section", o->section, "profile section")->capture_default_str();
+    cmd->footer("Example: zibname load job.ini --section scanner\n"
+                "JSON: one object: file, section and the ten settings by name.");
+    cmd->callback([o, &run] { run = [o] { return RunLoad(*o); }; });
+}
+
+} // namespace zibname::tool

@@ -1,0 +1,180 @@
+// names: the file, temporary and directory names of given sheet sides.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/base/reporter.h"
+#include "tools/cli/commands.h"
+#include "tools/intake/naming.h"
+
+namespace zibname::tool {
+
+namespace {
+
+struct NamesOptions {
+    NamingOptions naming;
+    std::vector<std::string> sides;
+    std::optional<std::string> sheets;
+    bool simplex = false;
+};
+
+// The sides to name in order: those given one by one, then every side of
+// the --sheets range, produced as they are asked for.
+class ChosenSides {
+public:
+    explicit ChosenSides(const NamesOptions &o) : simplex_(o.simplex) {
+        for (const std::string &text : o.sides)
+            given_.push_back(ParseSide(text));
+        if (o.sheets) {
+            range_ = ParseRange(*o.sheets, "--sheets");
+            ranged_ = true;
+        }
+        if (given_.empty() && !ranged_)
+            throw ToolError(kExitUsage, "names: give sheet sides (3, -3) or --sheets");
+        next_ = ranged_ ? Side{range_.first, false} : Side{};
+    }
+
+    // The range gives front sides only (the sides given one by one stay).
+    void FrontsOnly() { simplex_ = true; }
+
+    // The width of the widest side label, known before any side is named.
+    size_t LabelWidth() const {
+        size_t width = 0;
+        for (const Side &side : given_)
+            width = std::max(width, side.Label().size());
+        if (ranged_) width = std::max(width, Side{range_.last, false}.Label().size());
+        return width;
+    }
+
+    // The last sides of the range, whose numbers are the largest.
+    std::vector<Side> LastSides() const {
+        if (!ranged_) return {};
+        if (simplex_) return {{range_.last, false}};
+        return {{range_.last, false}, {range_.last, true}};
+    }
+
+    bool Next(Side &side) {
+        if (givenIndex_ < given_.size()) {
+            side = given_[givenIndex_++];
+            return true;
+        }
+        if (!ranged_ || done_) return false;
+        side = next_;
+        done_ = side.sheet == range_.last && (simplex_ || side.back);
+        if (!done_) next_ = NextSide(side, !simplex_);
+        return true;
+    }
+
+private:
+    std::vector<Side> given_;
+    size_t givenIndex_ = 0;
+    // A plain member and a flag: GCC 12 at -O3 takes an engaged optional's
+    // range for possibly uninitialised (-Wmaybe-uninitialized).
+    Range range_;
+    bool ranged_ = false; // --sheets was given
+    bool simplex_;
+    Side next_;
+    bool done_ = false;
+};
+
+// Rows aligned as a table while they are few. Past the first kHeldRows the
+// widths stay as those rows (and the widths given ahead) set them, a wider
+// text still getting its two blanks, so a listing of any length runs in
+// constant memory.
+class AlignedRows {
+public:
+    static constexpr size_t kHeldRows = 1000;
+    using Row = std::array<std::string, 4>;
+
+    void AtLeast(size_t column, size_t width) { widths_[column] = std::max(widths_[column], width); }
+
+    void Add(Row row) {
+        if (streaming_) return Write(row);
+        for (size_t i = 0; i < row.size(); ++i)
+            widths_[i] = std::max(widths_[i], row[i].size());
+        held_.push_back(std::move(row));
+        if (held_.size() == kHeldRows) Flush();
+    }
+    // Writes the rows held so far; later rows are written as they come.
+    void Flush() {
+        for (const Row &row : held_)
+            Write(row);
+        held_.clear();
+        held_.shrink_to_fit();
+        streaming_ = true;
+    }
+
+private:
+    void Write(const Row &row) {
+        line_.clear();
+        for (size_t i = 0; i < row.size(); ++i) {
+            line_ += row[i];
+            if (i + 1 < row.size())
+                line_.append(std::max(widths_[i], row[i].size()) - row[i].size() + 2, ' ');
+        }
+        line_ += '\n';
+        Out().Result(Json(), line_);
+    }
+
+    std::vector<Row> held_;
+    std::array<size_t, 4> widths_{};
+    bool streaming_ = false;
+    std::string line_;
+};
+
+int RunNames(const NamesOptions &o) {
+    ChosenSides sides(o);
+    Context context;
+    context.Apply(o.naming);
+    // A single-sided schema has fronts only: --sheets gives no back sides.
+    if (context.SingleSided()) sides.FrontsOnly();
+    if (Out().Json()) {
+        for (Side side; sides.Next(side);)
+            Out().Result(SideJson(o.naming.batch, side, context.Compose(o.naming.batch, o.naming.root, side)),
+                         "");
+        return kExitOk;
+    }
+
+    AlignedRows rows;
+    rows.AtLeast(0, sides.LabelWidth());
+    // Names grow with their numbers: the last sides, named aside on a list of
+    // their own (naming writes NameTempSuffix), give the widths ahead.
+    Context ahead;
+    ahead.Apply(o.naming);
+    for (Side side : sides.LastSides()) {
+        Names names;
+        if (ahead.TryCompose(o.naming.batch, o.naming.root, side, names) != ZIBNAME_OK) continue;
+        rows.AtLeast(1, names.file.size());
+        rows.AtLeast(2, names.temp.size());
+        rows.AtLeast(3, names.dir.size());
+    }
+    rows.Add({"SIDE", "FILE", "TEMP", "DIR"});
+    for (Side side; sides.Next(side);) {
+        Names names = context.Compose(o.naming.batch, o.naming.root, side);
+        rows.Add({side.Label(), std::move(names.file), std::move(names.temp), std::move(names.dir)});
+    }
+    rows.Flush();
+    return kExitOk;
+}
+
+} // namespace
+
+void RegisterNames(CLI::App &app, const Globals &, Runner &run) {
+    auto o = std::make_shared<NamesOptions>();
+    CLI::App *cmd =
+        app.add_subcommand("names", "print the file, temporary and directory names of sheet sides");
+    AddNamingOptions(*cmd, o->naming);
+    cmd->add_option("--sheets", o->sheets, "every side of these sheets, such as 1:4");
+    cmd->add_flag("--simplex", o->simplex,
+                  "with --sheets: front sides only (always so for a single-sided schema)");
+    cmd->add_option("side", o->sides, "signed sheet numbers: 3 is the front of sheet 3, -3 its back");
+    cmd->footer("Example: zibname names -s '$$$$####.tif' -r SCAN 1 -1 2\n"
+                "JSON: one object per side: batch, sheet, side, file, temp, dir.");
+    cmd->callback([o, &run] { run = [o] { return RunNames(*o); }; });
+}
+
+} // namespace zibname::tool

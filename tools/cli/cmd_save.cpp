@@ -1,0 +1,42 @@
+// save: keeps a naming set-up in a section of a profile file.
+#include <memory>
+
+#include "tools/base/errors.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/profile_settings.h"
+
+namespace zibname::tool {
+
+namespace {
+
+struct SaveOptions {
+    NamingOptions naming;
+    std::string file;
+};
+
+int RunSave(const SaveOptions &o) {
+    Context context;
+    context.Apply(o.naming, NamingUse::kKeep);
+    int32_t r = ZibNameSave(context, o.file.c_str(), o.naming.section.c_str());
+    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot save [" + o.naming.section + "] to " + o.file);
+    context.SaveNameRules(o.file, o.naming.section);
+    PrintTags(context, kProfileSettings, {{"file", o.file}, {"section", o.naming.section}});
+    return kExitOk;
+}
+
+} // namespace
+
+void RegisterSave(CLI::App &app, const Globals &, Runner &run) {
+    auto o = std::make_shared<SaveOptions>();
+    CLI::App *cmd = app.add_subcommand("save", "keep a naming set-up in a profile file section");
+    cmd->add_option("file", o->file, "profile (INI) file")->required();
+    AddNamingOptions(*cmd, o->naming, NamingUse::kKeep);
+    cmd->footer("A profile keeps the schema, root, prefix, suffix and name rules; give the batch\n"
+                "number to the command that uses it.\n"
+                "Example: zibname save job.ini --section scanner -s '$$$$####.tif' -r SCAN -p scans\n"
+                "Then: zibname store --profile job.ini --section scanner pages/\n"
+                "JSON: one object: file, section and the ten settings by name.");
+    cmd->callback([o, &run] { run = [o] { return RunSave(*o); }; });
+}
+
+} // namespace zibname::tool

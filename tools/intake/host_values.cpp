@@ -1,0 +1,87 @@
+#include "tools/intake/host_values.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "tools/base/tool.h"
+
+namespace zibname::tool {
+
+namespace {
+
+bool IsNumber(std::string_view text) {
+    size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (start == text.size() || text.size() > 10) return false;
+    for (size_t i = start; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+int32_t Serve(const char *variables, char *out, int32_t size, int32_t, int32_t, int32_t, intptr_t context) {
+    const auto *values = reinterpret_cast<const HostValues *>(context);
+    std::string replaced;
+    if (values == nullptr || variables == nullptr || !values->Replace(variables, replaced)) return 0;
+    if (replaced.size() >= static_cast<size_t>(size)) return 0;
+    std::memcpy(out, replaced.c_str(), replaced.size() + 1);
+    return 1;
+}
+
+} // namespace
+
+HostValues::HostValues(const std::vector<std::string> &assignments) {
+    for (const std::string &text : assignments) {
+        size_t equals = text.find('=');
+        if (equals == 0 || equals == std::string::npos)
+            throw ToolError(kExitUsage, "--var \"" + text + "\" is no NAME=VALUE");
+        std::string value = text.substr(equals + 1);
+        if (value.find('"') != std::string::npos)
+            throw ToolError(kExitUsage, "--var " + text.substr(0, equals) + ": a value cannot hold a '\"'");
+        values_[text.substr(0, equals)] = value;
+    }
+}
+
+std::vector<std::string> HostValues::Names() const {
+    std::vector<std::string> names;
+    for (const auto &entry : values_)
+        names.push_back(entry.first);
+    return names;
+}
+
+std::vector<std::string> HostValues::References(std::string_view variables) {
+    std::vector<std::string> names;
+    for (size_t at = variables.find("@("); at != std::string_view::npos; at = variables.find("@(", at + 2)) {
+        size_t close = variables.find(')', at + 2);
+        if (close == std::string_view::npos) break;
+        names.emplace_back(variables.substr(at + 2, close - at - 2));
+    }
+    return names;
+}
+
+bool HostValues::Replace(std::string_view variables, std::string &out) const {
+    out.clear();
+    bool changed = false;
+    size_t pos = 0;
+    for (size_t at = variables.find("@("); at != std::string_view::npos; at = variables.find("@(", pos)) {
+        size_t close = variables.find(')', at + 2);
+        if (close == std::string_view::npos) break;
+        auto value = values_.find(variables.substr(at + 2, close - at - 2));
+        out.append(variables.substr(pos, at - pos));
+        if (value == values_.end())
+            out.append(variables.substr(at, close + 1 - at));
+        else if (IsNumber(value->second))
+            out += value->second;
+        else
+            out += "\"" + value->second + "\"";
+        changed = changed || value != values_.end();
+        pos = close + 1;
+    }
+    out.append(variables.substr(pos));
+    return changed;
+}
+
+intptr_t HostValues::Callback() {
+    ZibNameVariableCallbackFn callback = Serve;
+    return reinterpret_cast<intptr_t>(callback);
+}
+
+} // namespace zibname::tool

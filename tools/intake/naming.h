@@ -1,0 +1,133 @@
+// The tool's naming context: a tag list set up from the command line, and
+// the names the library composes in it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tools/base/tool.h"
+#include "tools/intake/host_values.h"
+
+namespace zibname::tool {
+
+// The settings of a naming job, as the commands take them.
+struct NamingOptions {
+    std::optional<std::string> schema;
+    std::optional<std::string> root;
+    std::optional<std::string> prefix;
+    std::optional<std::string> suffix;
+    std::optional<std::string> profile;
+    std::string section = "zibname";
+    int32_t batch = 1;
+    bool shortNames = false;
+    bool longNames = false;        // neither: the profile's choice, else long names
+    std::vector<std::string> vars; // NAME=VALUE
+};
+
+// What a command does with the set-up: compose names from it, or only keep
+// it in a profile, where the batch and the values have no place.
+enum class NamingUse { kCompose, kKeep };
+
+// Adds -s, -r, -p, --suffix, --short-names, --long-names, --profile,
+// --section and, to compose, -b and --var.
+void AddNamingOptions(CLI::App &command, NamingOptions &options, NamingUse use = NamingUse::kCompose);
+
+// The folder the names go to: the prefix as the user gave it, or the
+// profile's; "" for the current folder.
+std::string TargetFolder(const class Context &context);
+
+// One sheet side: a sheet number and which side of it.
+struct Side {
+    int32_t sheet = 1;
+    bool back = false;
+    int32_t Signed() const { return back ? -sheet : sheet; }
+    std::string Label() const { return std::to_string(sheet) + (back ? " back" : " front"); }
+};
+
+// The side after this one: duplex goes front, back, next front; simplex
+// goes from front to front.
+Side NextSide(Side side, bool duplex);
+
+// "3" is the front of sheet 3, "-3" its back.
+Side ParseSide(std::string_view text);
+
+// "5" or "1:500": a range of positive numbers.
+struct Range {
+    int32_t first = 1;
+    int32_t last = 1;
+    uint64_t Count() const { return static_cast<uint64_t>(last - first) + 1; }
+};
+Range ParseRange(std::string_view text, const char *what);
+
+struct Names {
+    std::string file;
+    std::string temp;
+    std::string dir;
+};
+
+// The format text that prints a literal directory: the library prints
+// NamePrefix as format text, so every '%' is doubled.
+std::string EscapePrefix(std::string_view directory);
+std::string UnescapePrefix(std::string_view format);
+
+// A tag list from ZibNameInit, released by ZibNameDone.
+class Context {
+public:
+    Context();
+    ~Context();
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+    operator TagList() const { return list_; }
+
+    // Loads the profile, then applies the prefix, the rules, the schema and
+    // the suffix of the options, in that order. To compose, it also refuses
+    // a schema that names what nobody gave: the root, or an @(NAME) value.
+    void Apply(const NamingOptions &options, NamingUse use = NamingUse::kCompose);
+
+    // Loads a profile section, telling a missing file from a missing section,
+    // with the name rules kept there.
+    void Load(const std::string &file, const std::string &section);
+
+    // The name rules a profile section keeps beside the settings the library
+    // saves (the key NameLongNames, 0 for the short rules): read into the
+    // tags when the section has the key, written from them.
+    void LoadNameRules(const std::string &file, const std::string &section);
+    void SaveNameRules(const std::string &file, const std::string &section) const;
+    // --short-names or --long-names, when one is given.
+    void ApplyNameRules(const NamingOptions &options);
+
+    // A schema without a back side: every image is a front.
+    bool SingleSided() const;
+
+    void SetText(uint32_t id, const std::string &text, const char *what);
+    std::string Text(uint32_t id) const; // "" when absent
+
+    // 0 and the names, or the library's code.
+    int32_t TryCompose(int32_t batch, const std::optional<std::string> &root, Side side, Names &names);
+    Names Compose(int32_t batch, const std::optional<std::string> &root, Side side);
+
+private:
+    void RefuseUnknownValues(const NamingOptions &options);
+    TagList list_ = nullptr;
+    std::unique_ptr<HostValues> values_;
+};
+
+// A tag and its name, as the tool prints it.
+struct NamedTag {
+    const char *name;
+    uint32_t id;
+    bool integer = false;
+};
+
+// The tags' values: a two-column table, or with --json the object given with
+// one member per tag added.
+void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object);
+
+// The JSON of one named side, the same for every command.
+Json SideJson(int32_t batch, Side side, const Names &names);
+
+} // namespace zibname::tool
