@@ -72,6 +72,8 @@ void DumpTree(AtkObject *object, int depth, std::string &out) {
     for (AtkObject *label :
          Related(WidgetOf(object) != nullptr ? WidgetOf(object) : nullptr, ATK_RELATION_LABELLED_BY))
         out += " labelled by \"" + std::string(atk_object_get_name(label)) + "\"";
+    if (const char *description = atk_object_get_description(object); description != nullptr && *description)
+        out += " description \"" + std::string(description) + "\"";
     out += "\n";
     for (int i = 0; i < atk_object_get_n_accessible_children(object); ++i) {
         AtkObject *child = atk_object_ref_accessible_child(object, i);
@@ -240,8 +242,14 @@ TEST_F(ScreenAccessTest, EachControlIsNamedAsItReads) {
                 std::vector<AtkObject *> by = Related(description, ATK_RELATION_LABELLED_BY);
                 ASSERT_EQ(by.size(), 1u);
                 EXPECT_STREQ(atk_object_get_name(by[0]), de ? "Beschreibung:" : "Description:");
-                for (const CellName &cell : cells)
-                    EXPECT_EQ(AccessibleName(Control(cell.id)), de ? cell.german : cell.english) << cell.id;
+                for (const CellName &cell : cells) {
+                    GtkWidget *w = Control(cell.id);
+                    EXPECT_EQ(AccessibleName(w), de ? cell.german : cell.english) << cell.id;
+                    // The sample itself is told too, as the cell's description.
+                    const char *told = atk_object_get_description(gtk_widget_get_accessible(w));
+                    EXPECT_STREQ(told, gtk_label_get_text(GTK_LABEL(w))) << cell.id;
+                    EXPECT_STREQ(told, ItemText(std::stoi(cell.id)).c_str()) << cell.id;
+                }
                 if (layout >= 2) {
                     GtkWidget *folder = Caption(de ? "Ordner" : "Folder");
                     EXPECT_EQ(AccessibleName(folder), de ? "Ordner" : "Folder");

@@ -339,7 +339,13 @@ void GiveAccess(HWND dialog) {
         if (w->kind == Kind::Frame)
             atk_object_set_role(gtk_widget_get_accessible(c->widget), ATK_ROLE_FILLER);
         else if (IsField(w))
-            if (std::string cell = CellName(d, w); !cell.empty()) Name(c->widget, cell);
+            if (std::string cell = CellName(d, w); !cell.empty()) {
+                // Named by where it stands; what it shows, the sample, is
+                // its description, kept in step with its text.
+                Name(c->widget, cell);
+                c->cell = true;
+                atk_object_set_description(gtk_widget_get_accessible(c->widget), Utf8Text(w).c_str());
+            }
     }
 }
 

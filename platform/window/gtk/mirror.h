@@ -19,6 +19,7 @@ struct Control {
     GtkListStore *store = nullptr;
     GtkAdjustment *adjustment = nullptr; // scroll bars
     gunichar mnemonic = 0;               // the underlined letter of its text
+    bool cell = false;                   // a sample cell, named by its heads
 };
 
 struct DialogView {
