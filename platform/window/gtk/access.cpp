@@ -134,10 +134,11 @@ const Window *OuterBox(const Window *dialog, const Window *w) {
 
 // The heads of a grid's columns: the labels of the box's top row.
 bool InHeadRow(const Window *dialog, const Window *h, const Window *box) {
-    int32_t top = INT32_MAX;
+    if (!IsLabel(h) || !Inside(h->rect, box->rect)) return false;
+    int32_t top = h->rect.top;
     for (const Window *l : dialog->children)
         if (IsLabel(l) && Inside(l->rect, box->rect)) top = std::min(top, l->rect.top);
-    return IsLabel(h) && h->rect.top <= top + kBaseY / 2;
+    return h->rect.top - top <= kBaseY / 2;
 }
 
 // The head of w's column (covering its middle), or null.
