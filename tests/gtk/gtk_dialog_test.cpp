@@ -130,16 +130,45 @@ TEST_F(ScreenDialogTest, DefaultListQuestionDefaultsToNo) {
     EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
 }
 
-// Escape on the verdict question of OK answers No: the dialog stays open.
-TEST_F(ScreenDialogTest, EscapeAnswersNo) {
+// The verdict question of OK defaults to No, the safe answer: Escape and
+// Enter both keep the dialog open to mend the schema.
+TEST_F(ScreenDialogTest, EscapeAndEnterAnswerNo) {
+    for (const char *key : {"Escape", "Return"}) {
+        SCOPED_TRACE(key);
+        Script s;
+        WaitShown(s);
+        Type(s, 110, "110-entry", "a?b");
+        Click(s, 1);
+        s.Wait("the question", [] { return ToplevelNamed("zibname-message-box") != nullptr; });
+        s.Then("No is its default", [] {
+            GtkWindow *box = GTK_WINDOW(ToplevelNamed("zibname-message-box"));
+            GtkWidget *no = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+            EXPECT_TRUE(no != nullptr && gtk_window_get_default_widget(box) == no);
+        });
+        s.Then(std::string("press ") + key, [key] { Xdo({"key", key}); });
+        s.Wait("the box is gone", [] { return ToplevelNamed("zibname-message-box") == nullptr; });
+        s.Wait("still open", [] { return ModelDialog() != nullptr; });
+        Click(s, 2);
+        EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+    }
+}
+
+// Add Schema twice on one text, or on the same text in other case, adds it
+// once.
+TEST_F(ScreenDialogTest, AddSchemaTwiceAddsOnce) {
     Script s;
+    intptr_t count = 0;
     WaitShown(s);
-    Type(s, 110, "110-entry", "a?b");
-    Click(s, 1);
-    s.Wait("the question", [] { return ToplevelNamed("zibname-message-box") != nullptr; });
-    s.Then("press Escape", [] { Xdo({"key", "Escape"}); });
-    s.Wait("the box is gone", [] { return ToplevelNamed("zibname-message-box") == nullptr; });
-    s.Wait("still open", [] { return ModelDialog() != nullptr; });
+    s.Then("count", [&] { count = Send(110, ZIBNAME_CB_GETCOUNT); });
+    Type(s, 110, "110-entry", "Twice$$.TIF");
+    Click(s, 134);
+    s.Wait("added", [&] { return Send(110, ZIBNAME_CB_GETCOUNT) == count + 1; });
+    Click(s, 134);
+    Type(s, 110, "110-entry", "TWICE$$.tif");
+    Click(s, 134);
+    auto ticks = std::make_shared<int>(0);
+    s.Wait("the clicks have arrived", [ticks] { return ++*ticks > 12 && !gtk_events_pending(); });
+    s.Then("one entry", [&] { EXPECT_EQ(Send(110, ZIBNAME_CB_GETCOUNT), count + 1); });
     Click(s, 2);
     EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
 }
