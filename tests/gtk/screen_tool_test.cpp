@@ -79,7 +79,7 @@ struct ToolRun {
 
 // Runs zibname with args; once its window has the keyboard, takes a
 // screenshot (when shot is given) and calls act with the window's id. The
-// tool has ten seconds from then to end; one still running is ended.
+// tool has half a minute from then to end; one still running is ended.
 ToolRun RunTool(const TempDir &dir, std::vector<std::string> args, std::vector<std::string> environment,
                 const std::string &shot, const std::function<void(const std::string &window)> &act) {
     const std::string out = dir / "tool.out";
@@ -98,9 +98,15 @@ ToolRun RunTool(const TempDir &dir, std::vector<std::string> args, std::vector<s
     EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     if (pid <= 0) return run;
-    const std::string window = FirstLine(
-        {"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)},
-        scratch);
+    // The tool's own window, once it is shown. A look may fail on a window
+    // that goes away meanwhile (xdotool ends on an X error): it is only
+    // tried again. A minute: a program joining a busy accessibility bus may
+    // wait for it before it shows its window.
+    std::string window;
+    for (int i = 0; i < 600 && window.empty(); ++i) {
+        window = FirstLine({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, scratch);
+        if (window.empty()) g_usleep(100 * 1000);
+    }
     if (!window.empty()) {
         run.title = FirstLine({"xdotool", "getwindowname", window}, scratch);
         // The window has the keyboard before any key is sent: a key sent
@@ -130,7 +136,7 @@ ToolRun RunTool(const TempDir &dir, std::vector<std::string> args, std::vector<s
         }
         act(window);
     }
-    for (int i = 0; i < 100 && !Ended(pid, run.status); ++i)
+    for (int i = 0; i < 300 && !Ended(pid, run.status); ++i)
         g_usleep(100 * 1000);
     if (!WIFEXITED(run.status) && !WIFSIGNALED(run.status)) {
         kill(pid, SIGTERM);

@@ -19,8 +19,9 @@ shows() { # <locale> <caption>
     # The title of the tool's own window, once it shows one. A look may fail
     # on a window that goes away meanwhile (xdotool then ends on an X
     # error): such a look is only tried again, and what counts is the title.
+    # A minute: a program joining a busy accessibility bus may wait for it.
     title=
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
         for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
             title=$(xdotool getwindowname "$id" 2>/dev/null || true)
             [ -z "$title" ] || break 2
