@@ -229,6 +229,14 @@ typedef struct ZibNameWindowRecord *ZibNameWindow;
    failed backup or restore of the naming tags. */
 ZIBNAME_API int32_t ZibNameSchemaDlg(TagList list, ZibNameWindow owner, const char *root,
                                      const char *profileFile, const char *profileSection, uint32_t flags);
+/* Entry index of the built-in schema list that the dialog offers in layout
+   (0 to 3) before any user list, into buffer: answers its length; a layout
+   outside 0 to 3, a negative index, a null buffer or a size that is not
+   positive answer ZIBNAME_EDLGARG, an index past the list's end
+   ZIBNAME_EFAIL, a buffer too small ZIBNAME_EDLGSIZE (the buffer then holds
+   ""). A host opening the dialog without a schema of its own may start it
+   with entry 0. */
+ZIBNAME_API int32_t ZibNameDefaultSchema(int32_t layout, int32_t index, char *buffer, int32_t size);
 ZIBNAME_API intptr_t ZibNameSchema0DlgProc(ZibNameWindow dialog, uint32_t message, uintptr_t wParam,
                                            intptr_t lParam);
 ZIBNAME_API intptr_t ZibNameSchema1DlgProc(ZibNameWindow dialog, uint32_t message, uintptr_t wParam,

@@ -42,6 +42,13 @@ HostValues::HostValues(const std::vector<std::string> &assignments) {
     }
 }
 
+std::vector<std::string> HostValues::Names() const {
+    std::vector<std::string> names;
+    for (const auto &entry : values_)
+        names.push_back(entry.first);
+    return names;
+}
+
 std::vector<std::string> HostValues::References(std::string_view variables) {
     std::vector<std::string> names;
     for (size_t at = variables.find("@("); at != std::string_view::npos; at = variables.find("@(", at + 2)) {

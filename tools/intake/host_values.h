@@ -15,6 +15,8 @@ public:
     explicit HostValues(const std::vector<std::string> &assignments);
 
     bool Empty() const { return values_.empty(); }
+    // The names that have a value, in order.
+    std::vector<std::string> Names() const;
 
     // The names of the @(NAME) references in a variable list.
     static std::vector<std::string> References(std::string_view variables);
