@@ -80,6 +80,7 @@ struct Finding {
     Where first, other;
     std::string name, words;   // words in English, as JSON gives them
     int32_t code = ZIBNAME_OK; // the library's refusal, if it was one
+    std::string shown;         // the words in the user's language, when not the library's
 };
 
 struct PlanResult {
@@ -100,7 +101,8 @@ void Note(Finding &finding, const Where &where, const std::string &name, const s
 
 // The words of a finding for people: the library's in the user's language.
 std::string WordsForPeople(const Finding &finding) {
-    return finding.code != ZIBNAME_OK ? ErrorWords(finding.code) : finding.words;
+    if (finding.code != ZIBNAME_OK) return ErrorWords(finding.code);
+    return finding.shown.empty() ? finding.words : finding.shown;
 }
 
 // Sides wait here between hashing and insertion, so that the slot of each
@@ -135,8 +137,10 @@ void CheckSide(Context &context, const std::optional<std::string> &root, const W
     // Only the name itself can be invalid; any other refusal is the schema's.
     if (r == ZIBNAME_EINVALIDNAME) return Note(result.invalid, where, names.file, ErrorWordsInEnglish(r), r);
     if (r != ZIBNAME_OK) ThrowLibrary(r, Say(Tr("plan: cannot name {1}"), {where.Text()}));
-    if (std::optional<std::string> why = TooLong(names.file, limits))
+    if (std::optional<std::string> why = TooLong(names.file, limits)) {
         Note(result.tooLong, where, names.file, *why);
+        if (result.tooLong.count == 1) result.tooLong.shown = TooLong(names.file, limits, true).value_or("");
+    }
     if (!target.Inside(names.file)) Note(result.outside, where, names.file, "");
     if (names.dir != lastDir) {
         result.directories.insert(names.dir);
@@ -205,7 +209,7 @@ Table TextTable(const PlanResult &r) {
     if (r.tooLong.count > 0)
         table.Add({Tr("too long"), Say(Tr("{1}, the first {2}: {3}: {4}"),
                                        {std::to_string(r.tooLong.count), r.tooLong.first.Text(),
-                                        Shown(r.tooLong.name), r.tooLong.words})});
+                                        Shown(r.tooLong.name), WordsForPeople(r.tooLong)})});
     if (r.outside.count > 0)
         table.Add({Tr("outside"),
                    Say(Tr("{1}, the first {2}: {3} leaves the target folder"),

@@ -255,7 +255,7 @@ Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Si
         limits_ = NameLimits::Of(UnescapePrefix(prefix));
         limitsPrefix_ = std::move(prefix);
     }
-    if (std::optional<std::string> why = TooLong(names.file, *limits_))
+    if (std::optional<std::string> why = TooLong(names.file, *limits_, true))
         throw ToolError(kExitInvalidName,
                         Say(Tr("cannot name batch {1} sheet {2}: the name {3} is too long: {4}"),
                             {std::to_string(batch), side.Label(), names.file, *why}));
