@@ -42,6 +42,14 @@ std::string CliWords(const CLI::ParseError &error) {
         return Say(Tr("Could not convert: {1} = {2}"), {a, b});
     if (what.ends_with(" missing") && Split(what.substr(0, what.size() - 8), ": 1 required ", a, b))
         return Say(Tr("{1}: 1 required {2} missing"), {a, Tr(b.c_str())});
+    std::string c, d;
+    if (dynamic_cast<const CLI::ValidationError *>(&error) != nullptr && Split(what, ": ", a, b)) {
+        // CLI::Range: "--layout: Value 5 not in range 0 to 3".
+        if (b.starts_with("Value ") && Split(b.substr(6), " not in range ", c, d) && Split(d, " to ", b, d))
+            return Say(Tr("{1}: Value {2} not in range {3} to {4}"), {a, c, b, d});
+        // CLI::IsMember: "--sort: x not in {natural,name,mtime}".
+        if (Split(b, " not in {", c, d)) return Say(Tr("{1}: {2} not in {{{3}"), {a, c, d});
+    }
     return std::string(what);
 }
 

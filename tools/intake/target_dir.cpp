@@ -23,7 +23,7 @@ std::string BreakWords(const Inference &inference, const std::vector<std::string
     if (!shown.empty())
         if (auto it = std::find(existing.begin(), existing.end(), name); it != existing.end())
             name = shown[static_cast<size_t>(it - existing.begin())];
-    return name.empty() ? "" : " (" + name + " breaks it)";
+    return name.empty() ? "" : Say(Tr(" ({1} breaks it)"), {name});
 }
 
 namespace {
