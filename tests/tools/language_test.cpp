@@ -100,6 +100,18 @@ TEST_F(Language, GermanMessagesKeepTheirNamesAndNumbers) {
     }
 }
 
+// Text output in German: its words translated, its columns lined up by the
+// German labels, whose back side is the longer.
+TEST_F(Language, GermanTablesLineUp) {
+    ToolRun run = Tool({"names", "-s", "$$$$####.tif", "-r", "SCAN", "--sheets", "9:10"}, German());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "SEITE      DATEI           TEMP        VERZ\n"
+                       "9 vorne    ./SCAN0017.tif  ./SCAN0017  .\n"
+                       "9 hinten   ./SCAN0018.tif  ./SCAN0018  .\n"
+                       "10 vorne   ./SCAN0019.tif  ./SCAN0019  .\n"
+                       "10 hinten  ./SCAN0020.tif  ./SCAN0020  .\n");
+}
+
 // The library's error words reach a German user in German, with the
 // constant's name and number as scripts match them.
 TEST_F(Language, LibraryErrorsInGermanKeepTheirCode) {
