@@ -1,5 +1,6 @@
 #include "dialogs/schema_dialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 #include "dialogs/resource_ids.h"
 #include "dialogs/schema_list.h"
 #include "platform/text_sizes.h"
+#include "platform/window/gtk_loader.h"
 #include "platform/window/localise_dialog.h"
 #include "zibname/tags.h"
 
@@ -15,19 +17,25 @@ namespace zibname {
 
 namespace {
 
-// Appends to the About text the localised string id of module, within what is
-// left of the buffer.
-void AppendModuleString(HINSTANCE module, UINT id, std::span<char> text, size_t &used) {
-    if (module == nullptr || used + 1 >= text.size()) return;
-    int32_t r = LocLoadString(module, id, text.data() + used, static_cast<int32_t>(text.size() - used));
-    if (r > 0) used += static_cast<size_t>(r);
+// Appends to the About text, within what is left of the buffer.
+void Append(std::span<char> text, size_t &used, std::string_view piece) {
+    size_t n = std::min(piece.size(), text.size() - 1 - used);
+    std::memcpy(text.data() + used, piece.data(), n);
+    used += n;
     text[used] = '\0';
 }
 
-void AppendLineBreak(std::span<char> text, size_t &used) {
-    if (used + 1 >= text.size()) return;
-    text[used++] = '\n';
-    text[used] = '\0';
+void AppendLine(std::span<char> text, size_t &used, std::string_view line) {
+    Append(text, used, line);
+    Append(text, used, "\n");
+}
+
+// Appends the localised string id of module as a line, when the module is
+// loaded and has the string.
+void AppendModuleLine(HINSTANCE module, UINT id, std::span<char> text, size_t &used) {
+    char line[kNameSize];
+    if (module == nullptr || LocLoadString(module, id, line, sizeof line) <= 0) return;
+    AppendLine(text, used, line);
 }
 
 } // namespace
@@ -82,16 +90,25 @@ void AppendAboutItem(HWND dialog) {
     AppendMenuA(menu, MF_STRING, kCommandAbout, item);
 }
 
+// One line for each part of the program that is there and has a version of
+// its own: the library, the on-screen module and the sibling libraries a
+// host may have loaded beside it. A part that is missing leaves no line, so
+// the box never shows a gap where a version should be.
 void ShowAbout(HWND dialog) {
     char text[kSchemaSize] = "";
     size_t used = 0;
-    AppendModuleString(LibraryModule(), kStringVersion, text, used);
-    AppendLineBreak(text, used);
-    AppendModuleString(GetModuleHandleA("ZERURIZ"), kStringVersion, text, used);
-    AppendLineBreak(text, used);
-    AppendModuleString(GetModuleHandleA("RAVARIV"), kStringVersion, text, used);
-    AppendLineBreak(text, used);
-    AppendModuleString(LibraryModule(), kStringCopyright, text, used);
+    AppendModuleLine(LibraryModule(), kStringVersion, text, used);
+    if (const char *screen = ScreenModuleVersion()) {
+        Append(text, used, "zibname-gtk ");
+        AppendLine(text, used, screen);
+    }
+    AppendModuleLine(GetModuleHandleA("ZERURIZ"), kStringVersion, text, used);
+    AppendModuleLine(GetModuleHandleA("RAVARIV"), kStringVersion, text, used);
+    AppendLine(text, used, "");
+    char copyright[kNameSize] = "";
+    LocLoadString(LibraryModule(), kStringCopyright, copyright, sizeof copyright);
+    AppendLine(text, used, copyright);
+    if (used > 0 && text[used - 1] == '\n') text[--used] = '\0';
     char caption[64];
     LocalisedText(kTextAboutCaption, caption);
     MessageBoxA(dialog, text, caption, MB_ICONINFORMATION);

@@ -3,6 +3,8 @@
 // shown as they stand; everything else passes through the localisation.
 #include <array>
 
+#include <zibname/zibname.h>
+
 #include "dialogs/resource_ids.h"
 #include "platform/window/resources.h"
 
@@ -10,7 +12,7 @@ namespace zibname {
 namespace {
 
 constexpr auto kStrings = std::to_array<StringResource>({
-    {128, "zibname 1.0.0"},
+    {128, "zibname " ZIBNAME_VERSION},
     {130, "Copyright (C) the zibname authors"},
     {200, "User defined schema."},
     {201, "illegal path"},

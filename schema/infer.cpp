@@ -173,3 +173,9 @@ extern "C" ZIBNAME_API int32_t XXXScheme(SampleCollection handle, char *out, int
         },
         -1);
 }
+
+// The same call under the library's own prefix.
+extern "C" ZIBNAME_API int32_t ZibNameSamplesScheme(SampleCollection handle, char *out, int32_t reserved,
+                                                    TagList list) {
+    return XXXScheme(handle, out, reserved, list);
+}

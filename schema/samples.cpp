@@ -231,4 +231,11 @@ ZIBNAME_API int32_t XXXFree(SampleCollection handle) {
     });
 }
 
+// The same calls under the library's own prefix.
+ZIBNAME_API int32_t ZibNameSamplesNew(SampleCollection *handle) { return XXXNew(handle); }
+ZIBNAME_API int32_t ZibNameSamplesAdd(SampleCollection handle, const char *name) {
+    return XXXAdd(handle, name);
+}
+ZIBNAME_API int32_t ZibNameSamplesFree(SampleCollection handle) { return XXXFree(handle); }
+
 } // extern "C"

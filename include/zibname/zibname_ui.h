@@ -1,5 +1,6 @@
-/*
- * zibname: driving the schema dialog without a screen.
+/**
+ * @file zibname_ui.h
+ * @brief zibname: driving the schema dialog without a screen.
  *
  * The dialog runs on the library's own window layer. A host that automates
  * it, or a test, installs a driver: the library calls the driver when a modal
@@ -9,6 +10,9 @@
  *
  * Message numbers, notification codes, styles and button answers carry the
  * values hosts already use for them, under names with a ZIBNAME_ prefix.
+ *
+ * The driver and the dialogs use process-wide window state: install the
+ * driver before a dialog opens, and open dialogs from one thread at a time.
  *
  * This header compiles as C (C99 or later) and as C++.
  */
@@ -23,7 +27,9 @@
 extern "C" {
 #endif
 
-/* Window messages. */
+/** @name Window messages
+ * @{ */
+/** A window message (ZIBNAME_WM_...), under the value hosts already use for it. */
 #define ZIBNAME_WM_CREATE 0x0001
 #define ZIBNAME_WM_DESTROY 0x0002
 #define ZIBNAME_WM_SETFOCUS 0x0007
@@ -41,7 +47,7 @@ extern "C" {
 #define ZIBNAME_WM_INITDIALOG 0x0110
 #define ZIBNAME_WM_COMMAND 0x0111
 #define ZIBNAME_WM_SYSCOMMAND 0x0112
-/* F1 on screen: the dialog opens its help. */
+/** F1 on screen: the dialog opens its help. */
 #define ZIBNAME_WM_HELP 0x0053
 #define ZIBNAME_WM_HSCROLL 0x0114
 #define ZIBNAME_WM_VSCROLL 0x0115
@@ -50,8 +56,11 @@ extern "C" {
 #define ZIBNAME_WM_LBUTTONUP 0x0202
 #define ZIBNAME_WM_LBUTTONDBLCLK 0x0203
 #define ZIBNAME_WM_USER 0x0400
+/** @} */
 
-/* Edit fields. */
+/** @name Edit fields
+ * @{ */
+/** An edit field's message (ZIBNAME_EM_...) or notification (ZIBNAME_EN_...). */
 #define ZIBNAME_EM_GETSEL 0x00B0
 #define ZIBNAME_EM_SETSEL 0x00B1
 #define ZIBNAME_EM_REPLACESEL 0x00C2
@@ -62,16 +71,22 @@ extern "C" {
 #define ZIBNAME_EN_CHANGE 0x0300
 #define ZIBNAME_EN_UPDATE 0x0400
 #define ZIBNAME_EN_MAXTEXT 0x0501
+/** @} */
 
-/* Buttons and check boxes. */
+/** @name Buttons and check boxes
+ * @{ */
+/** A button's message (ZIBNAME_BM_...), notification (ZIBNAME_BN_...) or check state (ZIBNAME_BST_...). */
 #define ZIBNAME_BM_GETCHECK 0x00F0
 #define ZIBNAME_BM_SETCHECK 0x00F1
 #define ZIBNAME_BM_CLICK 0x00F5
 #define ZIBNAME_BN_CLICKED 0
 #define ZIBNAME_BST_UNCHECKED 0
 #define ZIBNAME_BST_CHECKED 1
+/** @} */
 
-/* Combo boxes. */
+/** @name Combo boxes
+ * @{ */
+/** A combo box's message (ZIBNAME_CB_...), answer or notification (ZIBNAME_CBN_...). */
 #define ZIBNAME_CB_GETEDITSEL 0x0140
 #define ZIBNAME_CB_LIMITTEXT 0x0141
 #define ZIBNAME_CB_SETEDITSEL 0x0142
@@ -95,8 +110,11 @@ extern "C" {
 #define ZIBNAME_CBN_KILLFOCUS 4
 #define ZIBNAME_CBN_EDITCHANGE 5
 #define ZIBNAME_CBN_EDITUPDATE 6
+/** @} */
 
-/* List boxes. */
+/** @name List boxes
+ * @{ */
+/** A list box's message (ZIBNAME_LB_...), answer or notification (ZIBNAME_LBN_...). */
 #define ZIBNAME_LB_ADDSTRING 0x0180
 #define ZIBNAME_LB_INSERTSTRING 0x0181
 #define ZIBNAME_LB_DELETESTRING 0x0182
@@ -118,8 +136,12 @@ extern "C" {
 #define ZIBNAME_LBN_DBLCLK 2
 #define ZIBNAME_LBN_SETFOCUS 4
 #define ZIBNAME_LBN_KILLFOCUS 5
+/** @} */
 
-/* Scroll bars. */
+/** @name Scroll bars
+ * @{ */
+/** A scroll bar's message (ZIBNAME_SBM_...), bar (ZIBNAME_SB_HORZ, _VERT, _CTL) or scroll code
+ * (ZIBNAME_SB_...). */
 #define ZIBNAME_SBM_SETPOS 0x00E0
 #define ZIBNAME_SBM_GETPOS 0x00E1
 #define ZIBNAME_SBM_SETRANGE 0x00E2
@@ -136,8 +158,12 @@ extern "C" {
 #define ZIBNAME_SB_TOP 6
 #define ZIBNAME_SB_BOTTOM 7
 #define ZIBNAME_SB_ENDSCROLL 8
+/** @} */
 
-/* Window styles. */
+/** @name Window styles
+ * @{ */
+/** A style bit of a window (ZIBNAME_WS_...), dialog (ZIBNAME_DS_...) or control (ZIBNAME_BS_, _SS_, _ES_,
+ * _CBS_, _LBS_, _SBS_...). */
 #define ZIBNAME_WS_POPUP 0x80000000u
 #define ZIBNAME_WS_CHILD 0x40000000u
 #define ZIBNAME_WS_VISIBLE 0x10000000u
@@ -171,8 +197,11 @@ extern "C" {
 #define ZIBNAME_LBS_NOTIFY 0x0001u
 #define ZIBNAME_LBS_SORT 0x0002u
 #define ZIBNAME_SBS_VERT 0x0001u
+/** @} */
 
-/* Message boxes: buttons, icons and answers. */
+/** @name Message boxes
+ * @{ */
+/** A message box's buttons (ZIBNAME_MB_...), icon, default button or answer (ZIBNAME_ID...). */
 #define ZIBNAME_MB_OK 0x00u
 #define ZIBNAME_MB_OKCANCEL 0x01u
 #define ZIBNAME_MB_YESNOCANCEL 0x03u
@@ -183,7 +212,7 @@ extern "C" {
 #define ZIBNAME_MB_ICONEXCLAMATION 0x30u
 #define ZIBNAME_MB_ICONINFORMATION 0x40u
 #define ZIBNAME_MB_ICONMASK 0xF0u
-/* The button that Enter presses: the first unless the second is named. */
+/** The button that Enter presses: the first unless the second is named. */
 #define ZIBNAME_MB_DEFBUTTON1 0x000u
 #define ZIBNAME_MB_DEFBUTTON2 0x100u
 #define ZIBNAME_MB_DEFMASK 0xF00u
@@ -191,19 +220,28 @@ extern "C" {
 #define ZIBNAME_IDCANCEL 2
 #define ZIBNAME_IDYES 6
 #define ZIBNAME_IDNO 7
+/** @} */
 
-/* Window menu. */
+/** @name Window menu
+ * @{ */
+/** A window menu item's kind (ZIBNAME_MF_...) or a system command (ZIBNAME_SC_...). */
 #define ZIBNAME_MF_STRING 0x0000u
 #define ZIBNAME_MF_SEPARATOR 0x0800u
 #define ZIBNAME_SC_MOVE 0xF010u
 #define ZIBNAME_SC_CLOSE 0xF060u
+/** @} */
 
-/* Help commands. */
+/** @name Help commands
+ * @{ */
+/** A command of the help call the Help button makes. */
 #define ZIBNAME_HELP_CONTEXT 0x0001u
 #define ZIBNAME_HELP_QUIT 0x0002u
 #define ZIBNAME_HELP_CONTENTS 0x0003u
+/** @} */
 
-/* Keys. */
+/** @name Keys
+ * @{ */
+/** A virtual key code (ZIBNAME_VK_...). */
 #define ZIBNAME_VK_BACK 0x08
 #define ZIBNAME_VK_TAB 0x09
 #define ZIBNAME_VK_RETURN 0x0D
@@ -214,68 +252,196 @@ extern "C" {
 #define ZIBNAME_VK_LEFT 0x25
 #define ZIBNAME_VK_RIGHT 0x27
 #define ZIBNAME_VK_DELETE 0x2E
+/** @} */
 
-/* The answer of a user call for a control that is missing, hidden,
-   disabled or of the wrong kind, or a dialog that is not open or waits
-   under its own message box. It shares the value -1 with ZIBNAME_EFAIL, the
-   platform's own failure value; the other codes of these calls are
-   ZIBNAME_EDLGSIZE and ZIBNAME_EDLGARG (zibname.h). */
+/**
+ * @defgroup driver Driving the dialog
+ * @brief A driver that acts on the schema dialog as a person would, and the
+ * calls that read and set its controls.
+ * @{
+ */
+
+/** The answer of a user call for a control that is missing, hidden,
+    disabled or of the wrong kind, or a dialog that is not open or waits
+    under its own message box. It shares the value -1 with #ZIBNAME_EFAIL,
+    the platform's own failure value; the other codes of these calls are
+    #ZIBNAME_EDLGSIZE and #ZIBNAME_EDLGARG (zibname.h). */
 #define ZIBNAME_ENOCONTROL (-1)
 
+/** The calls through which the library hands a modal dialog and its
+    message boxes to a driver. */
 typedef struct ZibNameDriver {
-    /* A modal dialog is open (WM_INITDIALOG done): act with the calls below. If the
-       dialog is still open when this returns, it ends as by its close command. */
+    /** A modal dialog is open (WM_INITDIALOG done): act with the
+        ZibNameUser... calls. If the dialog is still open when this returns,
+        it ends as by its close command. */
     void (*dialog)(ZibNameWindow dialog, intptr_t context);
-    /* A message box: answer the button pressed (ZIBNAME_IDOK, _IDYES, _IDNO ...). */
+    /** A message box: answer the button pressed (#ZIBNAME_IDOK,
+        #ZIBNAME_IDYES, #ZIBNAME_IDNO ...). */
     int32_t (*messageBox)(ZibNameWindow owner, const char *text, const char *caption, uint32_t style,
                           intptr_t context);
-    void (*beep)(uint32_t type, intptr_t context); /* may be null */
-    void (*help)(ZibNameWindow owner, const char *file, uint32_t command, uintptr_t data,
-                 intptr_t context); /* may be null */
+    /** The dialog beeps (a ZIBNAME_MB_ icon value as its type); may be null. */
+    void (*beep)(uint32_t type, intptr_t context);
+    /** The dialog opens its help file with a ZIBNAME_HELP_ command; may be
+        null. */
+    void (*help)(ZibNameWindow owner, const char *file, uint32_t command, uintptr_t data, intptr_t context);
+    /** Passed as the last argument of every call above. */
     intptr_t context;
 } ZibNameDriver;
 
-/* Installs the driver (copied; null removes it). While one is installed it
-   serves every dialog, also when a screen could show them. Answers 0. */
+/**
+ * @brief Installs the driver. While one is installed it serves every
+ * dialog, also when a screen could show them.
+ * @param driver the driver, copied; null removes it.
+ * @retval 0 always.
+ */
 ZIBNAME_API int32_t ZibNameSetDriver(const ZibNameDriver *driver);
 
-/* What a person does; each sends the messages, in the order, the platform sends.
-   Each answers 0, or ZIBNAME_ENOCONTROL. */
-/* Focus, then replace the text as typed, one character at a time; a null
-   text answers ZIBNAME_EDLGARG. */
+/*
+ * What a person does: each call sends the messages, in the order, the
+ * platform sends for that action, and answers 0, or ZIBNAME_ENOCONTROL.
+ */
+
+/**
+ * @brief Focuses a field, then replaces its text as typed, one character at
+ * a time.
+ * @param dialog the dialog.
+ * @param id the control: an edit field or a combo box.
+ * @param text the text typed.
+ * @retval 0 success.
+ * @retval ZIBNAME_EDLGARG @p text is null.
+ * @retval ZIBNAME_ENOCONTROL no such control a person can type in.
+ */
 ZIBNAME_API int32_t ZibNameUserType(ZibNameWindow dialog, int32_t id, const char *text);
-/* Picks an entry of a combo or list box. */
+/**
+ * @brief Picks an entry of a combo or list box.
+ * @param dialog the dialog.
+ * @param id the control.
+ * @param index the entry.
+ * @retval 0 success.
+ * @retval ZIBNAME_ENOCONTROL no such control or entry.
+ */
 ZIBNAME_API int32_t ZibNameUserChoose(ZibNameWindow dialog, int32_t id, int32_t index);
-/* Push button or check box. */
+/**
+ * @brief Clicks a push button or check box.
+ * @param dialog the dialog.
+ * @param id the control.
+ * @retval 0 success.
+ * @retval ZIBNAME_ENOCONTROL no such control.
+ */
 ZIBNAME_API int32_t ZibNameUserClick(ZibNameWindow dialog, int32_t id);
-/* An entry of a list box. */
+/**
+ * @brief Double-clicks an entry of a list box.
+ * @param dialog the dialog.
+ * @param id the control.
+ * @param index the entry.
+ * @retval 0 success.
+ * @retval ZIBNAME_ENOCONTROL no such control or entry.
+ */
 ZIBNAME_API int32_t ZibNameUserDoubleClick(ZibNameWindow dialog, int32_t id, int32_t index);
-/* Caret or selection of an edit field (or a combo's), by keys; the
-   positions as ZIBNAME_EM_SETSEL takes them (end -1: to the end). */
+/**
+ * @brief Sets the caret or selection of an edit field (or a combo's) by
+ * keys.
+ * @param dialog the dialog.
+ * @param id the control.
+ * @param start the first position, as #ZIBNAME_EM_SETSEL takes it.
+ * @param end the position after the last; -1: to the end.
+ * @retval 0 success.
+ * @retval ZIBNAME_ENOCONTROL no such control.
+ */
 ZIBNAME_API int32_t ZibNameUserSelect(ZibNameWindow dialog, int32_t id, int32_t start, int32_t end);
+/**
+ * @brief Moves the focus to a control.
+ * @param dialog the dialog.
+ * @param id the control.
+ * @retval 0 success.
+ * @retval ZIBNAME_ENOCONTROL no such control.
+ */
 ZIBNAME_API int32_t ZibNameUserFocus(ZibNameWindow dialog, int32_t id);
-/* A scroll bar: the code (ZIBNAME_SB_...) and, for the thumb codes, the position. */
+/**
+ * @brief Scrolls a scroll bar.
+ * @param dialog the dialog.
+ * @param id the scroll bar.
+ * @param code the scroll code (ZIBNAME_SB_...).
+ * @param position for the thumb codes, the position.
+ * @retval 0 success.
+ * @retval ZIBNAME_ENOCONTROL no such control.
+ */
 ZIBNAME_API int32_t ZibNameUserScroll(ZibNameWindow dialog, int32_t id, int32_t code, int32_t position);
-/* A window menu item, e.g. 136, or ZIBNAME_SC_CLOSE. */
+/**
+ * @brief Chooses a window menu item.
+ * @param dialog the dialog.
+ * @param command the item, e.g. 136 (About), or #ZIBNAME_SC_CLOSE.
+ * @retval 0 success.
+ * @retval ZIBNAME_ENOCONTROL the dialog is not open to a person.
+ */
 ZIBNAME_API int32_t ZibNameUserMenu(ZibNameWindow dialog, uint32_t command);
+/**
+ * @brief Presses Escape.
+ * @param dialog the dialog.
+ * @retval 0 success.
+ * @retval ZIBNAME_ENOCONTROL the dialog is not open to a person.
+ */
 ZIBNAME_API int32_t ZibNameUserEscape(ZibNameWindow dialog);
 
-/* Reading and setting controls: for drivers and for host callbacks. Once the
-   dialog's end has been asked for (EndDialog), setting and sending answer
-   ZIBNAME_ENOCONTROL (SendItemMessage: 0) and change nothing. */
-/* Answers the characters copied; a text that does not fit the buffer fails
-   with ZIBNAME_EDLGSIZE and leaves it untouched; a null buffer or a size
-   that is not positive answers ZIBNAME_EDLGARG; ZIBNAME_ENOCONTROL: no such
-   control. */
+/*
+ * Reading and setting controls: for drivers and for host callbacks. Once the
+ * dialog's end has been asked for (EndDialog), setting and sending answer
+ * ZIBNAME_ENOCONTROL (ZibNameDlgSendItemMessage: 0) and change nothing.
+ */
+
+/**
+ * @brief Reads a control's text.
+ * @param dialog the dialog.
+ * @param id the control.
+ * @param[out] buffer receives the text, terminated.
+ * @param size the bytes of @p buffer.
+ * @return the characters copied, or:
+ * @retval ZIBNAME_EDLGSIZE the text does not fit the buffer, which is left
+ *         untouched.
+ * @retval ZIBNAME_EDLGARG a null buffer or a size that is not positive.
+ * @retval ZIBNAME_ENOCONTROL no such control.
+ */
 ZIBNAME_API int32_t ZibNameDlgGetItemText(ZibNameWindow dialog, int32_t id, char *buffer, int32_t size);
-/* 0, or ZIBNAME_ENOCONTROL. */
+/**
+ * @brief Sets a control's text.
+ * @param dialog the dialog.
+ * @param id the control.
+ * @param text the text.
+ * @retval 0 success.
+ * @retval ZIBNAME_ENOCONTROL no such control.
+ */
 ZIBNAME_API int32_t ZibNameDlgSetItemText(ZibNameWindow dialog, int32_t id, const char *text);
-/* The control's answer; 0 for a missing control. */
+/**
+ * @brief Sends a message to a control.
+ * @param dialog the dialog.
+ * @param id the control.
+ * @param message the message (ZIBNAME_CB_..., ZIBNAME_LB_...).
+ * @param wParam its first parameter.
+ * @param lParam its second parameter.
+ * @return the control's answer; 0 for a missing control.
+ */
 ZIBNAME_API intptr_t ZibNameDlgSendItemMessage(ZibNameWindow dialog, int32_t id, uint32_t message,
                                                uintptr_t wParam, intptr_t lParam);
-/* 1, 0; ZIBNAME_ENOCONTROL: no such control. */
+/**
+ * @brief Whether a control is visible.
+ * @param dialog the dialog.
+ * @param id the control.
+ * @retval 1 visible.
+ * @retval 0 hidden.
+ * @retval ZIBNAME_ENOCONTROL no such control.
+ */
 ZIBNAME_API int32_t ZibNameDlgItemVisible(ZibNameWindow dialog, int32_t id);
+/**
+ * @brief Whether a control is enabled.
+ * @param dialog the dialog.
+ * @param id the control.
+ * @retval 1 enabled.
+ * @retval 0 disabled.
+ * @retval ZIBNAME_ENOCONTROL no such control.
+ */
 ZIBNAME_API int32_t ZibNameDlgItemEnabled(ZibNameWindow dialog, int32_t id);
+
+/** @} */
 
 #ifdef __cplusplus
 }

@@ -41,21 +41,24 @@ const ScreenHost host{
     .localise = Localised,
 };
 
+void *FindModule() {
+    // Looked for once, also when two threads ask at once: a module that is
+    // not there now will not appear while the process runs, and searching on
+    // every dialog would cost each time. The module stays loaded: its
+    // toolkit cannot be unloaded safely.
+    static void *const module = [] {
+        void *found = nullptr;
+        if (std::string dir = OwnDirectory(); !dir.empty())
+            found = dlopen((dir + kScreenModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (found == nullptr) found = dlopen(kScreenModuleName, RTLD_NOW | RTLD_LOCAL);
+        return found;
+    }();
+    return module;
+}
+
 ScreenEntry FindEntry() {
-    // Looked for once: a module that is not there now will not appear while
-    // the process runs, and searching on every dialog would cost each time.
-    static bool searched = false;
-    static ScreenEntry entry = nullptr;
-    if (searched) return entry;
-    searched = true;
-    void *module = nullptr;
-    if (std::string dir = OwnDirectory(); !dir.empty())
-        module = dlopen((dir + kScreenModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) module = dlopen(kScreenModuleName, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return nullptr;
-    // The module stays loaded: its toolkit cannot be unloaded safely.
-    entry = reinterpret_cast<ScreenEntry>(dlsym(module, kScreenEntryName));
-    return entry;
+    void *module = FindModule();
+    return module == nullptr ? nullptr : reinterpret_cast<ScreenEntry>(dlsym(module, kScreenEntryName));
 }
 
 } // namespace
@@ -67,4 +70,20 @@ void LoadScreenBackend() {
     if (const Backend *backend = entry(&host)) SetScreenBackend(backend);
 }
 
+const char *ScreenModuleVersion() {
+    void *module = FindModule();
+    if (module == nullptr) return nullptr;
+    // A module without the call comes from a build before it had one.
+    auto version = reinterpret_cast<ScreenVersion>(dlsym(module, kScreenVersionName));
+    return version == nullptr ? nullptr : version();
+}
+
 } // namespace zibname
+
+extern "C" ZIBNAME_API const char *ZibNameScreenModuleVersion(void) {
+    try {
+        return zibname::ScreenModuleVersion();
+    } catch (...) {
+        return nullptr;
+    }
+}

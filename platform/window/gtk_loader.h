@@ -8,4 +8,7 @@ namespace zibname {
 // display; otherwise leaves no screen backend, and dialogs answer -1.
 void LoadScreenBackend();
 
+// The screen module's version text, or null when no module is installed.
+const char *ScreenModuleVersion();
+
 } // namespace zibname

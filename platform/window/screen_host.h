@@ -48,6 +48,11 @@ struct ScreenHost {
 // opened (it may be asked again later).
 using ScreenEntry = const Backend *(*)(const ScreenHost *host);
 inline constexpr const char *kScreenEntryName = "ZibNameGtkBackend";
+// The module's version: its "MAJOR.MINOR.PATCH" and, in parentheses, the
+// toolkit it runs on; static text. Asked without a display, so that a host
+// can name what is installed where nothing can be shown.
+using ScreenVersion = const char *(*)();
+inline constexpr const char *kScreenVersionName = "ZibNameGtkVersion";
 inline constexpr const char *kScreenModuleName = "libzibname-gtk.so.1";
 
 } // namespace zibname

@@ -516,14 +516,21 @@ TEST_F(SchemaDialogTest, AboutShowsTheVersionsAndTheCopyright) {
     char copyright[256];
     LoadStringA(LibraryModule(), 128, version, sizeof version);
     LoadStringA(LibraryModule(), 130, copyright, sizeof copyright);
+    EXPECT_EQ(std::string(version), "zibname " ZIBNAME_VERSION);
+    // The on-screen module's line, when one is installed where the library
+    // looks (its own test shows the line with the module there).
+    const char *screen = ZibNameScreenModuleVersion();
+    const std::string versions =
+        std::string(version) + "\n" + (screen ? Concat("zibname-gtk ", screen, "\n") : "");
     static const StringResource strings[] = {{128, "Scanner 7.1"}};
     static const Module scanner{"ZERURIZ", {}, strings};
+    // A sibling library that is not loaded leaves no empty line.
     const struct {
         bool scannerLoaded;
         std::string text;
     } rows[] = {
-        {false, std::string(version) + "\n\n\n" + copyright},
-        {true, std::string(version) + "\nScanner 7.1\n\n" + copyright},
+        {false, versions + "\n" + copyright},
+        {true, versions + "Scanner 7.1\n\n" + copyright},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.scannerLoaded);

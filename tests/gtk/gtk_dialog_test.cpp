@@ -192,7 +192,10 @@ TEST_F(ScreenDialogTest, AboutItemOfTheWindowMenu) {
     Answer(s, GTK_RESPONSE_OK, &about);
     Escape(s);
     EXPECT_EQ(Open(1, s), ZIBNAME_ECANCELLED);
-    EXPECT_NE(about, "");
+    // The box on screen names the module that shows it.
+    EXPECT_NE(about.find("zibname " ZIBNAME_VERSION "\nzibname-gtk " ZIBNAME_VERSION " (GTK 3."),
+              std::string::npos)
+        << about;
 }
 
 // What the combo's edit field and the dialog hear while a person types.

@@ -48,8 +48,8 @@ std::vector<std::string> Job(int seed) {
     return results;
 }
 
-TEST(Threads, ListsOfTheirOwnGiveTheSameResultsOnEightThreads) {
-    constexpr int kThreads = 8;
+TEST(Threads, ListsOfTheirOwnGiveTheSameResultsOnSixteenThreads) {
+    constexpr int kThreads = 16;
     constexpr int kRounds = 25;
     std::vector<std::vector<std::string>> expected;
     for (int t = 0; t < kThreads; ++t)

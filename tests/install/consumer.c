@@ -7,7 +7,16 @@
 int main(void) {
     TagList list = NULL;
     char name[261];
-    int32_t r = ZibNameInit(&list);
+    int32_t major = -1, minor = -1, patch = -1;
+    const char *version = ZibNameVersion(&major, &minor, &patch);
+    int32_t r;
+    /* The installed library is the one the header describes. */
+    if (strcmp(version, ZIBNAME_VERSION) != 0 || major != ZIBNAME_VERSION_MAJOR ||
+        minor != ZIBNAME_VERSION_MINOR || patch != ZIBNAME_VERSION_PATCH) {
+        fprintf(stderr, "library %s, header %s\n", version, ZIBNAME_VERSION);
+        return 1;
+    }
+    r = ZibNameInit(&list);
     if (r != ZIBNAME_OK) return 1;
     ZibNameSetAsciiTag(list, NamePrefix, "scans");
     ZibNameSetAsciiTag(list, NameFileRoot, "PAGE");

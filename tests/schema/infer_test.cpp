@@ -474,5 +474,47 @@ TEST(SchemeRoundTrip, EmptyNumberFieldComesBackAsZero) {
     EXPECT_EQ(list.Get(FileName), "d/page1.tif");
 }
 
+// The ZibNameSamples... names are the XXX... calls under the library's own
+// prefix: the same samples through either give the same refusals, schema and
+// tags, and a collection made by one set is used and freed by the other.
+TEST(SamplesAliases, DoWhatTheirXXXNamesDo) {
+    const std::vector<std::string> names = {"x/doc12a.tif", "x/doc15a.jpg", "x/doc15a.tif", "x/doc18a.tif"};
+    struct Run {
+        std::vector<int32_t> adds;
+        int32_t scheme = 0;
+        std::string out, schema, pattern, variables;
+    };
+    auto run = [&](bool aliases) {
+        Run r;
+        List list;
+        SampleCollection samples = nullptr;
+        EXPECT_EQ(aliases ? ZibNameSamplesNew(&samples) : XXXNew(&samples), 0);
+        for (const std::string &name : names)
+            r.adds.push_back(aliases ? ZibNameSamplesAdd(samples, name.c_str())
+                                     : XXXAdd(samples, name.c_str()));
+        char out[64] = "";
+        r.scheme = aliases ? ZibNameSamplesScheme(samples, out, 0, list) : XXXScheme(samples, out, 0, list);
+        r.out = out;
+        r.schema = list.Get(NameSchema);
+        r.pattern = list.Get(NamePatternFront);
+        r.variables = list.Get(NameVariableFront);
+        EXPECT_EQ(aliases ? XXXFree(samples) : ZibNameSamplesFree(samples), 0);
+        return r;
+    };
+    const Run xxx = run(false);
+    const Run aliases = run(true);
+    EXPECT_EQ(xxx.adds, std::vector<int32_t>({0, -1, 0, 0}));
+    EXPECT_EQ(xxx.scheme, 0);
+    EXPECT_EQ(xxx.out, "x/doc%02lda.tif, p * 3 + 9");
+    EXPECT_EQ(aliases.adds, xxx.adds);
+    EXPECT_EQ(aliases.scheme, xxx.scheme);
+    EXPECT_EQ(aliases.out, xxx.out);
+    EXPECT_EQ(aliases.schema, xxx.schema);
+    EXPECT_EQ(aliases.pattern, xxx.pattern);
+    EXPECT_EQ(aliases.variables, xxx.variables);
+    EXPECT_EQ(ZibNameSamplesFree(nullptr), 0);
+    EXPECT_EQ(ZibNameSamplesNew(nullptr), ZIBNAME_EFAIL);
+}
+
 } // namespace
 } // namespace zibname

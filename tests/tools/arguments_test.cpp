@@ -29,6 +29,9 @@ TEST_F(ToolArguments, NumbersOutsideTheirRangeAreRefusedWithTheRange) {
          "numbers from 1 to 1073741823"},
         {{"plan", "-s", "$$$$####", "-r", "R", "--sheets", "1:2", "--batches", "1:2147483648"},
          "numbers from 0 to 2147483647"},
+        // Every number in range, but more sides than any memory holds.
+        {{"plan", "-s", "$$$$####", "-r", "R", "--sheets", "1:1073741823", "--batches", "0:2147483647"},
+         "sides need more memory than there is to be checked for collisions"},
         {{"store", "-s", "$$##", "-r", "R", "--first-sheet", "2147483647", "pages"},
          "--first-sheet: takes a sheet number from 1 to 1073741823, not 2147483647"},
         {{"store", "-s", "$$##", "-r", "R", "--first-sheet", "+5", "pages"},

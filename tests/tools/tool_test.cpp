@@ -1,5 +1,6 @@
 // The zibname tool as its users meet it: a subprocess working on real
 // temporary folders.
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -401,6 +402,16 @@ TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
         EXPECT_THAT(dialog, HasSubstr(layout));
     ToolRun run = Tool({"--help"});
     EXPECT_THAT(run.out, HasSubstr("Pattern notation"));
+    // The tool, the library it runs with and the dialog module beside it (or
+    // that there is none: the installed tool's test takes it away).
+    std::string module = "not installed";
+#ifdef ZIBNAME_TEST_MODULE
+    ASSERT_NE(dlopen(ZIBNAME_TEST_MODULE, RTLD_NOW | RTLD_LOCAL), nullptr) << dlerror();
+    module = ZibNameScreenModuleVersion();
+#endif
+    EXPECT_EQ(Tool({"--version"}).out, "zibname " ZIBNAME_VERSION "\nlibrary libzibname.so.1 " ZIBNAME_VERSION
+                                       "\ndialog module libzibname-gtk.so.1 " +
+                                           module + "\nSee zibname(1).\n");
 
     // Every failure code of the public header has the library's words and
     // its symbol.

@@ -1,6 +1,8 @@
 // plan: checks a schema over ranges of batches and sheets without touching
 // the disk: invalid names, names that leave the target folder, collisions
 // and the directories a store would create.
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,12 +44,15 @@ struct Where {
 // instead of one in a hash array and one in a side array.
 class SeenNames {
 public:
-    explicit SeenNames(uint64_t expected) {
-        size_t capacity = 16;
+    explicit SeenNames(uint64_t expected) { slots_.assign(Capacity(expected), Slot{}); }
+    // The slots for expected names: twice as many, a power of two.
+    static uint64_t Capacity(uint64_t expected) {
+        uint64_t capacity = 16;
         while (capacity < expected * 2)
             capacity *= 2;
-        slots_.assign(capacity, Slot{});
+        return capacity;
     }
+    static constexpr uint64_t kSlotBytes = 16;
     // Asks the cache for the slot a later Insert of hash starts at.
     void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[(hash >> 2) & (slots_.size() - 1)]); }
     // The place of an earlier name with the same hash, or nothing after
@@ -155,6 +160,25 @@ void CheckSide(Context &context, const std::optional<std::string> &root, const W
     pending.push_back({hash, where});
 }
 
+// Every name of a plan is held to find collisions: a range whose table
+// would not fit this machine's memory is refused before it is tried.
+void RefuseTooManySides(uint64_t total) {
+    const uint64_t memory =
+        static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t mib = uint64_t{1} << 20;
+    // Past 2^58 sides the table's size in bytes passes 64 bits.
+    if (total < (uint64_t{1} << 58) && SeenNames::Capacity(total) * SeenNames::kSlotBytes <= memory) return;
+    throw ToolError(
+        kExitUsage,
+        Say(Tr("plan: {1} sides need {2} to be checked for collisions, and this machine has {3} MiB; plan "
+               "fewer sheets or batches at a time"),
+            {std::to_string(total),
+             (total < (uint64_t{1} << 58)
+                  ? std::to_string(SeenNames::Capacity(total) * SeenNames::kSlotBytes / mib) + " MiB"
+                  : std::string(Tr("more memory than there is"))),
+             std::to_string(memory / mib)}));
+}
+
 PlanResult Plan(const PlanOptions &o) {
     Range sheets = ParseRange(o.sheets, "--sheets");
     Range batches = o.batches ? ParseRange(*o.batches, "--batches", 0, kLastBatch)
@@ -167,6 +191,7 @@ PlanResult Plan(const PlanOptions &o) {
     const bool simplex = o.simplex || context.SingleSided();
     uint64_t perBatch = sheets.Count() * (simplex ? 1 : 2);
     uint64_t total = perBatch * batches.Count();
+    RefuseTooManySides(total);
     SeenNames seen(total);
     Progress progress(N_("plan"), total);
     std::string lastDir;

@@ -11,6 +11,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/help_footer.h"
 #include "tools/cli/help_language.h"
+#include "tools/cli/version.h"
 #include "tools/disk/fail_hook.h"
 
 namespace zibname::tool {
@@ -37,8 +38,7 @@ Examples:
 int Run(int argc, char **argv) {
     CLI::App app{Tr("Composes file names for page images and stores the images under them."), "zibname"};
     SpeakTheUsersLanguage(app);
-    app.set_version_flag("--version", "zibname " ZIBNAME_TOOL_VERSION,
-                         Tr("Display program version information and exit"));
+    app.set_version_flag("--version", VersionText, Tr("Display program version information and exit"));
     Globals globals;
     app.add_flag("--json", globals.json, Tr("print results as JSON, one object per line"));
     app.add_flag("-q,--quiet", globals.quiet, Tr("print only errors and the summary, no line per file"));

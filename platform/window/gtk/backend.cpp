@@ -1,7 +1,10 @@
 // The module's entry and the screen backend: dialogs modal on the calling
 // thread with their own main-loop level, GTK message dialogs, the display's
 // bell and the help viewer.
+#include <cstdio>
 #include <vector>
+
+#include <zibname/zibname.h>
 
 #include "platform/window/gtk/gtk_view.h"
 
@@ -171,4 +174,15 @@ extern "C" __attribute__((visibility("default"))) const Backend *ZibNameGtkBacke
 // For tests and for hosts that show help pages their own way.
 extern "C" __attribute__((visibility("default"))) void ZibNameGtkSetHelpViewer(const char *program) {
     gtk::SetHelpViewer(program);
+}
+
+// The module's version and the toolkit's it runs with, which a host names in
+// its About box and its --version; needs no display.
+extern "C" __attribute__((visibility("default"))) const char *ZibNameGtkVersion() {
+    static char version[64];
+    static const bool made = [] {
+        return std::snprintf(version, sizeof version, "%s (GTK %u.%u.%u)", ZIBNAME_VERSION,
+                             gtk_get_major_version(), gtk_get_minor_version(), gtk_get_micro_version()) > 0;
+    }();
+    return made ? version : "";
 }

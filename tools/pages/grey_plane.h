@@ -1,0 +1,25 @@
+// An 8-bit grey view of a page, and its paper's brightness: what the blank
+// verdict and the code detectors look at.
+#pragma once
+
+#include "tools/pages/image.h"
+
+namespace zibname::pages {
+
+struct Plane {
+    const uint8_t *data = nullptr;
+    size_t stride = 0;
+    int width = 0, height = 0;
+    const uint8_t *Row(int y) const { return data + static_cast<size_t>(y) * stride; }
+};
+
+// The page as 8-bit grey: itself when it is, otherwise converted into
+// `storage` (the high byte of 16-bit samples, the luma of colour, 1-bit
+// black as 0).
+Plane GreyPlane(const Image &image, std::vector<uint8_t> &storage);
+
+// The 95th percentile of the pixels in [x0, x1) x [y0, y1), from an even
+// grid of samples (every pixel of small areas).
+int PaperBrightness(const Plane &plane, int x0, int x1, int y0, int y1);
+
+} // namespace zibname::pages
