@@ -28,8 +28,8 @@ volatile std::sig_atomic_t gStallEnded = 0;
 // process with SIGKILL, or waits for SIGUSR1 (WHAT fail, kill or pause).
 // It tells standard error first, so that a test knows the point was met.
 // WHAT count tells, at exit, how many such calls the run made.
-void InstallDiskHook(const char *spec) {
-    std::string text = spec;
+void InstallDiskHook(const char *setting) {
+    std::string text = setting;
     size_t colon = text.find(':');
     if (colon == std::string::npos) return;
     std::string what = text.substr(0, colon);
