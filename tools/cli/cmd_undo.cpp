@@ -112,9 +112,13 @@ int RunUndo(const UndoOptions &o) {
                    Say(Tr("left {1}"), {outcome.words}));
     }
     if (!blocked) CloseRun(journal, *run, path, lock ? &*lock : nullptr);
-    Out().Summary(left.empty() ? Say(Tr("undone: {1} files"), {std::to_string(files)})
-                               : Say(Tr("undone: {1} files; {2} left where they are (listed above)"),
-                                     {std::to_string(files), std::to_string(left.size())}));
+    // The English summary keeps its one form; a translation may take its
+    // singular.
+    Out().Summary(left.empty()
+                      ? Say(TrN("undone: {1} files", "undone: {1} files", files), {std::to_string(files)})
+                      : Say(TrN("undone: {1} files; {2} left where they are (listed above)",
+                                "undone: {1} files; {2} left where they are (listed above)", files),
+                            {std::to_string(files), std::to_string(left.size())}));
     if (left.empty()) return kExitOk;
     std::string words =
         Say(Tr("undo: {1} left where they are: {2}"), {std::to_string(left.size()), left.front()});
