@@ -227,7 +227,8 @@ TEST_F(ScreenToolTest, TheValueListOffersTheToolsValues) {
 }
 
 // The language the dialog speaks: LC_ALL, LANG, or LANGUAGE ahead of them,
-// but never in the C locale. Escape cancels; the tool says so in English.
+// but never in the C locale. Escape cancels; the tool says so in the same
+// language.
 TEST_F(ScreenToolTest, TheDialogsLanguageFollowsTheLocaleAndLanguage) {
     if (!MakeLocale("de_DE.UTF-8", "de_DE", "UTF-8") || !MakeLocale("en_US.UTF-8", "en_US", "UTF-8"))
         GTEST_SKIP() << "no localedef";
@@ -235,13 +236,14 @@ TEST_F(ScreenToolTest, TheDialogsLanguageFollowsTheLocaleAndLanguage) {
     struct Case {
         std::vector<std::string> env;
         const char *title;
+        const char *cancelled;
     };
     const Case cases[] = {
-        {{"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", locpath}, "Dateinamen-Schema"},
-        {{"LANG=en_US.UTF-8", "LANGUAGE=de", locpath}, "Dateinamen-Schema"},
-        {{"LANG=en_US.UTF-8", "LANGUAGE=fr:de_AT", locpath}, "Dateinamen-Schema"},
-        {{"LANG=C", "LANGUAGE=de", locpath}, "File Naming Schema"},
-        {{"LANG=de_DE.UTF-8", "LANGUAGE=en", locpath}, "File Naming Schema"},
+        {{"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", locpath}, "Dateinamen-Schema", "dialog: abgebrochen"},
+        {{"LANG=en_US.UTF-8", "LANGUAGE=de", locpath}, "Dateinamen-Schema", "dialog: abgebrochen"},
+        {{"LANG=en_US.UTF-8", "LANGUAGE=fr:de_AT", locpath}, "Dateinamen-Schema", "dialog: abgebrochen"},
+        {{"LANG=C", "LANGUAGE=de", locpath}, "File Naming Schema", "dialog: cancelled"},
+        {{"LANG=de_DE.UTF-8", "LANGUAGE=en", locpath}, "File Naming Schema", "dialog: cancelled"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.env[0] + " " + c.env[1]);
@@ -249,7 +251,7 @@ TEST_F(ScreenToolTest, TheDialogsLanguageFollowsTheLocaleAndLanguage) {
             RunTool(dir, {"dialog"}, c.env, "", [](const std::string &window) { Keys(window, {"Escape"}); });
         EXPECT_EQ(run.title, c.title);
         EXPECT_TRUE(run.Exited(7)) << run.err;
-        EXPECT_NE(run.err.find("dialog: cancelled"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.cancelled), std::string::npos) << run.err;
     }
 }
 
