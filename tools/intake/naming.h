@@ -48,9 +48,11 @@ struct Side {
     int32_t sheet = 1;
     bool back = false;
     int32_t Signed() const { return back ? -sheet : sheet; }
-    // "3 front", in the user's language.
+    // "3 front", in the user's language, which stays as it is for the run:
+    // a listing asks on every line, so the words are looked up once.
     std::string Label() const {
-        return Say(back ? Tr("{1} back") : Tr("{1} front"), {std::to_string(sheet)});
+        static const char *const front = Tr("{1} front"), *const backSide = Tr("{1} back");
+        return Say(back ? backSide : front, {std::to_string(sheet)});
     }
 };
 
