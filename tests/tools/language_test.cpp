@@ -27,7 +27,11 @@ protected:
     }
     // The locale and LANGUAGE of a case, nothing else of the caller's.
     static Env Speaking(const std::string &language, const std::string &lang, const std::string &all = "") {
-        return {{"LANGUAGE", language}, {"LANG", lang}, {"LC_ALL", all}, {"LC_MESSAGES", ""}};
+        return {{"LANGUAGE", language},
+                {"LANG", lang},
+                {"LC_ALL", all},
+                {"LC_MESSAGES", ""},
+                {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" ZIBNAME_LSAN_SUPPRESSIONS}};
     }
     static Env German() { return Speaking("", "", "de_DE.UTF-8"); }
 };
