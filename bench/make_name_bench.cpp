@@ -46,11 +46,12 @@ struct Case {
 
 // The short schema under a 30-character prefix; the same fields with literal
 // text up to 255 characters, under a prefix that leaves the name at its
-// 260-character limit; the short schema with an extension, whose temporary
-// name differs from the file name.
+// 260-character limit; the short schema and a flat one with an extension,
+// whose temporary name differs from the file name.
 Case MakeCase(int64_t which) {
     if (which == 0) return {"/srv/scans/department/archive", "####\\$$$$####"};
     if (which == 2) return {"/srv/scans/department/archive", "####\\$$$$####.tif"};
+    if (which == 3) return {"/srv/scans/department/archive", "$$$$####.tif"};
     std::string schema = "####\\";
     schema += std::string(255 - schema.size() - 8, 'x');
     schema += "$$$$####";
@@ -60,7 +61,8 @@ Case MakeCase(int64_t which) {
 struct Job {
     TagList list = nullptr;
     std::string printfFormat; // the file name as one snprintf format
-    explicit Job(const Case &c) {
+    bool flat = false;        // no batch folder in front of the root
+    explicit Job(const Case &c) : flat(c.schema.starts_with("$")) {
         ZibNameInit(&list);
         ZibNameSetAsciiTag(list, NamePrefix, c.prefix);
         ZibNameSetAsciiTag(list, NameFileRoot, kRoot);
@@ -79,6 +81,7 @@ struct Job {
 
     int32_t Compose(int32_t sheet) const { return ZibNameMakeNameEx(list, 17, nullptr, sheet); }
     int Print(char (&name)[261], const char *prefix, int32_t sheet) const {
+        if (flat) return std::snprintf(name, sizeof name, printfFormat.c_str(), prefix, kRoot, sheet * 2 - 1);
         return std::snprintf(name, sizeof name, printfFormat.c_str(), prefix, 17, kRoot, sheet * 2 - 1);
     }
 };
@@ -108,7 +111,7 @@ void BM_MakeNameEx(benchmark::State &state) {
         state.SetLabel(std::to_string(c.schema.size()) + "-character schema, " +
                        std::to_string(std::strlen(name)) + "-character name");
 }
-BENCHMARK(BM_MakeNameEx)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_MakeNameEx)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 void BM_Snprintf(benchmark::State &state) {
     const Case c = MakeCase(state.range(0));
@@ -122,7 +125,7 @@ void BM_Snprintf(benchmark::State &state) {
         sheet = NextSheet(sheet);
     }
 }
-BENCHMARK(BM_Snprintf)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_Snprintf)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 // Alternating batches of both, so that the ratio is measured under the same
 // machine conditions; the ratio counter is MakeNameEx time / snprintf time.
@@ -159,6 +162,6 @@ void BM_MakeNameVsSnprintf(benchmark::State &state) {
     state.counters["ratio"] = makeNs / printNs;
     state.SetLabel(std::to_string(c.schema.size()) + "-character schema");
 }
-BENCHMARK(BM_MakeNameVsSnprintf)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_MakeNameVsSnprintf)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 } // namespace

@@ -48,4 +48,35 @@ inline int RunQuietly(std::vector<std::string> args, const std::string &cwd, lon
     return WaitQuietly(StartQuietly(std::move(args), cwd), maxKilobytes);
 }
 
+// Runs the program with its output into a pipe that this process drains, as
+// a shell pipeline would read it; the exit status as RunQuietly's.
+inline int RunIntoPipe(std::vector<std::string> args, const std::string &cwd, long *maxKilobytes = nullptr) {
+    int ends[2];
+    if (pipe(ends) != 0) return -1;
+    std::string program = ZIBNAME_TOOL_BINARY;
+    if (!args.empty() && args.front().starts_with("/")) {
+        program = args.front();
+        args.erase(args.begin());
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        dup2(ends[1], 1);
+        close(ends[0]);
+        close(ends[1]);
+        std::vector<char *> argv{program.data()};
+        for (std::string &arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    char buffer[1 << 16];
+    while (read(ends[0], buffer, sizeof buffer) > 0) {
+    }
+    close(ends[0]);
+    return WaitQuietly(pid, maxKilobytes);
+}
+
 } // namespace zibname::bench

@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zibname::bench::RunIntoPipe;
 using zibname::bench::RunQuietly;
 
 void PlanMillionSides(benchmark::State &state) {
@@ -31,7 +32,8 @@ void PlanMillionSides(benchmark::State &state) {
 BENCHMARK(PlanMillionSides)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // names over a million sides against mawk printing the same lines, run in
-// turn; ratio is names' time over mawk's, peak_MB names' peak memory.
+// turn, each into a pipe that the benchmark drains; ratio is names' time over
+// mawk's, peak_MB names' peak memory.
 void NamesMillionSidesVsMawk(benchmark::State &state) {
     const fs::path script =
         fs::temp_directory_path() / ("zibname-names-" + std::to_string(getpid()) + ".awk");
@@ -51,10 +53,10 @@ void NamesMillionSidesVsMawk(benchmark::State &state) {
     for (auto _ : state) {
         long kilobytes = 0;
         const auto start = Clock::now();
-        const int named = RunQuietly({"names", "-s", "####\\$$$$####", "-r", "SCAN", "--sheets", "1:500000"},
-                                     cwd, &kilobytes);
+        const int named = RunIntoPipe({"names", "-s", "####\\$$$$####", "-r", "SCAN", "--sheets", "1:500000"},
+                                      cwd, &kilobytes);
         const auto middle = Clock::now();
-        const int printed = RunQuietly({"/usr/bin/mawk", "-f", script.string()}, cwd);
+        const int printed = RunIntoPipe({"/usr/bin/mawk", "-f", script.string()}, cwd);
         mawk += Clock::now() - middle;
         names += middle - start;
         peak = std::max(peak, kilobytes);

@@ -75,6 +75,7 @@ bool Documented(int32_t r) {
     case ZIBNAME_EINVALIDNAME:
     case ZIBNAME_ESYNTAX:
     case ZIBNAME_EDIVZERO:
+    case ZIBNAME_ERANGE:
     case ZIBNAME_ETAGSIZE:
         return true;
     default:

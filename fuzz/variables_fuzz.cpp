@@ -23,9 +23,11 @@ struct Model {
 };
 
 // Strictly left to right, no precedence; an operator needs an operand
-// before it; 32-bit wrap-around.
+// before it; exact values on the way, refused past 64 bits and, when taken,
+// outside 32 bits.
 int32_t ModelExpression(std::string_view s, size_t &pos, int32_t b, int32_t p, int32_t &value) {
-    uint32_t acc = 0;
+    __int128 acc = 0;
+    const __int128 limit = static_cast<__int128>(INT64_MAX);
     char pending = 0;
     bool operand = false;
     for (;;) {
@@ -33,15 +35,17 @@ int32_t ModelExpression(std::string_view s, size_t &pos, int32_t b, int32_t p, i
             ++pos;
         if (pos == s.size()) break;
         char c = s[pos];
-        uint32_t number = 0;
+        uint32_t digits = 0;
+        int32_t number = 0;
         if (c >= '0' && c <= '9') {
             while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9')
-                number = number * 10 + static_cast<uint32_t>(s[pos++] - '0');
+                digits = digits * 10 + static_cast<uint32_t>(s[pos++] - '0');
+            number = static_cast<int32_t>(digits); // a digit run wraps
         } else if (c == 'p' || c == 'P') {
-            number = static_cast<uint32_t>(p);
+            number = p;
             ++pos;
         } else if (c == 'b' || c == 'B') {
-            number = static_cast<uint32_t>(b);
+            number = b;
             ++pos;
         } else if (c == '+' || c == '-' || c == '*' || c == '/') {
             if (!operand) return ZIBNAME_ESYNTAX;
@@ -66,15 +70,15 @@ int32_t ModelExpression(std::string_view s, size_t &pos, int32_t b, int32_t p, i
         case '*':
             acc *= number;
             break;
-        default: {
-            int64_t l = static_cast<int32_t>(acc), r = static_cast<int32_t>(number);
-            if (r == 0) return ZIBNAME_EDIVZERO;
-            acc = static_cast<uint32_t>(static_cast<int64_t>(l / r));
+        default:
+            if (number == 0) return ZIBNAME_EDIVZERO;
+            acc /= number;
         }
-        }
+        if (acc > limit || acc < -limit - 1) return ZIBNAME_ERANGE;
         pending = 0;
         operand = true;
     }
+    if (acc > INT32_MAX || acc < INT32_MIN) return ZIBNAME_ERANGE;
     value = static_cast<int32_t>(acc);
     return 0;
 }

@@ -15,6 +15,11 @@ public:
     explicit BoundedWriter(std::span<char> out)
         : data_(out.empty() ? nullptr : out.data()), room_(out.empty() ? 0 : out.size() - 1),
           overflow_(out.empty()) {}
+    // Goes on after the first length characters already in out (at most
+    // out.size() - 1), so that names sharing a beginning print it once.
+    BoundedWriter(std::span<char> out, size_t length) : BoundedWriter(out) {
+        length_ = length < room_ ? length : room_;
+    }
 
     void Put(std::string_view text) {
         if (text.empty()) return;
@@ -41,6 +46,19 @@ public:
         std::memset(data_ + length_, c, count);
         length_ += count;
     }
+    // Room for count characters that the caller writes itself, or null
+    // (remembering the overflow) when they do not fit.
+    char *Reserve(size_t count) {
+        if (count > room_ - length_) {
+            overflow_ = true;
+            return nullptr;
+        }
+        char *at = data_ + length_;
+        length_ += count;
+        return at;
+    }
+    // The text written so far.
+    std::string_view Text() const { return {data_, length_}; }
     // Forgets everything after the first length characters.
     void Truncate(size_t length) { length_ = length < length_ ? length : length_; }
 

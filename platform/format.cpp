@@ -29,7 +29,9 @@ void PrintText(BoundedWriter &out, const Conversion &conversion, std::string_vie
         out.Put(text);
         return;
     }
-    if (!conversion.left) PadField(out, conversion, text.size(), conversion.zero ? '0' : ' ');
+    // The '0' flag pads numbers only: C's printf and the platform's both pad
+    // %05s and %05c with blanks.
+    if (!conversion.left) PadField(out, conversion, text.size(), ' ');
     out.Put(text);
     if (conversion.left) PadField(out, conversion, text.size(), ' ');
 }
@@ -49,7 +51,10 @@ void PrintNumber(BoundedWriter &out, const Conversion &conversion, int64_t value
     // Written from the end, so the digits come out in reading order.
     char buffer[24];
     size_t count = 0;
-    if (!(conversion.precisionGiven && conversion.precision == 0 && magnitude == 0)) {
+    // A zero precision prints no digit for 0, as in C, except under %#x:
+    // there the platform's answer, "0x0", wins over C's empty field.
+    const bool alternateHex = conversion.alternate && base == 16;
+    if (!(conversion.precisionGiven && conversion.precision == 0 && magnitude == 0 && !alternateHex)) {
         // Decimal gets its own loop: a constant divisor avoids a division
         // instruction per digit on the common path.
         if (base == 10 && magnitude <= UINT32_MAX) {
@@ -78,7 +83,7 @@ void PrintNumber(BoundedWriter &out, const Conversion &conversion, int64_t value
         prefix = "-";
     } else if (isSigned && conversion.plus) {
         prefix = "+";
-    } else if (conversion.alternate && base == 16) {
+    } else if (alternateHex) {
         prefix = type == 'X' ? "0X" : "0x";
     }
     size_t zeros = conversion.precision > count ? conversion.precision - count : 0;

@@ -3,8 +3,11 @@
 //
 // A conversion is '%', a run of the characters - + # 0 * 1-9 . h l I L and a
 // type: d i (signed), u (unsigned), x X (hex), o (octal), s (text), c (one
-// character). '-' left-justifies and wins over '0'; '+' signs non-negative
-// d/i values; '#' puts 0x/0X before hex and a leading 0 on octal; digits
+// character). '-' left-justifies and wins over '0', which pads numbers only
+// (%05s pads with blanks, as C and the platform do); '+' signs non-negative
+// d/i values; '#' puts 0x/0X before hex, also before a zero printed with no
+// precision (%#.0x of 0 is "0x0", the platform's answer, where C prints
+// nothing), and a leading 0 on octal; digits
 // before '.' are the width, after it the precision (minimum digits for
 // numbers, maximum characters for texts, ignored for %c); '*' and the size
 // letters are ignored and take no value. "%%" prints '%'. %c of 0 prints

@@ -114,6 +114,8 @@ bool TagTextView(const Tag *tag, std::string_view *text) {
 
 uint64_t TagStamp(const Tag *tag) { return tag == nullptr ? 0 : tag->stamp; }
 
+uint64_t TagListClock(TagList list) { return list == nullptr ? 0 : list->clock; }
+
 TagListCache *TagListGetCache(TagList list) { return list == nullptr ? nullptr : list->cache; }
 
 void TagListSetCache(TagList list, TagListCache *cache) {

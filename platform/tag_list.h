@@ -32,6 +32,9 @@ bool TagTextView(const Tag *tag, std::string_view *text);
 // in a list. Unique within its list, so what was derived from a tag can
 // tell whether it still holds.
 uint64_t TagStamp(const Tag *tag);
+// The list's clock: it moves whenever any of its tags is written or added,
+// so an unchanged clock means an unchanged list. 0 for a null list.
+uint64_t TagListClock(TagList list);
 
 // What a higher unit derives from a list's tags and keeps with the list (the
 // compiled name formats); the list releases it with itself.

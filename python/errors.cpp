@@ -33,6 +33,7 @@ PyObject *ClassOf(int32_t code) {
     switch (code) {
     case ZIBNAME_ESYNTAX:
     case ZIBNAME_EDIVZERO:
+    case ZIBNAME_ERANGE:
         return classes.schema;
     case ZIBNAME_EPREFIX:
     case ZIBNAME_EINVALIDNAME:

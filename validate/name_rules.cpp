@@ -1,5 +1,6 @@
 #include "validate/name_rules.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -13,19 +14,11 @@ namespace zibname {
 
 namespace {
 
-enum CharKind : uint8_t { kPlain, kSeparator, kForbidden, kDot };
-
-// The seven characters that no component may hold; the two separators end a
-// component instead.
-constexpr std::array<uint8_t, 256> kCharKinds = [] {
-    std::array<uint8_t, 256> kinds{};
-    for (char c : std::string_view(":*?\"<>|"))
-        kinds[static_cast<unsigned char>(c)] = kForbidden;
-    for (int c = 0; c < 256; ++c)
-        if (IsPathSeparator(static_cast<char>(c))) kinds[static_cast<size_t>(c)] = kSeparator;
-    kinds['.'] = kDot;
-    return kinds;
-}();
+using name_walk::kCharKinds;
+using name_walk::kDot;
+using name_walk::kForbidden;
+using name_walk::kPlain;
+using name_walk::kSeparator;
 
 uint8_t KindOf(char c) { return kCharKinds[static_cast<unsigned char>(c)]; }
 
@@ -105,23 +98,9 @@ ComponentCheck CheckNameComponent(bool longNames, std::string_view text, size_t 
 }
 
 bool ValidateComponents(bool longNames, std::string_view text, size_t pos) {
-    while (pos < text.size()) {
-        if (text[pos] == '.') {
-            // Only "./" and "../" followed by more text may begin with a dot.
-            size_t dots = 1;
-            if (pos + 1 < text.size() && text[pos + 1] == '.') dots = 2;
-            const size_t separator = pos + dots;
-            if (separator >= text.size() || !IsPathSeparator(text[separator])) return false;
-            if (separator + 1 >= text.size()) return false;
-            pos = separator + 1;
-            continue;
-        }
-        const ComponentCheck check = CheckNameComponent(longNames, text, pos);
-        if (check.kind == ComponentCheck::Invalid) return false;
-        if (check.kind == ComponentCheck::Last) return true;
-        pos = check.next;
-    }
-    return true;
+    NameWalk walk(longNames);
+    walk.Feed(text.substr(std::min(pos, text.size())));
+    return walk.Valid();
 }
 
 bool IsValidName(bool longNames, std::string_view text) {

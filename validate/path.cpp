@@ -22,30 +22,45 @@ size_t SkipPathRoot(std::string_view text) {
 
 bool CutLastPathComponent(char *text) {
     if (text == nullptr) return false;
-    const size_t length = std::strlen(text);
-    if (length <= 1) return false;
-    const size_t root = SkipPathRoot(std::string_view(text, length));
+    return CutLastPathComponent(text, std::strlen(text)) != kNoCut;
+}
 
+size_t LastPathMark(std::string_view text) {
+    const size_t length = text.size();
+    // The last component is mostly short, so the last bytes are looked at
+    // first; past them the C library finds each of the three marks from the
+    // one found before.
+    const size_t near = length > 16 ? length - 16 : 0;
+    for (size_t i = length; i-- > near;) {
+        if (IsPathSeparator(text[i]) || text[i] == ':') return i;
+    }
+    size_t found = near;
+    for (char mark : {kPathSeparators[0], kPathSeparators[1], ':'}) {
+        const size_t from = found == near ? 0 : found + 1;
+        if (const void *at = memrchr(text.data() + from, mark, near - from); at != nullptr)
+            found = static_cast<size_t>(static_cast<const char *>(at) - text.data());
+    }
+    return found == near ? length : found;
+}
+
+size_t CutLastPathComponent(char *text, size_t length) {
+    return CutLastPathComponentAt(text, length, LastPathMark(std::string_view(text, length)));
+}
+
+size_t CutLastPathComponentAt(char *text, size_t length, size_t last) {
+    if (length <= 1) return kNoCut;
+    const size_t root = SkipPathRoot(std::string_view(text, length));
     // Two leading separators open a server name, which is no cut point; a
     // lone leading separator is the root, so "/a" has the parent "/".
     const bool server = IsPathSeparator(text[0]) && IsPathSeparator(text[1]);
-    // The last separator or ':' decides; the C library finds each of the
-    // three marks from the one found before.
-    size_t last = length;
-    for (char mark : {kPathSeparators[0], kPathSeparators[1], ':'}) {
-        const size_t from = last == length ? 0 : last + 1;
-        if (const void *found = memrchr(text + from, mark, length - from); found != nullptr)
-            last = static_cast<size_t>(static_cast<const char *>(found) - text);
-    }
-    if (last == length || text[last] == ':' || (server && last < 2)) return false;
+    // The last separator or ':' decides.
+    if (last >= length || text[last] == ':' || (server && last < 2)) return kNoCut;
     // A separator behind a colon (a drive root), inside the root prefix or
     // right after it stays with the parent, which so remains a root and never
     // becomes a drive-relative "C:"; any other separator goes.
-    if (last == 0 || text[last - 1] == ':' || last <= root)
-        text[last + 1] = '\0';
-    else
-        text[last] = '\0';
-    return true;
+    const size_t cut = (last == 0 || text[last - 1] == ':' || last <= root) ? last + 1 : last;
+    text[cut] = '\0';
+    return cut;
 }
 
 } // namespace zibname

@@ -1,6 +1,8 @@
 #include "variable/expression.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/text_sizes.h"
 #include "zibname/tags.h"
@@ -20,7 +22,7 @@ bool Arguments::ShortenFirstText() {
     return true;
 }
 
-Token NextToken(std::string_view text, size_t pos, int32_t batch, int32_t sheet) {
+Token NextToken(std::string_view text, size_t pos) {
     while (pos < text.size() && text[pos] == ' ')
         ++pos;
     if (pos == text.size()) return {TokenKind::EndList, 0, pos};
@@ -36,10 +38,10 @@ Token NextToken(std::string_view text, size_t pos, int32_t batch, int32_t sheet)
     switch (c) {
     case 'p':
     case 'P':
-        return {TokenKind::Number, sheet, pos + 1};
+        return {TokenKind::Sheet, 0, pos + 1};
     case 'b':
     case 'B':
-        return {TokenKind::Number, batch, pos + 1};
+        return {TokenKind::Batch, 0, pos + 1};
     case '+':
     case '-':
     case '*':
@@ -52,65 +54,102 @@ Token NextToken(std::string_view text, size_t pos, int32_t batch, int32_t sheet)
 
 namespace {
 
-int32_t Apply(char op, int32_t left, int32_t right, int32_t *result) {
-    const uint32_t a = static_cast<uint32_t>(left);
-    const uint32_t b = static_cast<uint32_t>(right);
-    switch (op) {
+using Op = VariableStep::Op;
+using Operand = VariableStep::Operand;
+
+class StepWriter {
+public:
+    explicit StepWriter(std::span<VariableStep> steps) : steps_(steps) {}
+    void Add(Op op, Operand operand = Operand::Constant, int32_t value = 0, uint16_t length = 0) {
+        steps_[count_++] = {op, operand, length, value, 0};
+    }
+    VariableStep &Last() { return steps_[count_ - 1]; }
+    size_t count() const { return count_; }
+
+private:
+    std::span<VariableStep> steps_;
+    size_t count_ = 0;
+};
+
+Op OperatorOp(int32_t c) {
+    switch (c) {
     case '+':
-        *result = static_cast<int32_t>(a + b);
-        return 0;
+        return Op::Add;
     case '-':
-        *result = static_cast<int32_t>(a - b);
-        return 0;
+        return Op::Subtract;
     case '*':
-        *result = static_cast<int32_t>(a * b);
-        return 0;
+        return Op::Multiply;
     default:
-        if (right == 0) return ZIBNAME_EDIVZERO;
-        // The one quotient that does not fit wraps around like the others.
-        *result = (left == INT32_MIN && right == -1) ? INT32_MIN : left / right;
-        return 0;
+        return Op::Divide;
     }
 }
 
-} // namespace
+// Folds a constant operation into an Affine step while its factor and offset
+// fit 32 bits. Then every value on the way is within 2^63, so the step gives
+// what the operations one by one would.
+bool Join(Op op, int32_t constant, VariableStep &step) {
+    int64_t factor = step.value;
+    int64_t offset = step.offset;
+    switch (op) {
+    case Op::Add:
+        offset += constant;
+        break;
+    case Op::Subtract:
+        offset -= constant;
+        break;
+    case Op::Multiply:
+        factor *= constant;
+        offset *= constant;
+        break;
+    default:
+        return false;
+    }
+    if (factor < INT32_MIN || factor > INT32_MAX || offset < INT32_MIN || offset > INT32_MAX) return false;
+    step.value = static_cast<int32_t>(factor);
+    step.offset = static_cast<int32_t>(offset);
+    return true;
+}
 
-int32_t EvalExpression(std::string_view text, size_t pos, int32_t batch, int32_t sheet, int32_t *value,
-                       size_t *next) {
-    int32_t accumulator = 0;
-    char pending = 0;
+// Compiles the expression at pos, up to and including the character that
+// ends it: the position after that; false once a Fail was written.
+bool CompileExpression(std::string_view text, size_t &pos, StepWriter &out) {
+    Op pending = Op::Load;
     bool operand = false;
+    bool affine = false; // the last step is an Affine that constants may still join
     for (;;) {
-        const Token token = NextToken(text, pos, batch, sheet);
+        const Token token = NextToken(text, pos);
         pos = token.next;
         switch (token.kind) {
         case TokenKind::EndArgument:
         case TokenKind::EndList:
-            *value = accumulator;
-            *next = pos;
-            return 0;
-        case TokenKind::Number:
-            if (pending == 0) {
-                accumulator = token.value;
-            } else if (int32_t r = Apply(pending, accumulator, token.value, &accumulator); r != 0) {
-                return r;
-            }
-            pending = 0;
-            operand = true;
-            break;
+            // A pending operator at the end is dropped.
+            return true;
         case TokenKind::Operator:
-            if (!operand) return ZIBNAME_ESYNTAX;
-            pending = static_cast<char>(token.value);
+            if (!operand) {
+                out.Add(Op::Fail, Operand::Constant, ZIBNAME_ESYNTAX);
+                return false;
+            }
+            pending = OperatorOp(token.value);
             operand = false;
             break;
+        default: {
+            // With no operator pending the number replaces the value: "p 5" is 5.
+            const Operand kind = token.kind == TokenKind::Sheet   ? Operand::Sheet
+                                 : token.kind == TokenKind::Batch ? Operand::Batch
+                                                                  : Operand::Constant;
+            if (pending == Op::Load && kind != Operand::Constant) {
+                out.Add(Op::Affine, kind, 1);
+                affine = true;
+            } else if (!(affine && kind == Operand::Constant && Join(pending, token.value, out.Last()))) {
+                out.Add(pending, kind, token.value);
+                affine = false;
+            }
+            pending = Op::Load;
+            operand = true;
+            break;
+        }
         }
     }
-}
-
-namespace {
-
-void TakeText(Arguments &args, std::string_view text) {
-    args.texts[static_cast<size_t>(args.textCount++)] = text;
 }
 
 // The position just past the next ',' from pos, or npos when the list ends
@@ -121,51 +160,142 @@ size_t AfterComma(std::string_view text, size_t pos) {
     return comma + 1;
 }
 
+// Values are exact while an expression runs, so a list such as
+// "p*2147483646-2147483645" names every sheet whose number fits; only a value
+// handed to a slot must fit 32 bits. Past 64 bits the value is certainly no
+// slot's: refused as well, never wrapped.
+int32_t Apply(Op op, int64_t left, int64_t right, int64_t *result) {
+    switch (op) {
+    case Op::Add:
+        return __builtin_add_overflow(left, right, result) ? ZIBNAME_ERANGE : 0;
+    case Op::Subtract:
+        return __builtin_sub_overflow(left, right, result) ? ZIBNAME_ERANGE : 0;
+    case Op::Multiply:
+        return __builtin_mul_overflow(left, right, result) ? ZIBNAME_ERANGE : 0;
+    default:
+        if (right == 0) return ZIBNAME_EDIVZERO;
+        if (left == INT64_MIN && right == -1) return ZIBNAME_ERANGE;
+        *result = left / right;
+        return 0;
+    }
+}
+
 } // namespace
 
-int32_t EvalArguments(TagList list, const char *variables, int32_t batch, int32_t sheet,
-                      std::string_view root, Arguments &args) {
-    std::string_view text(variables);
-    char *replacement = args.replacement;
-    intptr_t address = 0;
-    if (ReadPointerTag(list, NameVariableCallback, &address) == 0 && address != 0) {
-        const intptr_t context = PointerTagOr(list, NameVariableContext, 0);
-        auto callback = reinterpret_cast<ZibNameVariableCallbackFn>(address);
-        replacement[0] = '\0';
-        const int32_t sheetMinusOne = static_cast<int32_t>(static_cast<uint32_t>(sheet) - 1u);
-        if (callback(variables, replacement, kSchemaSize, sheetMinusOne, batch, 0, context) != 0) {
-            // A host that forgets the terminator still cannot make us read past the buffer.
-            text = std::string_view(replacement, strnlen(replacement, kSchemaSize));
-        }
-    }
-
+size_t CompileVariables(std::string_view text, std::span<VariableStep> steps) {
+    StepWriter out(steps);
+    int taken = 0;
     size_t pos = 0;
-    while (args.numberCount + args.textCount < kArgumentSlots) {
+    while (taken < kArgumentSlots) {
         while (pos < text.size() && text[pos] == ' ')
             ++pos;
         if (pos == text.size()) break;
         const char c = text[pos];
         if (c == 'r' || c == 'R') {
-            TakeText(args, root);
+            out.Add(Op::Root);
+            ++taken;
             ++pos;
         } else if (c == '"') {
             const size_t close = text.find('"', pos + 1);
             if (close == std::string_view::npos) {
                 ++pos;
             } else {
-                TakeText(args, text.substr(pos + 1, close - pos - 1));
+                out.Add(Op::Text, Operand::Constant, static_cast<int32_t>(pos + 1),
+                        static_cast<uint16_t>(close - pos - 1));
+                ++taken;
                 pos = close + 1;
             }
         } else {
-            int32_t value = 0;
-            if (int32_t r = EvalExpression(text, pos, batch, sheet, &value, &pos); r != 0) return r;
-            args.numbers[static_cast<size_t>(args.numberCount++)] = value;
+            if (!CompileExpression(text, pos, out)) break;
+            // The value is taken even when the expression ran to the end.
+            out.Add(Op::Number);
+            ++taken;
             continue;
         }
         pos = AfterComma(text, pos);
         if (pos == std::string_view::npos) break;
     }
+    return out.count();
+}
+
+int32_t RunVariables(std::span<const VariableStep> steps, std::string_view source, int32_t batch,
+                     int32_t sheet, std::string_view root, Arguments &args) {
+    int64_t value = 0;
+    for (const VariableStep &step : steps) {
+        const int32_t operand = step.operand == Operand::Sheet   ? sheet
+                                : step.operand == Operand::Batch ? batch
+                                                                 : step.value;
+        switch (step.op) {
+        case Op::Load:
+            value = operand;
+            break;
+        case Op::Affine:
+            value = int64_t{operand} * step.value + step.offset;
+            break;
+        case Op::Number:
+            if (value < INT32_MIN || value > INT32_MAX) return ZIBNAME_ERANGE;
+            args.numbers[static_cast<size_t>(args.numberCount++)] = static_cast<int32_t>(value);
+            value = 0;
+            break;
+        case Op::Root:
+            args.texts[static_cast<size_t>(args.textCount++)] = root;
+            break;
+        case Op::Text:
+            args.texts[static_cast<size_t>(args.textCount++)] =
+                source.substr(static_cast<size_t>(step.value), step.length);
+            break;
+        case Op::Fail:
+            return step.value;
+        default:
+            if (int32_t r = Apply(step.op, value, operand, &value); r != 0) return r;
+            break;
+        }
+    }
     return 0;
+}
+
+int32_t EvalExpression(std::string_view text, size_t pos, int32_t batch, int32_t sheet, int32_t *value,
+                       size_t *next) {
+    std::vector<VariableStep> steps(text.size() - std::min(pos, text.size()) + 2);
+    StepWriter out(steps);
+    size_t end = pos;
+    if (CompileExpression(text, end, out)) out.Add(Op::Number);
+    Arguments args;
+    if (int32_t r = RunVariables(std::span(steps).first(out.count()), text, batch, sheet, {}, args); r != 0)
+        return r;
+    *value = args.numbers[0];
+    *next = end;
+    return 0;
+}
+
+std::string_view CallVariableCallback(TagList list, const char *variables, int32_t batch, int32_t sheet,
+                                      Arguments &args) {
+    intptr_t address = 0;
+    if (ReadPointerTag(list, NameVariableCallback, &address) != 0 || address == 0) return variables;
+    const intptr_t context = PointerTagOr(list, NameVariableContext, 0);
+    auto callback = reinterpret_cast<ZibNameVariableCallbackFn>(address);
+    char *replacement = args.replacement;
+    replacement[0] = '\0';
+    const int32_t sheetMinusOne = static_cast<int32_t>(static_cast<uint32_t>(sheet) - 1u);
+    if (callback(variables, replacement, kSchemaSize, sheetMinusOne, batch, 0, context) == 0)
+        return variables;
+    // A host that forgets the terminator still cannot make us read past the buffer.
+    return std::string_view(replacement, strnlen(replacement, kSchemaSize));
+}
+
+int32_t EvalArguments(TagList list, const char *variables, int32_t batch, int32_t sheet,
+                      std::string_view root, Arguments &args) {
+    const std::string_view text = CallVariableCallback(list, variables, batch, sheet, args);
+    if (text.size() <= static_cast<size_t>(kSchemaSize)) {
+        std::array<VariableStep, kMaxVariableSteps> steps;
+        const size_t count = CompileVariables(text, steps);
+        return RunVariables(std::span(steps).first(count), text, batch, sheet, root, args);
+    }
+    // Only a caller's own text runs longer than any list a tag or a host
+    // hands over.
+    std::vector<VariableStep> steps(text.size() + kArgumentSlots + 1);
+    const size_t count = CompileVariables(text, steps);
+    return RunVariables(std::span(steps).first(count), text, batch, sheet, root, args);
 }
 
 } // namespace zibname

@@ -1,12 +1,125 @@
 #include "variable/format_name.h"
 
+#include <array>
+#include <cstdint>
+
+#include "validate/path.h"
+
 namespace zibname {
 
+namespace {
+
+// The printed form of a literal run: "%%" stands for one '%'.
+void PutPairedPercents(BoundedWriter &out, std::string_view run) {
+    for (size_t pos = 0; pos < run.size();) {
+        const size_t percent = run.find('%', pos);
+        if (percent == std::string_view::npos) {
+            out.Put(run.substr(pos));
+            return;
+        }
+        out.Put(run.substr(pos, percent + 1 - pos));
+        pos = percent + 2;
+    }
+}
+
+void PutLiteral(BoundedWriter &out, const NameStep &step) {
+    if (step.pairedPercents) {
+        PutPairedPercents(out, step.literal);
+    } else {
+        out.Put(step.literal);
+    }
+}
+
+// The common conversions of names get a path of their own; the printer
+// gives the same text for them.
+NameStep::Kind KindOf(const Conversion &c) {
+    if (c.left || c.plus || c.alternate || c.precisionGiven) return NameStep::Kind::Conversion;
+    if (c.type == 's') return c.width == 0 ? NameStep::Kind::Text : NameStep::Kind::Conversion;
+    if ((c.type == 'd' || c.type == 'i' || c.type == 'u') && c.width <= 16) return NameStep::Kind::Decimal;
+    return NameStep::Kind::Conversion;
+}
+
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+size_t DigitCount(uint32_t value) {
+    size_t count = 1;
+    for (uint32_t bound = 10; value >= bound && count < 10; bound *= 10)
+        ++count;
+    return count;
+}
+
+// Two digits at a time, from the last, straight into the name.
+void PutDecimal(BoundedWriter &out, const Conversion &c, int32_t value) {
+    const bool negative = c.type != 'u' && value < 0;
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (negative) magnitude = 0u - magnitude;
+    const size_t count = DigitCount(magnitude);
+    // The sign counts toward the width: %05d of -1 is -0001.
+    const size_t body = count + (negative ? 1 : 0);
+    const size_t pad = c.width > body ? c.width - body : 0;
+    char *at = out.Reserve(body + pad);
+    if (at == nullptr) return;
+    if (!c.zero) {
+        for (size_t i = 0; i < pad; ++i)
+            *at++ = ' ';
+    }
+    if (negative) *at++ = '-';
+    if (c.zero) {
+        for (size_t i = 0; i < pad; ++i)
+            *at++ = '0';
+    }
+    char *end = at + count;
+    while (magnitude >= 100) {
+        const size_t pair = 2 * (magnitude % 100);
+        magnitude /= 100;
+        *--end = kDigitPairs[pair + 1];
+        *--end = kDigitPairs[pair];
+    }
+    if (magnitude >= 10) {
+        *--end = kDigitPairs[2 * magnitude + 1];
+        *--end = kDigitPairs[2 * magnitude];
+    } else {
+        *--end = static_cast<char>('0' + magnitude);
+    }
+}
+
+// The leading ASCII letters of text: what the root prefix may read.
+size_t LeadingLetters(std::string_view text) {
+    size_t n = 0;
+    while (n < text.size() && ((text[n] >= 'A' && text[n] <= 'Z') || (text[n] >= 'a' && text[n] <= 'z')))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+bool RootIsKnown(std::string_view front) {
+    if (front.empty()) return false;
+    // Two backslashes make a network path, walked twice.
+    if (front[0] == '\\' && (front.size() < 2 || front[1] == '\\')) return false;
+    const size_t letters = LeadingLetters(front);
+    // No letter: only the first character can be a separator of the root.
+    // Letters then anything but ':': no scheme and no drive. Otherwise the
+    // scheme's "://" or the drive's "C:" and its separator must be there.
+    return letters == 0 || (letters < front.size() && front[letters] != ':') || letters + 3 <= front.size();
+}
+
 int32_t NameProgram::Compile(std::string_view format) {
+    FormatPosition position;
+    return Compile(format, &position, false, false);
+}
+
+int32_t NameProgram::Compile(std::string_view format, FormatPosition *position, bool moreFollows,
+                             bool beginsName) {
     count_ = 0;
-    int conversions = 0;
-    int texts = 0;
-    int numbers = 0;
+    walkable_ = false;
     size_t runStart = 0;
     bool pairs = false;
     auto endRun = [&](size_t end) {
@@ -24,8 +137,9 @@ int32_t NameProgram::Compile(std::string_view format) {
         const size_t percent = format.find('%', i);
         if (percent == std::string_view::npos) break;
         i = percent + 1;
-        // A '%' that ends the text ends the name.
         if (i == format.size()) {
+            if (moreFollows) return kFormatOpenEnd;
+            // A '%' that ends the text ends the name.
             endRun(percent);
             runStart = format.size();
             break;
@@ -37,56 +151,97 @@ int32_t NameProgram::Compile(std::string_view format) {
         }
         Conversion conversion;
         // The end of the text where the type belongs is no type either.
-        if (!ParseConversion(format, i, conversion) || !IsConversionType(conversion.type))
-            return ZIBNAME_ESYNTAX;
-        if (conversions == kArgumentSlots) return ZIBNAME_ESYNTAX;
-        ++conversions;
+        if (!ParseConversion(format, i, conversion)) return moreFollows ? kFormatOpenEnd : ZIBNAME_ESYNTAX;
+        if (!IsConversionType(conversion.type)) return ZIBNAME_ESYNTAX;
+        if (position->conversions == kArgumentSlots) return ZIBNAME_ESYNTAX;
+        ++position->conversions;
         endRun(percent);
         NameStep &step = steps_[count_++];
         step = {};
+        step.kind = KindOf(conversion);
         step.conversion = conversion;
-        step.slot = static_cast<uint8_t>(conversion.TakesText() ? texts++ : numbers++);
+        step.slot = static_cast<uint8_t>(conversion.TakesText() ? position->texts++ : position->numbers++);
         runStart = i;
     }
     endRun(format.size());
+    PrepareWalks(beginsName);
     return 0;
 }
 
-namespace {
-
-// "%%" stands for one '%' in a literal run.
-void PutPairedPercents(BoundedWriter &out, std::string_view run) {
-    for (size_t pos = 0; pos < run.size();) {
-        const size_t percent = run.find('%', pos);
-        if (percent == std::string_view::npos) {
-            out.Put(run.substr(pos));
-            return;
+void NameProgram::PrepareWalks(bool beginsName) {
+    beginsName_ = beginsName;
+    for (size_t i = 0; i < count_; ++i) {
+        NameStep &step = steps_[i];
+        if (step.kind != NameStep::Kind::Literal) continue;
+        char printed[kSchemaSize];
+        BoundedWriter writer(printed);
+        PutLiteral(writer, step);
+        std::string_view text = writer.Text();
+        if (const size_t mark = LastPathMark(text); mark != text.size()) step.lastMark = mark;
+        if (beginsName && i == 0) {
+            // The walk begins past the root prefix, which the run holds
+            // whatever the name goes on with when the leading letters and
+            // three characters more are in it ("xyz://", "C:/").
+            walkable_ = RootIsKnown(text);
+            text.remove_prefix(SkipPathRoot(text));
         }
-        out.Put(run.substr(pos, percent + 1 - pos));
-        pos = percent + 2;
+        for (int rules = 0; rules < 2; ++rules) {
+            for (int key = 0; key < NameWalk::kKeys; ++key) {
+                NameWalk walk(rules == 1);
+                walk.SetKey(static_cast<uint8_t>(key));
+                walk.Feed(text);
+                step.walk[rules][key] = walk.Key();
+            }
+        }
     }
 }
 
-} // namespace
+void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameScan *scan) const {
+    for (size_t i = 0; i < count_; ++i) {
+        const NameStep &step = steps_[i];
+        const size_t before = writer.length();
+        switch (step.kind) {
+        case NameStep::Kind::Literal:
+            PutLiteral(writer, step);
+            if (scan != nullptr) {
+                // The first run of a name is walked from the root, before
+                // which the walk stands at the start.
+                NameWalk &walk = scan->walk;
+                const uint8_t key = beginsName_ && i == 0 ? 0 : walk.Key();
+                walk.SetKey(step.walk[walk.longNames()][key]);
+                if (step.lastMark != SIZE_MAX) scan->lastMark = before + step.lastMark;
+            }
+            continue;
+        case NameStep::Kind::Decimal:
+            PutDecimal(writer, step.conversion, args.numbers[step.slot]);
+            break;
+        case NameStep::Kind::Text:
+            writer.Put(args.Text(step.slot));
+            break;
+        case NameStep::Kind::Conversion: {
+            // Slots past the arguments taken print the empty text or 0.
+            const FormatValue value = step.conversion.TakesText() ? FormatValue::Of(args.Text(step.slot))
+                                                                  : FormatValue::Of(args.numbers[step.slot]);
+            PrintConversion(writer, step.conversion, value);
+            break;
+        }
+        }
+        if (writer.overflow()) return;
+        if (scan != nullptr) {
+            const std::string_view printed = writer.Text().substr(before);
+            scan->walk.Feed(printed);
+            // Numbers print no mark.
+            if (step.kind != NameStep::Kind::Decimal) {
+                if (const size_t mark = LastPathMark(printed); mark != printed.size())
+                    scan->lastMark = before + mark;
+            }
+        }
+    }
+}
 
 int32_t NameProgram::Print(std::span<char> out, const Arguments &args, size_t *length) const {
     BoundedWriter writer(out);
-    for (size_t i = 0; i < count_; ++i) {
-        const NameStep &step = steps_[i];
-        if (step.conversion.type == 0) {
-            if (step.pairedPercents) {
-                PutPairedPercents(writer, step.literal);
-            } else {
-                writer.Put(step.literal);
-            }
-            continue;
-        }
-        // Slots past the arguments taken print the empty text or 0.
-        const FormatValue value = step.conversion.TakesText() ? FormatValue::Of(args.Text(step.slot))
-                                                              : FormatValue::Of(args.numbers[step.slot]);
-        PrintConversion(writer, step.conversion, value);
-        if (writer.overflow()) break;
-    }
+    PrintTo(writer, args);
     const bool fits = writer.Finish();
     if (length != nullptr) *length = fits ? writer.length() : 0;
     return fits ? 0 : ZIBNAME_EINVALIDNAME;

@@ -23,6 +23,7 @@ constexpr std::array kResultTexts{
     ResultText{ZIBNAME_ESYNTAX, "the schema has a syntax error"},
     ResultText{ZIBNAME_EPREFIX, "the name prefix leaves no room for a separator"},
     ResultText{ZIBNAME_EDIVZERO, "the variable list divides by zero"},
+    ResultText{ZIBNAME_ERANGE, "a number of the variable list, or the sheet number, does not fit in 32 bits"},
     ResultText{ZIBNAME_ENOMEM, "out of memory"},
     ResultText{ZIBNAME_ENOTAG, "a required tag, or the tag list, is missing"},
     ResultText{ZIBNAME_EMAKEDIR, "the directory cannot be created"},

@@ -173,6 +173,7 @@ enum ZibNameResult {
     ZIBNAME_ESYNTAX = -4408,       /**< syntax error in a formatted schema */
     ZIBNAME_EPREFIX = -4451,       /**< NamePrefix leaves no room for a separator */
     ZIBNAME_EDIVZERO = -4463,      /**< division by zero in a variable list */
+    ZIBNAME_ERANGE = -4464,        /**< a variable list's value or the sheet lies outside 32 bits */
     ZIBNAME_ENOMEM = -4500,        /**< a tag or working memory could not be made */
     ZIBNAME_ENOTAG = -4502,        /**< a required tag (or the tag list) is missing */
     ZIBNAME_EMAKEDIR = -4505,      /**< the directory chain cannot be created */
@@ -313,6 +314,9 @@ ZIBNAME_API int32_t ZibNameGetPointerTag(TagList list, uint32_t id, intptr_t *va
  *   #NameSheet for sheet 0, is missing;
  * - #ZIBNAME_ESYNTAX: the pattern or the variable list is malformed;
  * - #ZIBNAME_EDIVZERO: the variable list divides by zero;
+ * - #ZIBNAME_ERANGE: a value of the variable list does not fit 32 bits (its
+ *   sums, differences, products and quotients are exact on the way), or the
+ *   sheet is INT32_MIN, whose p has no 32-bit value;
  * - #ZIBNAME_EPREFIX: #NamePrefix leaves no room for a separator;
  * - #ZIBNAME_EINVALIDNAME: the name breaks the file-name rules, or
  *   #NameFileRoot does not fit a name;

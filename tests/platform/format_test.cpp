@@ -49,6 +49,10 @@ TEST(FormatText, PrintsConversions) {
         {"%%|100%%", {}, "%|100%"},
         {"%*d|%hd|%Id|%Ld", {V::Of(1), V::Of(2), V::Of(3), V::Of(4)}, "1|2|3|4"},
         {"%.0d|%.0d", {V::Of(0), V::Of(9)}, "|9"},
+        // The '0' flag pads only numbers; texts and characters get blanks.
+        {"%05s|%05c|%-05s", {V::Of("ab"), V::Of('c'), V::Of("ab")}, "   ab|    c|ab   "},
+        // The platform's answer for a zero under %#.0x, where C prints nothing.
+        {"%#.0x|%#.0X|%#x|%.0x|%#.0o", {V::Of(0), V::Of(0), V::Of(0), V::Of(0), V::Of(0)}, "0x0|0X0|0x0||0"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.format);

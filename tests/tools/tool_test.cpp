@@ -328,6 +328,11 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
         {{"names", "-s", "%d,p/0", "1"},
          3,
          "zibname: cannot name batch 1 sheet 1 front: " + ErrorWords(ZIBNAME_EDIVZERO)},
+        // Sheet numbers in range whose arithmetic passes 32 bits: the
+        // library's refusal (a sheet past the range is the command line's).
+        {{"names", "-s", "%d,p*3", "1000000000"},
+         3,
+         "zibname: cannot name batch 1 sheet 1000000000 front: " + ErrorWords(ZIBNAME_ERANGE)},
         {{"names", "-s", "%q,p", "1"}, 3, ErrorWords(ZIBNAME_ESYNTAX)},
         {{"names", "-s", "$$$$", "-r", "R", "-p", std::string(260, 'd'), "1"},
          3,
@@ -415,11 +420,12 @@ TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
 
     // Every failure code of the public header has the library's words and
     // its symbol.
-    const int32_t codes[] = {
-        ZIBNAME_EFAIL,      ZIBNAME_ESYNTAX,       ZIBNAME_EPREFIX,      ZIBNAME_EDIVZERO,
-        ZIBNAME_ENOMEM,     ZIBNAME_ENOTAG,        ZIBNAME_EMAKEDIR,     ZIBNAME_EINVALIDNAME,
-        ZIBNAME_ECANCELLED, ZIBNAME_EPROFILEWRITE, ZIBNAME_EPROFILELOAD, ZIBNAME_ETAGSIZE,
-        ZIBNAME_ETAGTYPE,   ZIBNAME_ETAGARG,       ZIBNAME_EDLGSIZE,     ZIBNAME_EDLGARG};
+    const int32_t codes[] = {ZIBNAME_EFAIL,      ZIBNAME_ESYNTAX,       ZIBNAME_EPREFIX,
+                             ZIBNAME_EDIVZERO,   ZIBNAME_ERANGE,        ZIBNAME_ENOMEM,
+                             ZIBNAME_ENOTAG,     ZIBNAME_EMAKEDIR,      ZIBNAME_EINVALIDNAME,
+                             ZIBNAME_ECANCELLED, ZIBNAME_EPROFILEWRITE, ZIBNAME_EPROFILELOAD,
+                             ZIBNAME_ETAGSIZE,   ZIBNAME_ETAGTYPE,      ZIBNAME_ETAGARG,
+                             ZIBNAME_EDLGSIZE,   ZIBNAME_EDLGARG};
     std::set<std::string> words;
     for (int32_t code : codes) {
         SCOPED_TRACE(code);

@@ -78,6 +78,12 @@ TEST(CutLastPathComponent, CutsToTheParent) {
         {kTwoBackslashes + "srv\\share", kTwoBackslashes + "srv"},
         {kTwoBackslashes + "srv", "<none>"},
         {"ab:/", "ab:/"},
+        // Last components longer than the first look back.
+        {"C:/dir/" + std::string(40, 'x'), "C:/dir"},
+        {"C:/" + std::string(40, 'x'), "C:/"},
+        {"a:" + std::string(40, 'x'), "<none>"},
+        {"d\\" + std::string(40, 'x'), "d"},
+        {std::string(40, 'x'), "<none>"},
         {"C:\\a\\b", "C:\\a"},
         {"a/b/", "a/b"},      // a trailing separator is the cut point
         {"ab/c:d", "<none>"}, // a colon met before any separator ends the scan

@@ -87,9 +87,6 @@ TEST(MakeNameEx, ComposesTheThreeNames) {
     Job tempOnlyShortened;
     tempOnlyShortened.longNames = 0;
     tempOnlyShortened.tempSuffix = "X";
-    Job mostNegative;
-    mostNegative.back = "%d_%d";
-    mostNegative.backVariables = "p,p/b";
     const Row rows[] = {
         {"worked example", {}, 5, 1, nullptr, {"C:/IMG/SCAN0001.tif", "C:/IMG/SCAN0001", "C:/IMG", ""}},
         {"suffix with a conversion",
@@ -135,12 +132,6 @@ TEST(MakeNameEx, ComposesTheThreeNames) {
          1,
          nullptr,
          {"C:/IMG/SCAN0001.tif", "C:/IMG/SCA0001X", "C:/IMG", "X"}},
-        {"most negative sheet",
-         mostNegative,
-         -1,
-         INT_MIN,
-         nullptr,
-         {"C:/IMG/-2147483648_-2147483648.tif", "C:/IMG/-2147483648_-2147483648", "C:/IMG", ""}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
@@ -218,6 +209,9 @@ TEST(MakeNameEx, FailuresWriteNothing) {
     badFormat.front = "%s%f";
     Job divide;
     divide.frontVariables = "r,p/b";
+    Job doubled;
+    doubled.frontVariables = "r,p*2";
+    doubled.backVariables = "r,p*2";
     const Row rows[] = {
         {"invalid under long names", question, 1, ZIBNAME_EINVALIDNAME},
         {"nothing to shorten", numbersOnly, 1, ZIBNAME_EINVALIDNAME},
@@ -231,6 +225,10 @@ TEST(MakeNameEx, FailuresWriteNothing) {
         {"variable list does not fit", variablesTooLong, 1, ZIBNAME_ETAGSIZE},
         {"bad conversion", badFormat, 1, ZIBNAME_ESYNTAX},
         {"division by zero", divide, 1, ZIBNAME_EDIVZERO},
+        // Numbers past 32 bits are refused, never wrapped into another name.
+        {"front page number past 32 bits", doubled, 0x40000000, ZIBNAME_ERANGE},
+        {"back page number past 32 bits", doubled, -0x40000000, ZIBNAME_ERANGE},
+        {"sheet with no 32-bit p", {}, INT_MIN, ZIBNAME_ERANGE},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
@@ -396,6 +394,128 @@ TEST(MakeNameEx, SeesEveryWriteToTheTagsOfItsFormats) {
     EXPECT_EQ(ZibNameMakeNameEx(list, 0, nullptr, 1), ZIBNAME_ESYNTAX);
     list.Set(NamePatternFront, "%d");
     EXPECT_EQ(compose(1), "D:/1.png|D:/1.$$$");
+
+    // The variable lists are compiled too, each side its own.
+    list.Set(NameVariableFront, "p*3");
+    EXPECT_EQ(compose(1), "D:/3.png|D:/3.$$$");
+    EXPECT_EQ(compose(-1), "D:/N2.png|D:/N2.$$$");
+    list.Set(NameVariableFront, "p*3,\"unused\"");
+    EXPECT_EQ(compose(2), "D:/6.png|D:/6.$$$");
+    list.Set(NameVariableFront, "p/0");
+    EXPECT_EQ(ZibNameMakeNameEx(list, 0, nullptr, 1), ZIBNAME_EDIVZERO);
+}
+
+// A variable callback that renames the root for the compositions after it.
+int32_t RenameRoot(const char *, char *, int32_t, int32_t, int32_t, int32_t, intptr_t context) {
+    ZibNameSetAsciiTag(reinterpret_cast<TagList>(context), NameFileRoot, "CB");
+    return 0;
+}
+
+// What a side read is kept while no tag is written; any write in between,
+// by the host or by a callback, is seen by the next composition.
+TEST(MakeNameEx, SeesEveryWriteBetweenCompositions) {
+    test::List list;
+    Job job;
+    job.front = "%s%04d";
+    job.frontVariables = "r,p";
+    job.Apply(list);
+    auto compose = [&](int32_t sheet, const char *root = nullptr) {
+        const int32_t r = ZibNameMakeNameEx(list, 0, root, sheet);
+        return r != 0 ? "<" + std::to_string(r) + ">" : list.Get(FileName) + "|" + list.Get(TempName);
+    };
+    EXPECT_EQ(compose(1), "C:/IMG/SCAN0001.tif|C:/IMG/SCAN0001");
+    EXPECT_EQ(compose(2), "C:/IMG/SCAN0002.tif|C:/IMG/SCAN0002");
+    EXPECT_EQ(compose(3, "GIVEN"), "C:/IMG/GIVEN0003.tif|C:/IMG/GIVEN0003");
+    EXPECT_EQ(compose(4), "C:/IMG/SCAN0004.tif|C:/IMG/SCAN0004");
+    list.Set(NameFileRoot, "ROOT");
+    EXPECT_EQ(compose(5), "C:/IMG/ROOT0005.tif|C:/IMG/ROOT0005");
+    list.Set(NameFileRoot, "LONGROOTNAME");
+    list.SetLong(NameLongNames, 0);
+    EXPECT_EQ(compose(6), "C:/IMG/LONG0006.tif|C:/IMG/LONG0006");
+    list.SetLong(NameLongNames, 1);
+    EXPECT_EQ(compose(7), "C:/IMG/LONGROOTNAME0007.tif|C:/IMG/LONGROOTNAME0007");
+    // The other side between two of this one changes nothing of it.
+    EXPECT_EQ(compose(-1), "C:/IMG/LONGROOTNAME0002.tif|C:/IMG/LONGROOTNAME0002");
+    EXPECT_EQ(compose(8), "C:/IMG/LONGROOTNAME0008.tif|C:/IMG/LONGROOTNAME0008");
+    // A callback that rewrites the root on every call.
+    ZibNameSetPointerTag(list, NameVariableCallback, reinterpret_cast<intptr_t>(&RenameRoot));
+    ZibNameSetPointerTag(list, NameVariableContext, reinterpret_cast<intptr_t>(static_cast<TagList>(list)));
+    EXPECT_EQ(compose(9), "C:/IMG/LONGROOTNAME0009.tif|C:/IMG/LONGROOTNAME0009");
+    ZibNameSetLongTag(list, NameVariableCallback, 0);
+    EXPECT_EQ(compose(10), "C:/IMG/CB0010.tif|C:/IMG/CB0010");
+    EXPECT_EQ(compose(11), "C:/IMG/CB0011.tif|C:/IMG/CB0011");
+    // A suffix that makes the extension differ writes NameTempSuffix itself.
+    list.Set(NameSuffix, ".%03d");
+    list.Set(NamePatternFront, "%s");
+    EXPECT_EQ(compose(12), "C:/IMG/CB.012|C:/IMG/CB.IJK");
+    EXPECT_EQ(compose(13), "C:/IMG/CB.013|C:/IMG/CB.IJL");
+    list.Set(NameSuffix, ".tif");
+    EXPECT_EQ(compose(14), "C:/IMG/CB.tif|C:/IMG/CB.IJL");
+}
+
+// The file and the temporary name share everything before their suffixes;
+// each suffix is still judged by the name rules on its own.
+TEST(MakeNameEx, EachSuffixIsCheckedOnItsOwn) {
+    struct Row {
+        const char *label;
+        std::string prefix;
+        std::string tempSuffix;
+        int32_t longNames;
+        int32_t result;
+        Results expected;
+    };
+    const Row rows[] = {
+        {"temporary suffix breaks the rules",
+         "C:\\IMG",
+         "?",
+         1,
+         ZIBNAME_EINVALIDNAME,
+         {"C:/IMG/SCAN0001.tif", "old", "old", "?"}},
+        {"temporary suffix adds a folder",
+         "C:\\IMG",
+         "/x",
+         1,
+         0,
+         {"C:/IMG/SCAN0001.tif", "C:/IMG/SCAN0001/x", "C:/IMG", "/x"}},
+        {"temporary suffix holds a placeholder",
+         "C:\\IMG",
+         ".<bc>",
+         1,
+         0,
+         {"C:/IMG/SCAN0001.tif", "C:/IMG/SCAN0001.<bc>", "C:/IMG", ".<bc>"}},
+        {"temporary extension too long for short names",
+         "C:\\IMG",
+         ".TIFF",
+         0,
+         ZIBNAME_EINVALIDNAME,
+         {"C:/IMG/SCAN0001.tif", "old", "old", ".TIFF"}},
+        {"network path",
+         "\\\\SRV\\SHARE",
+         ".T",
+         0,
+         0,
+         {"//SRV/SHARE/SCAN0001.tif", "//SRV/SHARE/SCAN0001.T", "//SRV/SHARE", ".T"}},
+        {"drive letter without a separator",
+         "C:",
+         ".T",
+         1,
+         0,
+         {"C:/SCAN0001.tif", "C:/SCAN0001.T", "C:/", ".T"}},
+        {"a dot folder", ".", ".T", 1, 0, {"./SCAN0001.tif", "./SCAN0001.T", ".", ".T"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        test::List list;
+        Job job;
+        job.prefix = row.prefix;
+        job.tempSuffix = row.tempSuffix;
+        job.longNames = row.longNames;
+        job.Apply(list);
+        list.Set(TempName, "old");
+        list.Set(DirName, "old");
+        EXPECT_EQ(ZibNameMakeNameEx(list, 0, nullptr, 1), row.result);
+        EXPECT_EQ(Read(list), row.expected);
+    }
 }
 
 TEST(DeriveTempSuffix, MapsEveryCharacterAfterTheDot) {

@@ -38,10 +38,28 @@ TEST(EvalExpression, ValuesAndErrors) {
         {",p", 0, 6, 0, 0, 1},
         {"p;x", 0, 6, 0, 6, 2},         // any other character ends it like ','
         {"4294967297", 0, 0, 0, 1, 10}, // digit runs wrap around
-        {"2147483647+1", 0, 0, 0, INT_MIN, 12},
-        {"p*2", 0, 0x40000000, 0, INT_MIN, 3},
-        {"0-p", 0, INT_MIN, 0, INT_MIN, 3},
-        {"p/b", -1, INT_MIN, 0, INT_MIN, 3}, // the quotient that does not fit wraps
+        {"0-2147483647-1", 0, 0, 0, INT_MIN, 14},
+        {"p*b", -2, 0x40000000, 0, INT_MIN, 3},
+        {"p/b", -1, INT_MAX, 0, -INT_MAX, 3},
+        // Values are exact on the way; only what does not fit 32 bits at
+        // the end is refused, never wrapped.
+        {"p*2147483646-2147483645", 0, 2, 0, INT_MAX, 23},
+        {"p*2/4", 0, 0x40000000, 0, 0x20000000, 5},
+        {"2147483647+1", 0, 0, ZIBNAME_ERANGE, 0, 0},
+        {"0-2147483647-2", 0, 0, ZIBNAME_ERANGE, 0, 0},
+        {"p*2", 0, 0x40000000, ZIBNAME_ERANGE, 0, 0},
+        {"p*b", 0x10000, 0x10000, ZIBNAME_ERANGE, 0, 0},
+        {"0-p", 0, INT_MIN, ZIBNAME_ERANGE, 0, 0},
+        {"p/b", -1, INT_MIN, ZIBNAME_ERANGE, 0, 0},
+        {"p 5*p", 0, 0x40000000, ZIBNAME_ERANGE, 0, 0},
+        {"p*p*p*p*p/p/p/p/p", 0, INT_MAX, ZIBNAME_ERANGE, 0, 0}, // past 64 bits on the way
+        {"p*p/p", 0, INT_MAX, 0, INT_MAX, 5},
+        // Constant sums and products after p or b are folded into one step;
+        // past 32-bit factors the steps go one by one, with the same values.
+        {"p+1*2-3", 0, 3, 0, 5, 7},
+        {"b*65536*65536/65536/65536", 7, 0, 0, 7, 25},
+        {"p*65536*65536", 0, 1, ZIBNAME_ERANGE, 0, 0},
+        {"p-2147483647-2147483647+2147483647", 0, 5, 0, -2147483642, 34},
         {"-1", 0, 0, ZIBNAME_ESYNTAX, 0, 0},
         {"*p", 0, 0, ZIBNAME_ESYNTAX, 0, 0},
         {"p+-1", 0, 0, ZIBNAME_ESYNTAX, 0, 0},
@@ -115,6 +133,11 @@ TEST(EvalArguments, StopsAtTheFirstErrorKeepingTextsTaken) {
     EXPECT_EQ(got.result, ZIBNAME_EDIVZERO);
     EXPECT_EQ(got.texts, std::vector<std::string>{"SCAN"});
     EXPECT_EQ(Evaluate(list, "r,*2").result, ZIBNAME_ESYNTAX);
+    // Faults count in the order evaluation meets them.
+    EXPECT_EQ(Evaluate(list, "p*p,p/0", 65536).result, ZIBNAME_ERANGE);
+    EXPECT_EQ(Evaluate(list, "p/0,p*p", 65536).result, ZIBNAME_EDIVZERO);
+    EXPECT_EQ(Evaluate(list, "p/b,*", 65536).result, ZIBNAME_ESYNTAX);
+    EXPECT_EQ(Evaluate(list, "p*p+,*", 65536).result, ZIBNAME_ERANGE);
 }
 
 TEST(EvalArguments, TakesTextsWithoutWorkingMemory) {

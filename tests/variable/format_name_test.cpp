@@ -1,5 +1,7 @@
 #include "variable/format_name.h"
 
+#include "validate/path.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,6 +93,32 @@ TEST(FormatName, NeedsNoWorkingMemory) {
     SetMemFailHook(nullptr);
     EXPECT_EQ(result, 0);
     EXPECT_STREQ(name, "SCAN0007");
+}
+
+// A name's root prefix is known from its front when no continuation can
+// change it: the walk over the front then holds for every name.
+TEST(RootIsKnown, OnlyWhenNoContinuationChangesTheRoot) {
+    const struct {
+        const char *front;
+        bool known;
+    } rows[] =
+        {
+            {"", false},        {"/srv", true}, {"./", true},   {"\\", false},  {"\\x", true},
+            {"\\\\srv", false}, {"C:", false},  {"C:/", false}, {"C:/x", true}, {"ab:/", false},
+            {"ab://", true},    {"ab/", true},  {"abc", false}, {"x1", true},   {"ab:", false},
+            {"C:x", false}, // safe, though more than it needs to refuse
+        };
+    const char *tails[] = {"", "/", "//x", "\\y", ":", "a", "://h"};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.front);
+        EXPECT_EQ(RootIsKnown(row.front), row.known);
+        if (!row.known) continue;
+        for (std::string tail : tails) {
+            const std::string name = row.front + tail;
+            EXPECT_EQ(SkipPathRoot(name), SkipPathRoot(row.front)) << name;
+            EXPECT_FALSE(name.starts_with("\\\\")) << name;
+        }
+    }
 }
 
 } // namespace

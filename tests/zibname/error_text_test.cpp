@@ -16,12 +16,12 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 TEST(ErrorText, EveryCodeHasWordsOfItsOwn) {
-    const int32_t codes[] = {ZIBNAME_OK,         ZIBNAME_EFAIL,         ZIBNAME_ESYNTAX,
-                             ZIBNAME_EPREFIX,    ZIBNAME_EDIVZERO,      ZIBNAME_ENOMEM,
-                             ZIBNAME_ENOTAG,     ZIBNAME_EMAKEDIR,      ZIBNAME_EINVALIDNAME,
-                             ZIBNAME_ECANCELLED, ZIBNAME_EPROFILEWRITE, ZIBNAME_EPROFILELOAD,
-                             ZIBNAME_ETAGSIZE,   ZIBNAME_ETAGTYPE,      ZIBNAME_ETAGARG,
-                             ZIBNAME_EDLGSIZE,   ZIBNAME_EDLGARG};
+    const int32_t codes[] = {ZIBNAME_OK,           ZIBNAME_EFAIL,      ZIBNAME_ESYNTAX,
+                             ZIBNAME_EPREFIX,      ZIBNAME_EDIVZERO,   ZIBNAME_ERANGE,
+                             ZIBNAME_ENOMEM,       ZIBNAME_ENOTAG,     ZIBNAME_EMAKEDIR,
+                             ZIBNAME_EINVALIDNAME, ZIBNAME_ECANCELLED, ZIBNAME_EPROFILEWRITE,
+                             ZIBNAME_EPROFILELOAD, ZIBNAME_ETAGSIZE,   ZIBNAME_ETAGTYPE,
+                             ZIBNAME_ETAGARG,      ZIBNAME_EDLGSIZE,   ZIBNAME_EDLGARG};
     std::set<std::string> texts;
     for (int32_t code : codes) {
         SCOPED_TRACE(code);

@@ -17,12 +17,13 @@ ErrorInfo Row(int32_t code, const char *symbol, int exit) {
 // The words are the library's own (the tool's catalogue holds them in the
 // user's language); the tool adds the symbol, the number and
 // the exit status that kind of failure earns.
-const std::array<ErrorInfo, 16> &Errors() {
-    static const std::array<ErrorInfo, 16> errors{
+const std::array<ErrorInfo, 17> &Errors() {
+    static const std::array<ErrorInfo, 17> errors{
         Row(ZIBNAME_EFAIL, "ZIBNAME_EFAIL", kExitNaming),
         Row(ZIBNAME_ESYNTAX, "ZIBNAME_ESYNTAX", kExitNaming),
         Row(ZIBNAME_EPREFIX, "ZIBNAME_EPREFIX", kExitNaming),
         Row(ZIBNAME_EDIVZERO, "ZIBNAME_EDIVZERO", kExitNaming),
+        Row(ZIBNAME_ERANGE, "ZIBNAME_ERANGE", kExitNaming),
         Row(ZIBNAME_ENOMEM, "ZIBNAME_ENOMEM", kExitNaming),
         Row(ZIBNAME_ENOTAG, "ZIBNAME_ENOTAG", kExitNaming),
         Row(ZIBNAME_EMAKEDIR, "ZIBNAME_EMAKEDIR", kExitFile),
