@@ -38,7 +38,10 @@ BOOL OnInitDialog(HWND dialog, SchemaDlgParams &params) {
     SchemaDlgState &state = *params.state;
     state.comboWindow = GetDlgItem(dialog, kIdSchemaList);
     if (HasSchemaField(dialog)) InstallSchemaEditProc(dialog, state);
-    if (HasControl(dialog, kIdValueList)) CallValueListCallback(dialog, params.list);
+    if (HasControl(dialog, kIdValueList)) {
+        CallValueListCallback(dialog, params.list);
+        HideEmptyValueList(dialog);
+    }
     FillSchemaList(dialog, params);
     GreyInsertValueWithoutValues(dialog, params.list);
     for (int32_t id : {kIdDefaultList, kIdAddSchema, kIdDeleteSchema}) {

@@ -11,9 +11,12 @@ namespace zibname {
 
 inline bool UsesSecondDefaultList(TagList list) { return PointerTagOr(list, NameDialogLayout, 0) == 1; }
 
-// The string id of the layout's first default schema.
+// The string id of a layout's first default schema.
+inline uint32_t FirstDefaultStringOf(intptr_t layout) {
+    return layout == 1 ? kStringSecondDefaults : kStringFirstDefaults;
+}
 inline uint32_t FirstDefaultString(TagList list) {
-    return UsesSecondDefaultList(list) ? kStringSecondDefaults : kStringFirstDefaults;
+    return FirstDefaultStringOf(PointerTagOr(list, NameDialogLayout, 0));
 }
 
 } // namespace zibname

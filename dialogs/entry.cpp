@@ -1,7 +1,10 @@
 // ZibNameSchemaDlg: the parameter block and working record of one dialog, the
 // layout's template and procedure, the modal run.
 #include <array>
+#include <cstring>
 
+#include "dialogs/control_texts.h"
+#include "dialogs/default_list.h"
 #include "dialogs/dialog_state.h"
 #include "dialogs/entry.h"
 #include "dialogs/resource_ids.h"
@@ -49,6 +52,22 @@ int32_t RunSchemaDlg(TagList list, HWND owner, const char *root, const char *pro
     return static_cast<int32_t>(result);
 }
 
+// Entry index of the layout's default list, as the list gets it: the
+// entries end at the first string that is missing.
+int32_t CopyDefaultSchema(int32_t layout, int32_t index, char *buffer, int32_t size) {
+    if (buffer == nullptr || size <= 0 || layout < 0 || layout >= kLayoutCount || index < 0)
+        return ZIBNAME_EDLGARG;
+    buffer[0] = '\0';
+    const uint32_t first = FirstDefaultStringOf(layout);
+    std::array<char, kSchemaSize> text{};
+    for (int32_t i = 0; i <= index; ++i)
+        if (LoadPlainString(first + static_cast<uint32_t>(i), text) <= 0) return ZIBNAME_EFAIL;
+    const size_t length = std::strlen(text.data());
+    if (length >= static_cast<size_t>(size)) return ZIBNAME_EDLGSIZE;
+    std::memcpy(buffer, text.data(), length + 1);
+    return static_cast<int32_t>(length);
+}
+
 } // namespace
 
 void SetSchemaDlgProcedures(const SchemaDlgProcedures *replacement) {
@@ -63,4 +82,10 @@ extern "C" ZIBNAME_API int32_t ZibNameSchemaDlg(TagList list, ZibNameWindow owne
     return zibname::Guarded(
         [&] { return zibname::RunSchemaDlg(list, owner, root, profileFile, profileSection, flags); },
         ZIBNAME_EFAIL);
+}
+
+extern "C" ZIBNAME_API int32_t ZibNameDefaultSchema(int32_t layout, int32_t index, char *buffer,
+                                                    int32_t size) {
+    return zibname::Guarded([&] { return zibname::CopyDefaultSchema(layout, index, buffer, size); },
+                            ZIBNAME_EFAIL);
 }

@@ -165,8 +165,9 @@ bool AcceptSampleVerdict(ZibNameWindow dialog, int32_t good) {
     // the full count of the six-field layouts.
     if (good > 0 && good == FullSampleCount(dialog)) return true;
     const uint32_t question = good == 0 ? kStringAskNoGoodName : kStringAskSomeBadNames;
-    return AskString(dialog, question, kTextCaption, ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONEXCLAMATION) ==
-           ZIBNAME_IDYES;
+    // No is the safe answer: Enter keeps the dialog open to mend the schema.
+    return AskString(dialog, question, kTextCaption,
+                     ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONEXCLAMATION | ZIBNAME_MB_DEFBUTTON2) == ZIBNAME_IDYES;
 }
 
 } // namespace zibname

@@ -67,6 +67,13 @@ void GreyInsertValueWithoutValues(HWND dialog, TagList list) {
     EnableWindow(GetDlgItem(dialog, kIdInsertValue), PointerTagOr(list, NameValuePickCallback, 0) != 0);
 }
 
+void HideEmptyValueList(HWND dialog) {
+    if (!HasControl(dialog, kIdValueList) || SendDlgItemMessageA(dialog, kIdValueList, LB_GETCOUNT, 0, 0) > 0)
+        return;
+    ShowWindow(GetDlgItem(dialog, kIdValueList), SW_HIDE);
+    ShowWindow(GetDlgItem(dialog, kIdValueLabel), SW_HIDE);
+}
+
 void FillSchemaList(HWND dialog, const SchemaDlgParams &params) {
     const bool simplexOnly = (params.flags & kSimplexOnly) != 0;
     if (LoadHostSchemas(dialog, params.profileSection, params.list, simplexOnly) > 0) return;

@@ -27,6 +27,8 @@ void EndSchemaDialog(HWND dialog, SchemaDlgState &state, int32_t result);
 bool BeginSchemaDialog(HWND dialog, SchemaDlgParams &params);
 // Insert Value is greyed out while the host gives no values to pick from.
 void GreyInsertValueWithoutValues(HWND dialog, TagList list);
+// A value list the host left empty is no use: it and its caption are hidden.
+void HideEmptyValueList(HWND dialog);
 // The list from the host's store, else the profile, else the default list.
 void FillSchemaList(HWND dialog, const SchemaDlgParams &params);
 // The separator and the "About..." item of the window menu.

@@ -444,6 +444,13 @@ void AddSchema(ZibNameWindow dialog, const SchemaDlgParams &params, SchemaReadin
             SetControlText(dialog, SchemaFieldId(dialog), text);
         }
     }
+    // The list holds each schema once: a typed text equal to an entry but
+    // for case (the list tells them apart no better) is refused.
+    if (SendItem(dialog, kIdSchemaList, CB_FINDSTRINGEXACT, static_cast<uintptr_t>(-1),
+                 reinterpret_cast<intptr_t>(text)) >= 0) {
+        Beep();
+        return;
+    }
     SendItem(dialog, kIdSchemaList, CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text));
 }
 

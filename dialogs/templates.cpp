@@ -100,7 +100,7 @@ constexpr std::array kValueListItems{
     DialogItem{C::Button, 134, "Add Schema", kListButton, 106, 24, 64, 14},
     DialogItem{C::Button, 114, "Delete Schema", kListButton, 174, 24, 64, 14},
     DialogItem{C::Button, 113, "Use long names", kCheck, 38, 42, 80, 10},
-    DialogItem{C::Static, 137, "List Box Label", kLabel, 256, 60, 90, 8},
+    DialogItem{C::Static, 137, "Values:", kLabel, 256, 60, 90, 8},
     DialogItem{C::ListBox, 138, "", kValueList, 256, 70, 90, 131},
     DialogItem{C::Button, 1, "OK", kDefaultButton, 296, 6, 50, 14},
     DialogItem{C::Button, 2, "Cancel", kButton, 296, 23, 50, 14},

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -174,10 +175,21 @@ bool ReadFile(const std::string &path, std::string &data) {
     return static_cast<bool>(in.read(data.data(), static_cast<std::streamsize>(size)));
 }
 
-std::string CurrentLanguage() {
+bool IsCLocale(std::string_view locale) { return locale.empty() || locale == "C" || locale == "POSIX"; }
+
+// The languages to look for, most wanted first and separated by ':', by the
+// rule of GNU gettext: a LANGUAGE priority list (as desktop sessions set it)
+// wins over the LC_MESSAGES locale, but not in the C locale, where messages
+// stay English whatever LANGUAGE says. The one place that rule lives: the
+// dialogs and the help page both follow it.
+std::string CurrentLanguages() {
     if (languageChoice) return *languageChoice;
     const char *locale = std::setlocale(LC_MESSAGES, nullptr);
-    return locale == nullptr ? std::string() : std::string(locale);
+    std::string messages = locale == nullptr ? std::string() : std::string(locale);
+    if (IsCLocale(messages)) return messages;
+    const char *priority = std::getenv("LANGUAGE");
+    if (priority != nullptr && *priority != '\0') return priority;
+    return messages;
 }
 
 // The locale directory beside the library's own place, where an install
@@ -193,26 +205,35 @@ const std::string &InstalledCatalogueDir() {
     return dir;
 }
 
-// "de_DE.UTF-8@euro" is looked for as de_DE, then de.
+// Each language of the list in turn, "de_DE.UTF-8@euro" as de_DE, then de;
+// the first catalogue found is the one. A "C" in the list ends the search
+// there: the texts stay English.
 void Load(Catalogue &c) {
     c.texts.clear();
     c.loaded = true;
-    std::string name = c.language.substr(0, c.language.find_first_of(".@"));
-    if (name.empty() || name == "C" || name == "POSIX") return;
     std::string base = c.dir.empty() ? InstalledCatalogueDir() : c.dir;
-    for (const std::string &candidate : {name, name.substr(0, name.find('_'))}) {
-        std::string path = base;
-        path.append("/").append(candidate).append("/LC_MESSAGES/").append(kDomain).append(".mo");
-        std::string data;
-        if (ReadFile(path, data)) {
-            Parse(data, c);
-            return;
+    std::string_view list = c.language;
+    while (!list.empty()) {
+        const size_t colon = list.find(':');
+        std::string_view entry = list.substr(0, colon);
+        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+        std::string name(entry.substr(0, entry.find_first_of(".@")));
+        if (name == "C" || name == "POSIX") return;
+        if (name.empty()) continue;
+        for (const std::string &candidate : {name, name.substr(0, name.find('_'))}) {
+            std::string path = base;
+            path.append("/").append(candidate).append("/LC_MESSAGES/").append(kDomain).append(".mo");
+            std::string data;
+            if (ReadFile(path, data)) {
+                Parse(data, c);
+                return;
+            }
         }
     }
 }
 
 const Catalogue &Current() {
-    std::string language = CurrentLanguage();
+    std::string language = CurrentLanguages();
     std::string charset = LocaleCharset();
     if (!cache.loaded || cache.language != language || cache.dir != catalogueDir ||
         cache.charset != charset) {

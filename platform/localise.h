@@ -3,9 +3,11 @@
 // <locale dir>/<language>/LC_MESSAGES/zibname.mo. A text without a
 // translation is shown in English.
 //
-// The language is that of the process's LC_MESSAGES locale (as the host set
-// it with setlocale); nothing is read from the environment. Translations are
-// given back in the character set of the LC_CTYPE locale.
+// The language is chosen as GNU gettext chooses it: the LANGUAGE priority
+// list of the environment, unless the process's LC_MESSAGES locale (as the
+// host set it with setlocale) is C or POSIX; without LANGUAGE, that locale's
+// language. Translations are given back in the character set of the
+// LC_CTYPE locale.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +31,8 @@ const std::string *LocTranslation(std::string_view english);
 int32_t LocText(const char *english, std::span<char> buffer);
 
 // For tests: where catalogues are looked for (null: the installed locale
-// directory) and which language is used (null: the process's locale; "" or
-// "C": none).
+// directory) and which languages are used, as a LANGUAGE list (null: as
+// above; "" or "C": none).
 void LocSetCatalogueDir(const char *dir);
 void LocSetLanguage(const char *language);
 

@@ -623,6 +623,21 @@ typedef struct ZibNameWindowRecord *ZibNameWindow;
 ZIBNAME_API int32_t ZibNameSchemaDlg(TagList list, ZibNameWindow owner, const char *root,
                                      const char *profileFile, const char *profileSection, uint32_t flags);
 /**
+ * @brief An entry of the built-in schema list that the dialog offers in a
+ *        layout before any user list. A host opening the dialog without a
+ *        schema of its own may start it with entry 0.
+ * @param layout the dialog layout, 0 to 3.
+ * @param index the entry, from 0.
+ * @param[out] buffer receives the schema, terminated.
+ * @param size the size of @p buffer.
+ * @return the schema's length.
+ * @retval ZIBNAME_EDLGARG a layout outside 0 to 3, a negative index, a null
+ *         buffer or a size that is not positive.
+ * @retval ZIBNAME_EFAIL an index past the list's end.
+ * @retval ZIBNAME_EDLGSIZE the buffer is too small (it then holds "").
+ */
+ZIBNAME_API int32_t ZibNameDefaultSchema(int32_t layout, int32_t index, char *buffer, int32_t size);
+/**
  * @brief The dialog procedure of layouts 0, 2 and 3.
  * @param dialog the dialog.
  * @param message the message (ZIBNAME_WM_...).

@@ -209,5 +209,38 @@ TEST(ParseDecimalTest, ReadsTheStateControlsText) {
     }
 }
 
+// The built-in lists a host may start the dialog from: layout 1 has its
+// own; the end of a list, a short buffer and bad arguments are told apart.
+TEST(DefaultSchemaTest, EachLayoutsBuiltInList) {
+    struct Row {
+        int32_t layout, index, size;
+        int32_t result;
+        const char *text;
+    };
+    const Row rows[] = {
+        {0, 1, 64, 17, "$$$####a;$$$####b"},
+        {2, 1, 64, 17, "$$$####a;$$$####b"},
+        {1, 1, 64, 14, "####\\$$$$####;"},
+        {1, 8, 64, 41, "%s\\%04d\\%04d,@(Scan1.ScanOperator),@17,@0"},
+        {0, 9, 64, 61, "%04d\\%s%04d,p*2/50*50+1,r,p*2-1;%04d\\%s%04d,p*2/50*50+1,r,p*2"},
+        {1, 9, 64, ZIBNAME_EFAIL, ""},
+        {0, 10, 64, ZIBNAME_EFAIL, ""},
+        {0, 0, 9, ZIBNAME_EDLGSIZE, ""},
+        {0, 0, 10, 9, "$$$$####;"},
+        {4, 0, 64, ZIBNAME_EDLGARG, "x"},
+        {-1, 0, 64, ZIBNAME_EDLGARG, "x"},
+        {0, -1, 64, ZIBNAME_EDLGARG, "x"},
+        {0, 0, 0, ZIBNAME_EDLGARG, "x"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.layout) + "/" + std::to_string(row.index) + "/" +
+                     std::to_string(row.size));
+        char buffer[64] = "x";
+        EXPECT_EQ(ZibNameDefaultSchema(row.layout, row.index, buffer, row.size), row.result);
+        EXPECT_STREQ(buffer, row.text);
+    }
+    EXPECT_EQ(ZibNameDefaultSchema(0, 0, nullptr, 64), ZIBNAME_EDLGARG);
+}
+
 } // namespace
 } // namespace zibname

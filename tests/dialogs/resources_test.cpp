@@ -78,7 +78,7 @@ const Control kControls[] = {
     {133, C::Button, "Default List", kPush | WS_DISABLED, BS_TYPEMASK, {1, 1, 1, 1}},
     {134, C::Button, "Add Schema", kPush | WS_DISABLED, BS_TYPEMASK, {1, 1, 1, 1}},
     {135, C::Static, "", 0, WS_VISIBLE, {1, 1, 1, 1}},
-    {137, C::Static, "List Box Label", kShown, SS_TYPEMASK, {0, 0, 1, 0}},
+    {137, C::Static, "Values:", kShown, SS_TYPEMASK, {0, 0, 1, 0}},
     {138, C::ListBox, "", kPush | LBS_SORT | LBS_NOTIFY | WS_VSCROLL, 0, {0, 0, 1, 0}},
     {139, C::Button, "Insert Value", kPush, WS_DISABLED | BS_TYPEMASK, {0, 1, 0, 1}},
     {140, C::ListBox, "", kShown | WS_BORDER | LBS_NOTIFY, LBS_SORT, {0, 1, 0, 0}},
@@ -404,6 +404,49 @@ TEST_F(LocaliseTest, EnglishWhereThereIsNoTranslation) {
     EXPECT_STREQ(buffer, "");
     std::array<char, 4> tiny{};
     EXPECT_EQ(LocText(kTextWarning, tiny), -1);
+}
+
+// The GNU rule for the language: LANGUAGE, a priority list, wins over the
+// messages locale, except in the C locale; a language without a catalogue
+// is passed over, and a "C" in the list ends it in English.
+TEST_F(LocaliseTest, LanguageListWinsOverTheLocaleButNotOverC) {
+    if (!test::MakeLocale("en_US.UTF-8", "en_US", "UTF-8") ||
+        !test::MakeLocale("de_DE.UTF-8", "de_DE", "UTF-8"))
+        GTEST_SKIP() << "no localedef";
+    struct Case {
+        const char *locale;
+        const char *language; // null: unset
+        bool german;
+    };
+    const Case cases[] = {
+        {"C", "de", false},
+        {"en_US.UTF-8", "de", true},
+        {"en_US.UTF-8", "fr:de_AT", true},
+        {"en_US.UTF-8", "C:de", false},
+        {"de_DE.UTF-8", nullptr, true},
+        {"de_DE.UTF-8", "", true},
+        {"de_DE.UTF-8", "en", false},
+        {"en_US.UTF-8", nullptr, false},
+    };
+    const char *before = std::getenv("LANGUAGE");
+    const std::string saved = before != nullptr ? before : "";
+    LocSetLanguage(nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " LANGUAGE=" + (c.language != nullptr ? c.language : "(unset)"));
+        test::LocaleScope scope(c.locale);
+        ASSERT_TRUE(scope.ok());
+        if (c.language != nullptr)
+            setenv("LANGUAGE", c.language, 1);
+        else
+            unsetenv("LANGUAGE");
+        int32_t size = 0;
+        const char *form = LocFindText(kTextWarning, &size);
+        EXPECT_EQ(form != nullptr && std::string_view(form) == "Warnung", c.german);
+    }
+    if (before != nullptr)
+        setenv("LANGUAGE", saved.c_str(), 1);
+    else
+        unsetenv("LANGUAGE");
 }
 
 // A damaged catalogue is no catalogue: English, and no read beyond the file.

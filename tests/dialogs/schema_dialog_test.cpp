@@ -73,7 +73,9 @@ TEST_F(SchemaDialogTest, OkAsksWhenNotEverySampleIsGood) {
         if (row.question) {
             EXPECT_EQ(driver.boxes[0].text, row.question);
             EXPECT_EQ(driver.boxes[0].caption, "ZibName");
-            EXPECT_EQ(driver.boxes[0].style, ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONEXCLAMATION);
+            // No, the safe answer, is the default.
+            EXPECT_EQ(driver.boxes[0].style,
+                      ZIBNAME_MB_YESNO | ZIBNAME_MB_ICONEXCLAMATION | ZIBNAME_MB_DEFBUTTON2);
         }
         EXPECT_EQ(list.Get(NameSchema), row.schema);
     }
@@ -383,6 +385,8 @@ TEST_F(SchemaDialogTest, ValueListIsFilledOnceBeforeTheSchemaListAndInsertsOnDou
     values->label = "Values:";
     Open(2, [](ZibNameWindow d) {
         EXPECT_EQ(Text(d, 137), "Values:");
+        EXPECT_EQ(ZibNameDlgItemVisible(d, 137), 1);
+        EXPECT_EQ(ZibNameDlgItemVisible(d, 138), 1);
         EXPECT_EQ(Entries(d, 138, false), Strings({"Operator", "Station"}));
         Type(d, 111, "ab");
         ASSERT_EQ(ZibNameUserSelect(d, 111, 1, 1), 0);
@@ -398,6 +402,20 @@ TEST_F(SchemaDialogTest, ValueListIsFilledOnceBeforeTheSchemaListAndInsertsOnDou
     Open(1, [](ZibNameWindow d) { Click(d, 2); });
     EXPECT_EQ(values->listCalls, 2);
     EXPECT_EQ(values->entriesAtListCall, 0);
+}
+
+// A value list nobody filled, with or without a host callback, is hidden
+// with its caption.
+TEST_F(SchemaDialogTest, AnEmptyValueListIsHidden) {
+    for (bool callback : {false, true}) {
+        SCOPED_TRACE(callback ? "callback filling nothing" : "no callback");
+        if (callback) HostInstall(list, nullptr, values.get());
+        Open(2, [](ZibNameWindow d) {
+            EXPECT_EQ(ZibNameDlgItemVisible(d, 137), 0);
+            EXPECT_EQ(ZibNameDlgItemVisible(d, 138), 0);
+            Click(d, 2);
+        });
+    }
 }
 
 TEST_F(SchemaDialogTest, SampleListScrollsWithinItsLimits) {

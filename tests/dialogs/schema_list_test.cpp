@@ -115,8 +115,8 @@ TEST_F(SchemaListTest, AddSchemaAsksBeforeAddingATwoSidedSchema) {
         int32_t answer; // 0: no question
         const char *added;
     } rows[] = {
-        {"$$$$####", ZIBNAME_IDYES, "$$$$####;"},
-        {"$$$$####", ZIBNAME_IDNO, "$$$$####"},
+        {"XY$$####", ZIBNAME_IDYES, "XY$$####;"},
+        {"XY$$####", ZIBNAME_IDNO, "XY$$####"},
         {"a;b;", 0, "a;b;"},
         {"a;  ", 0, "a;  "},
     };
@@ -172,6 +172,32 @@ TEST_F(SchemaListTest, AddSchemaWithAnEmptyTextAddsNothing) {
                            Type(d, 110, "");
                            Click(d, 134);
                            EXPECT_EQ(Entries(d, 110).size(), 2u);
+                           Click(d, 2);
+                       }),
+                  ZIBNAME_ECANCELLED);
+    }
+}
+
+// Add twice on the same text, or on one that differs only in case, keeps
+// one entry and beeps; in both dialogs, typed in the list or in the field.
+TEST_F(SchemaListTest, AddSchemaRefusesATextTheListHolds) {
+    for (int32_t layout : {0, 1, 3}) {
+        SCOPED_TRACE(layout);
+        StoreProfile("Schema00=aa;\nSchema01=bb;\n");
+        const int32_t field = layout == 3 ? 111 : 110;
+        EXPECT_EQ(Open(layout,
+                       [&](ZibNameWindow d) {
+                           Type(d, field, "Xyz##;");
+                           Click(d, 134);
+                           ASSERT_EQ(Entries(d, 110).size(), 3u);
+                           const int beeps = driver.beeps;
+                           Click(d, 134);
+                           Type(d, field, "xYZ##;");
+                           Click(d, 134);
+                           Type(d, field, "AA;");
+                           Click(d, 134);
+                           EXPECT_EQ(Entries(d, 110).size(), 3u);
+                           EXPECT_EQ(driver.beeps, beeps + 3);
                            Click(d, 2);
                        }),
                   ZIBNAME_ECANCELLED);

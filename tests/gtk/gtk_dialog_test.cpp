@@ -1,41 +1,6 @@
-// The schema dialog on a real X server: the library loads its GTK module,
-// and each test acts on the real widgets with real input events (xdotool
-// through the X test extension) while the dialog's modal loop runs, then
-// checks what the dialog left in the tag list. Without a display every case
-// skips.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "dialogs/entry.h"
-#include "platform/localise.h"
-#include "platform/window/window.h"
-#include "tests/support/list.h"
-#include "tests/support/locale.h"
-#include "tests/support/temp_dir.h"
-#include <zibname/zibname.h>
-#include <zibname/zibname_ui.h>
-
-// After the library's headers: GLib's TRUE and FALSE are macros.
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-
-extern char **environ;
+// The schema dialog on a real X server: choosing, typing, pasting,
+// scrolling, the list buttons, the questions, help and the tool's dialog.
+#include "tests/gtk/screen_fixture.h"
 
 // GTK and its libraries keep what they allocate once for the process; the
 // leak checker of sanitised builds should report only ours.
@@ -47,347 +12,6 @@ extern "C" const char *__lsan_default_suppressions() {
 
 namespace zibname::test {
 namespace {
-
-constexpr const char *kSection = "Job";
-constexpr const char *kRoot = "SCAN";
-
-// ----- Finding widgets -----
-
-void Collect(GtkWidget *widget, std::vector<GtkWidget *> &out) {
-    out.push_back(widget);
-    if (GTK_IS_CONTAINER(widget)) {
-        gtk_container_forall(
-            GTK_CONTAINER(widget),
-            [](GtkWidget *child, gpointer data) {
-                Collect(child, *static_cast<std::vector<GtkWidget *> *>(data));
-            },
-            &out);
-    }
-}
-
-std::vector<GtkWidget *> VisibleToplevels() {
-    std::vector<GtkWidget *> out;
-    GList *all = gtk_window_list_toplevels();
-    for (GList *l = all; l != nullptr; l = l->next)
-        if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) out.push_back(GTK_WIDGET(l->data));
-    g_list_free(all);
-    return out;
-}
-
-GtkWidget *ToplevelNamed(const char *name) {
-    for (GtkWidget *w : VisibleToplevels())
-        if (g_strcmp0(gtk_widget_get_name(w), name) == 0) return w;
-    return nullptr;
-}
-
-GtkWidget *Descendant(GtkWidget *root, const std::function<bool(GtkWidget *)> &match) {
-    if (root == nullptr) return nullptr;
-    std::vector<GtkWidget *> all;
-    Collect(root, all);
-    for (GtkWidget *w : all)
-        if (match(w)) return w;
-    return nullptr;
-}
-
-GtkWidget *Named(GtkWidget *root, const std::string &name) {
-    return Descendant(root, [&](GtkWidget *w) { return name == gtk_widget_get_name(w); });
-}
-
-// ----- Real input -----
-
-bool RunProgram(const std::vector<std::string> &args, bool quiet = false) {
-    std::vector<char *> argv;
-    std::vector<std::string> copy = args;
-    for (std::string &a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool Xdo(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return RunProgram(args);
-}
-
-// The widget's point (fx, fy of its size) on the screen.
-bool ScreenPoint(GtkWidget *widget, double fx, double fy, int &x, int &y) {
-    if (widget == nullptr || !gtk_widget_get_mapped(widget)) return false;
-    GtkWidget *top = gtk_widget_get_toplevel(widget);
-    int tx = 0;
-    int ty = 0;
-    if (!gtk_widget_translate_coordinates(widget, top, 0, 0, &tx, &ty)) return false;
-    int ox = 0;
-    int oy = 0;
-    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-    GtkAllocation a;
-    gtk_widget_get_allocation(widget, &a);
-    x = ox + tx + static_cast<int>(a.width * fx);
-    y = oy + ty + static_cast<int>(a.height * fy);
-    return true;
-}
-
-// The pointer first goes to the corner: --sync waits for it to move, and
-// would wait out its timeout when it stands on the point already.
-bool ClickAt(int x, int y, int clicks = 1) {
-    return Xdo({"mousemove", "0", "0", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click",
-                "--repeat", std::to_string(clicks), "--delay", "60", "1"});
-}
-
-bool ClickWidget(GtkWidget *widget, double fx = 0.5, double fy = 0.5, int clicks = 1) {
-    int x = 0;
-    int y = 0;
-    return ScreenPoint(widget, fx, fy, x, y) && ClickAt(x, y, clicks);
-}
-
-// ----- The model's side -----
-
-ZibNameWindow ModelDialog() {
-    GtkWidget *window = ToplevelNamed("zibname-dialog");
-    return window == nullptr
-               ? nullptr
-               : static_cast<ZibNameWindow>(g_object_get_data(G_OBJECT(window), "zibname-window"));
-}
-
-std::string ItemText(int32_t id) {
-    char buffer[1024] = "";
-    ZibNameDlgGetItemText(ModelDialog(), id, buffer, sizeof buffer);
-    return buffer;
-}
-
-intptr_t Send(int32_t id, uint32_t message, uintptr_t w = 0, intptr_t l = 0) {
-    return ZibNameDlgSendItemMessage(ModelDialog(), id, message, w, l);
-}
-
-std::string ComboEntry(int32_t index) {
-    char buffer[1024] = "";
-    if (Send(110, ZIBNAME_CB_GETLBTEXT, static_cast<uintptr_t>(index), reinterpret_cast<intptr_t>(buffer)) <
-        0)
-        return "";
-    return buffer;
-}
-
-// ----- Scripts: steps run from the dialog's own main loop -----
-
-struct Step {
-    std::string what;
-    std::function<bool()> run; // true when done; called again until then
-};
-
-class Script {
-public:
-    Script &Do(std::string what, std::function<bool()> run) {
-        steps_.push_back({std::move(what), std::move(run)});
-        return *this;
-    }
-    Script &Then(std::string what, std::function<void()> act) {
-        return Do(std::move(what), [act] {
-            act();
-            return true;
-        });
-    }
-    Script &Wait(std::string what, std::function<bool()> until) {
-        return Do(std::move(what), std::move(until));
-    }
-
-    // Starts the steps; they run while ZibNameSchemaDlg runs its loop.
-    void Start() {
-        deadline_ = Clock::now() + kStepTime;
-        source_ = g_timeout_add(25, &Script::Tick, this);
-    }
-    ~Script() {
-        if (source_ != 0) g_source_remove(source_);
-    }
-    bool finished() const { return steps_.empty(); }
-    std::string next() const { return steps_.empty() ? "" : steps_.front().what; }
-    const std::string &failure() const { return failure_; }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    static constexpr auto kStepTime = std::chrono::seconds(10);
-
-    static gboolean Tick(gpointer data) {
-        auto *self = static_cast<Script *>(data);
-        if (self->steps_.empty()) {
-            self->source_ = 0;
-            return G_SOURCE_REMOVE;
-        }
-        Step &step = self->steps_.front();
-        if (step.run()) {
-            self->steps_.pop_front();
-            self->deadline_ = Clock::now() + kStepTime;
-        } else if (Clock::now() > self->deadline_) {
-            self->failure_ = "timed out: " + step.what;
-            self->steps_.clear();
-            self->Abandon();
-        }
-        return G_SOURCE_CONTINUE;
-    }
-
-    // Ends whatever is open, so that a failing test never hangs.
-    void Abandon() {
-        if (GtkWidget *box = ToplevelNamed("zibname-message-box"))
-            gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
-        if (ZibNameWindow dialog = ModelDialog()) ZibNameUserEscape(dialog);
-    }
-
-    std::deque<Step> steps_;
-    std::string failure_;
-    Clock::time_point deadline_{};
-    guint source_ = 0;
-};
-
-// ----- Steps a person takes -----
-
-void WaitShown(Script &s) {
-    s.Wait("the dialog is shown", [] {
-        GtkWidget *window = ToplevelNamed("zibname-dialog");
-        return window != nullptr && ModelDialog() != nullptr && gtk_widget_get_mapped(window);
-    });
-    s.Then("it has the keyboard", [] {
-        GtkWidget *window = ToplevelNamed("zibname-dialog");
-        Xdo({"windowfocus", "--sync", std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(window)))});
-    });
-    s.Wait("it is active", [] { return gtk_window_is_active(GTK_WINDOW(ToplevelNamed("zibname-dialog"))); });
-}
-
-GtkWidget *Control(const std::string &name) {
-    return Named(ToplevelNamed("zibname-dialog"), "zibname-" + name);
-}
-
-void Click(Script &s, int32_t id) {
-    s.Do("click " + std::to_string(id), [id] { return ClickWidget(Control(std::to_string(id))); });
-}
-
-// Clicks into the field, selects all of it and types text; done when the
-// model holds the text.
-void Type(Script &s, int32_t id, const std::string &field, const std::string &text) {
-    s.Do("click into " + field, [field] { return ClickWidget(Control(field), 0.3); });
-    s.Then("select all", [] { Xdo({"key", "--delay", "30", "ctrl+a"}); });
-    s.Then("type " + text, [text] { Xdo({"type", "--delay", "25", text}); });
-    s.Wait("the model holds " + text, [id, text] { return ItemText(id) == text; });
-}
-
-// Opens the combo's list with its button and clicks entry index.
-void Choose(Script &s, int32_t index) {
-    // The arrow at the right end: in layouts 2 and 3 the rest lies under 111.
-    s.Do("open the schema list", [] { return ClickWidget(Control("110"), 0.97); });
-    s.Do("click entry " + std::to_string(index), [index] {
-        for (GtkWidget *top : VisibleToplevels()) {
-            GtkWidget *menu = Descendant(top, [](GtkWidget *w) { return GTK_IS_MENU(w); });
-            if (menu == nullptr) continue;
-            GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
-            auto *item = static_cast<GtkWidget *>(g_list_nth_data(items, static_cast<guint>(index)));
-            g_list_free(items);
-            return item != nullptr && ClickWidget(item);
-        }
-        return false;
-    });
-    s.Wait("the choice reaches the model", [index] { return Send(110, ZIBNAME_CB_GETCURSEL) == index; });
-}
-
-// Waits for a message box, records its text and presses the button. The
-// answer that ends the dialog is its last step.
-void Answer(Script &s, GtkResponseType response, std::string *text = nullptr, bool last = false) {
-    s.Do("answer the message box", [response, text] {
-        GtkWidget *box = ToplevelNamed("zibname-message-box");
-        if (box == nullptr) return false;
-        EXPECT_EQ(GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(box))), ToplevelNamed("zibname-dialog"))
-            << "a box belongs to its dialog";
-        if (text != nullptr) {
-            gchar *shown = nullptr;
-            g_object_get(box, "text", &shown, nullptr);
-            *text = shown != nullptr ? shown : "";
-            g_free(shown);
-        }
-        return ClickWidget(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), response));
-    });
-    if (last) return;
-    s.Wait("the box is gone", [] { return ToplevelNamed("zibname-message-box") == nullptr; });
-    s.Then("the dialog has the keyboard", [] {
-        GtkWidget *window = ToplevelNamed("zibname-dialog");
-        if (window != nullptr)
-            Xdo({"windowfocus", "--sync", std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(window)))});
-    });
-}
-
-void Escape(Script &s) {
-    s.Then("press Escape", [] { Xdo({"key", "Escape"}); });
-}
-
-void Screenshot(Script &s, const std::string &name) {
-    // A few frames, so that everything is drawn.
-    auto frames = std::make_shared<int>(0);
-    s.Wait("drawn", [frames] { return ++*frames > 8; });
-    s.Then("screenshot " + name, [name] {
-        GtkWidget *window = ToplevelNamed("zibname-dialog");
-        GdkWindow *gdk = gtk_widget_get_window(window);
-        GdkPixbuf *shot =
-            gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-        ASSERT_NE(shot, nullptr);
-        std::filesystem::create_directories(ZIBNAME_SCREENSHOT_DIR);
-        std::string path = std::string(ZIBNAME_SCREENSHOT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr)) << path;
-        g_object_unref(shot);
-    });
-}
-
-// ----- The fixture -----
-
-class ScreenDialogTest : public ::testing::Test {
-protected:
-    List list;
-    TempDir dir;
-    std::string profile = dir / "host.ini";
-
-    static void SetUpTestSuite() {
-        gtk_disable_setlocale();
-        displayOpen = gtk_init_check(nullptr, nullptr) != FALSE;
-        // The module of this build, whatever the run path says (a sanitiser
-        // that wraps dlopen hides the program's own run path).
-        module = dlopen(ZIBNAME_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
-    }
-
-    void SetUp() override {
-        if (!displayOpen) GTEST_SKIP() << "no display";
-        ASSERT_NE(module, nullptr) << ZIBNAME_TEST_MODULE;
-        if (!RunProgram({"xdotool", "version"}, true)) GTEST_SKIP() << "no xdotool";
-        ZibNameSetDriver(nullptr);
-        LocSetLanguage("C");
-    }
-    void TearDown() override {
-        LocSetLanguage(nullptr);
-        LocSetCatalogueDir(nullptr);
-        // Let the destroyed windows go before the next case.
-        while (gtk_events_pending())
-            gtk_main_iteration();
-    }
-
-    int32_t Open(int32_t layout, Script &script, bool withProfile = true) {
-        list.SetLong(NameDialogLayout, layout);
-        script.Start();
-        int32_t r = ZibNameSchemaDlg(list, nullptr, kRoot, withProfile ? profile.c_str() : nullptr,
-                                     withProfile ? kSection : nullptr, 0);
-        EXPECT_EQ(script.failure(), "");
-        EXPECT_TRUE(script.finished()) << "the dialog ended (" << r << ") before: " << script.next();
-        return r;
-    }
-
-    static bool displayOpen;
-    static void *module;
-};
-
-bool ScreenDialogTest::displayOpen = false;
-void *ScreenDialogTest::module = nullptr;
 
 TEST_F(ScreenDialogTest, ChoosingAnEntryAndOkLeaveItsSchema) {
     Script s;
@@ -506,16 +130,45 @@ TEST_F(ScreenDialogTest, DefaultListQuestionDefaultsToNo) {
     EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
 }
 
-// Escape on the verdict question of OK answers No: the dialog stays open.
-TEST_F(ScreenDialogTest, EscapeAnswersNo) {
+// The verdict question of OK defaults to No, the safe answer: Escape and
+// Enter both keep the dialog open to mend the schema.
+TEST_F(ScreenDialogTest, EscapeAndEnterAnswerNo) {
+    for (const char *key : {"Escape", "Return"}) {
+        SCOPED_TRACE(key);
+        Script s;
+        WaitShown(s);
+        Type(s, 110, "110-entry", "a?b");
+        Click(s, 1);
+        s.Wait("the question", [] { return ToplevelNamed("zibname-message-box") != nullptr; });
+        s.Then("No is its default", [] {
+            GtkWindow *box = GTK_WINDOW(ToplevelNamed("zibname-message-box"));
+            GtkWidget *no = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+            EXPECT_TRUE(no != nullptr && gtk_window_get_default_widget(box) == no);
+        });
+        s.Then(std::string("press ") + key, [key] { Xdo({"key", key}); });
+        s.Wait("the box is gone", [] { return ToplevelNamed("zibname-message-box") == nullptr; });
+        s.Wait("still open", [] { return ModelDialog() != nullptr; });
+        Click(s, 2);
+        EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
+    }
+}
+
+// Add Schema twice on one text, or on the same text in other case, adds it
+// once.
+TEST_F(ScreenDialogTest, AddSchemaTwiceAddsOnce) {
     Script s;
+    intptr_t count = 0;
     WaitShown(s);
-    Type(s, 110, "110-entry", "a?b");
-    Click(s, 1);
-    s.Wait("the question", [] { return ToplevelNamed("zibname-message-box") != nullptr; });
-    s.Then("press Escape", [] { Xdo({"key", "Escape"}); });
-    s.Wait("the box is gone", [] { return ToplevelNamed("zibname-message-box") == nullptr; });
-    s.Wait("still open", [] { return ModelDialog() != nullptr; });
+    s.Then("count", [&] { count = Send(110, ZIBNAME_CB_GETCOUNT); });
+    Type(s, 110, "110-entry", "Twice$$.TIF");
+    Click(s, 134);
+    s.Wait("added", [&] { return Send(110, ZIBNAME_CB_GETCOUNT) == count + 1; });
+    Click(s, 134);
+    Type(s, 110, "110-entry", "TWICE$$.tif");
+    Click(s, 134);
+    auto ticks = std::make_shared<int>(0);
+    s.Wait("the clicks have arrived", [ticks] { return ++*ticks > 12 && !gtk_events_pending(); });
+    s.Then("one entry", [&] { EXPECT_EQ(Send(110, ZIBNAME_CB_GETCOUNT), count + 1); });
     Click(s, 2);
     EXPECT_EQ(Open(0, s), ZIBNAME_ECANCELLED);
 }
@@ -972,218 +625,6 @@ TEST_F(ScreenDialogTest, HelpOpensThePageWithTheViewer) {
     setViewer(nullptr);
 }
 
-// The letter Alt goes with for a button or a caption; 0 for none.
-guint MnemonicOf(GtkWidget *widget) {
-    GtkWidget *label = GTK_IS_LABEL(widget) ? widget : gtk_bin_get_child(GTK_BIN(widget));
-    if (label == nullptr || !GTK_IS_LABEL(label)) return 0;
-    guint key = gtk_label_get_mnemonic_keyval(GTK_LABEL(label));
-    return key == GDK_KEY_VoidSymbol ? 0 : gdk_keyval_to_lower(key);
-}
-
-std::string AccessibleName(GtkWidget *widget) {
-    const char *name = atk_object_get_name(gtk_widget_get_accessible(widget));
-    return name != nullptr ? name : "";
-}
-
-bool LabelFor(GtkWidget *label, GtkWidget *target) {
-    AtkRelationSet *set = atk_object_ref_relation_set(gtk_widget_get_accessible(label));
-    AtkRelation *relation = atk_relation_set_get_relation_by_type(set, ATK_RELATION_LABEL_FOR);
-    bool found = false;
-    if (relation != nullptr) {
-        GPtrArray *targets = atk_relation_get_target(relation);
-        for (guint i = 0; i < targets->len; ++i)
-            found = found || g_ptr_array_index(targets, i) == gtk_widget_get_accessible(target);
-    }
-    g_object_unref(set);
-    return found;
-}
-
-int ReadingIndex(GtkWidget *widget) {
-    AtkObject *a = gtk_widget_get_accessible(widget);
-    return atk_object_get_index_in_parent(a);
-}
-
-// In every layout and both languages: each button and each caption of a
-// control has its own mnemonic, while the model's texts stay as they are;
-// captions label their controls for a screen reader, every control has a
-// name, and the widgets are read top to bottom, left to right.
-TEST_F(ScreenDialogTest, MnemonicsNamesAndReadingOrder) {
-    for (const char *language : {"C", "de"}) {
-        for (int32_t layout = 0; layout < 4; ++layout) {
-            SCOPED_TRACE(std::string(language) + " layout " + std::to_string(layout));
-            LocSetCatalogueDir(ZIBNAME_TEST_LOCALEDIR);
-            LocSetLanguage(language);
-            Script s;
-            WaitShown(s);
-            const bool german = std::string(language) == "de";
-            s.Then("look", [layout, german] {
-                std::vector<guint> keys;
-                for (int id : {1, 2, 115, 133, 134, 114, 139, 113}) {
-                    GtkWidget *w = Control(std::to_string(id));
-                    if (w == nullptr || !gtk_widget_get_visible(w)) continue;
-                    SCOPED_TRACE(id);
-                    guint key = MnemonicOf(w);
-                    EXPECT_NE(key, 0u);
-                    EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0);
-                    keys.push_back(key);
-                    EXPECT_EQ(ItemText(id).find('_'), std::string::npos) << ItemText(id);
-                    EXPECT_NE(AccessibleName(w), "");
-                }
-                GtkWidget *field = layout == 2 || layout == 3 ? Control("111") : Control("110-entry");
-                GtkWidget *schemaLabel = Descendant(ToplevelNamed("zibname-dialog"), [](GtkWidget *w) {
-                    return GTK_IS_LABEL(w) && gtk_label_get_mnemonic_widget(GTK_LABEL(w)) != nullptr &&
-                           g_str_has_prefix(gtk_label_get_text(GTK_LABEL(w)), "Schema");
-                });
-                ASSERT_NE(schemaLabel, nullptr);
-                GtkWidget *target = gtk_label_get_mnemonic_widget(GTK_LABEL(schemaLabel));
-                EXPECT_TRUE(target == field || gtk_widget_is_ancestor(field, target));
-                EXPECT_EQ(std::count(keys.begin(), keys.end(), MnemonicOf(schemaLabel)), 0);
-                EXPECT_TRUE(LabelFor(schemaLabel, target));
-                EXPECT_NE(AccessibleName(field), "");
-                EXPECT_NE(AccessibleName(Control("110")), "");
-                EXPECT_NE(AccessibleName(Control("132")), "");
-                if (layout == 1) {
-                    EXPECT_EQ(AccessibleName(Control("141-back")),
-                              german ? "Nach oben scrollen" : "Scroll up");
-                    EXPECT_EQ(AccessibleName(Control("141-forward")),
-                              german ? "Nach unten scrollen" : "Scroll down");
-                    EXPECT_NE(AccessibleName(Descendant(Control("140"),
-                                                        [](GtkWidget *w) { return GTK_IS_TREE_VIEW(w); })),
-                              "");
-                }
-                EXPECT_LT(ReadingIndex(Control("1")), ReadingIndex(Control("2")));
-                EXPECT_LT(ReadingIndex(Control("2")), ReadingIndex(Control("115")));
-                EXPECT_LT(ReadingIndex(Control("110")), ReadingIndex(Control("132")));
-                if (layout == 0) {
-                    EXPECT_LT(ReadingIndex(Control("123")), ReadingIndex(Control("117")));
-                }
-            });
-            Escape(s);
-            EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
-        }
-    }
-}
-
-// Alt with a button's letter presses it: here the long-name box.
-TEST_F(ScreenDialogTest, AltWithTheLetterPressesTheControl) {
-    list.SetLong(NameLongNames, 0);
-    list.Set(NameSchema, "$####.TIF");
-    Script s;
-    WaitShown(s);
-    s.Then("Alt and the box's letter", [] {
-        gchar *name = gdk_keyval_name(MnemonicOf(Control("113")));
-        Xdo({"key", std::string("alt+") + (name != nullptr ? name : "")});
-    });
-    s.Wait("ticked", [] { return Send(113, ZIBNAME_BM_GETCHECK) == ZIBNAME_BST_CHECKED; });
-    Click(s, 1);
-    EXPECT_EQ(Open(3, s), 0);
-    int32_t longNames = 0;
-    EXPECT_EQ(ZibNameGetLongTag(list, NameLongNames, &longNames), 0);
-    EXPECT_EQ(longNames, 1);
-}
-
-#ifdef ZIBNAME_TOOL_BINARY
-// The environment for the tool: ours with the given variables in place of
-// ours, and no leak report at its exit (GTK keeps what it allocates once).
-std::vector<std::string> ToolEnvironment(std::vector<std::string> set) {
-    set.emplace_back("ASAN_OPTIONS=detect_leaks=0");
-    std::vector<std::string> env = set;
-    for (char **e = environ; *e != nullptr; ++e) {
-        std::string_view entry(*e);
-        bool replaced = std::any_of(set.begin(), set.end(), [&](const std::string &v) {
-            return entry.substr(0, entry.find('=')) == std::string_view(v).substr(0, v.find('='));
-        });
-        if (!replaced && !g_str_has_prefix(*e, "LANG=") && !g_str_has_prefix(*e, "LC_")) env.emplace_back(*e);
-    }
-    return env;
-}
-
-// The wait status of the tool once it has ended, given ten seconds; one still
-// running then is ended with SIGTERM.
-int StatusWithin10s(pid_t pid) {
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-        g_usleep(100 * 1000);
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, &status, 0);
-    }
-    return status;
-}
-
-std::vector<char *> Pointers(std::vector<std::string> &texts) {
-    std::vector<char *> out;
-    for (std::string &t : texts)
-        out.push_back(t.data());
-    out.push_back(nullptr);
-    return out;
-}
-// zibname dialog on screen: the long-name box, unticked with its mnemonic,
-// is printed with the schema, kept in the JSON and in the profile, and the
-// next dialog with that profile opens with it unticked.
-TEST_F(ScreenDialogTest, TheToolPrintsAndKeepsTheLongNameChoice) {
-    std::string out = dir / "out.json";
-    std::string profile = dir / "job.ini";
-    auto dialog = [&](std::vector<std::string> keys) {
-        std::vector<std::string> args = {ZIBNAME_TOOL_BINARY, "--json", "dialog", "--layout", "3",
-                                         "--profile",         profile};
-        std::vector<char *> argv = Pointers(args);
-        std::vector<std::string> env = ToolEnvironment({});
-        std::vector<char *> envp = Pointers(env);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        // The schema goes into 111, which has the focus; then the letters:
-        // "Use long names" takes u and OK takes o in English.
-        keys.insert(keys.begin(), {"key", "--delay", "200"});
-        bool shown =
-            RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "File Naming Schema",
-                        "windowfocus", "--sync", "sleep", "0.3", "type", "--delay", "30", "$$$$####"},
-                       true) &&
-            Xdo(keys);
-        int status = StatusWithin10s(pid);
-        EXPECT_TRUE(shown);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(out);
-        return ReadAll(out);
-    };
-    std::string json = dialog({"alt+u", "alt+o"});
-    EXPECT_NE(json.find("\"longNames\":false"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"schema\""), std::string::npos) << json;
-    EXPECT_NE(ReadAll(profile).find("NameLongNames=0"), std::string::npos) << ReadAll(profile);
-
-    json = dialog({"alt+o"});
-    EXPECT_NE(json.find("\"longNames\":false"), std::string::npos) << json;
-}
-
-// Under a German locale zibname dialog is German on screen; its own messages
-// stay English.
-TEST_F(ScreenDialogTest, TheToolIsGermanUnderAGermanLocale) {
-    if (!MakeLocale("de_DE.UTF-8", "de_DE", "UTF-8")) GTEST_SKIP() << "no localedef";
-    std::string err = dir / "err";
-    std::vector<std::string> args = {ZIBNAME_TOOL_BINARY, "dialog"};
-    std::vector<std::string> env = ToolEnvironment(
-        {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", std::string("LOCPATH=") + std::getenv("LOCPATH")});
-    std::vector<char *> argv = Pointers(args);
-    std::vector<char *> envp = Pointers(env);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    bool german = RunProgram({"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                              "Dateinamen-Schema", "windowfocus", "--sync", "key", "Escape"},
-                             true);
-    StatusWithin10s(pid);
-    EXPECT_TRUE(german);
-    EXPECT_NE(ReadAll(err).find("dialog: cancelled"), std::string::npos) << ReadAll(err);
-}
-#endif
-
 // The interactive widgets of the dialog and its captions, with their places.
 std::vector<GtkWidget *> PlacedControls() {
     std::vector<GtkWidget *> all;
@@ -1261,6 +702,51 @@ TEST_F(ScreenDialogTest, EachLayoutInEnglishAndGerman) {
                 EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
                 EXPECT_EQ(title, std::string(language) == "de" ? "Dateinamen-Schema" : "File Naming Schema");
             }
+        }
+    }
+    g_object_set(settings, "gtk-xft-dpi", dpi, nullptr);
+}
+
+// At twice the text size a layout would be larger than a 1280 x 1024
+// screen: it is drawn to fit the monitor's work area instead, every control
+// still on the screen.
+TEST_F(ScreenDialogTest, AtTwiceTheTextSizeTheDialogFitsTheScreen) {
+    GtkSettings *settings = gtk_settings_get_default();
+    gint dpi = 0;
+    g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
+    g_object_set(settings, "gtk-xft-dpi", 96 * 1024 * 2, nullptr);
+    for (const char *language : {"en", "de"}) {
+        for (int32_t layout = 0; layout < 4; ++layout) {
+            std::string name = "layout" + std::to_string(layout) + "-" + language + "-double";
+            SCOPED_TRACE(name);
+            LocSetCatalogueDir(ZIBNAME_TEST_LOCALEDIR);
+            LocSetLanguage(std::string(language) == "de" ? "de" : "C");
+            Script s;
+            WaitShown(s);
+            Screenshot(s, name);
+            s.Then("inside the work area", [] {
+                GtkWidget *window = ToplevelNamed("zibname-dialog");
+                GdkDisplay *display = gtk_widget_get_display(window);
+                GdkMonitor *monitor =
+                    gdk_display_get_monitor_at_window(display, gtk_widget_get_window(window));
+                ASSERT_NE(monitor, nullptr);
+                GdkRectangle area{};
+                gdk_monitor_get_workarea(monitor, &area);
+                GdkRectangle frame{};
+                gdk_window_get_frame_extents(gtk_widget_get_window(window), &frame);
+                EXPECT_GE(frame.x, area.x);
+                EXPECT_GE(frame.y, area.y);
+                EXPECT_LE(frame.x + frame.width, area.x + area.width);
+                EXPECT_LE(frame.y + frame.height, area.y + area.height);
+                for (const char *id : {"1", "2", "115"}) {
+                    int x = 0, y = 0;
+                    ASSERT_TRUE(ScreenPoint(Control(id), 1.0, 1.0, x, y)) << id;
+                    EXPECT_LE(x, area.x + area.width) << id;
+                    EXPECT_LE(y, area.y + area.height) << id;
+                }
+            });
+            Escape(s);
+            EXPECT_EQ(Open(layout, s), ZIBNAME_ECANCELLED);
         }
     }
     g_object_set(settings, "gtk-xft-dpi", dpi, nullptr);

@@ -18,6 +18,10 @@ int StartTool(const ToolCall &call) {
     pid_t pid = fork();
     if (pid != 0) return pid;
     if (chdir(call.cwd.c_str()) != 0) _exit(127);
+    // The cases read the tool's English texts, whatever language the person
+    // running them speaks, unless a case asks for another.
+    unsetenv("LANGUAGE");
+    setenv("LC_MESSAGES", "C", 1);
     for (const auto &[name, value] : call.env)
         setenv(name.c_str(), value.c_str(), 1);
     int files[] = {open(".tool-in", O_RDONLY), open(".tool-out", O_WRONLY | O_CREAT | O_TRUNC, 0600),

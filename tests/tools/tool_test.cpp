@@ -400,6 +400,11 @@ TEST_F(ToolTest, HelpVersionAndTheErrorTable) {
         EXPECT_EQ(run.status, 0);
         EXPECT_THAT(run.out, HasSubstr("Example"));
     }
+    // Which layout is which, not only their numbers.
+    std::string dialog = Tool({"dialog", "--help"}).out;
+    for (const char *layout : {"0 a grid of twelve samples", "1 a list of samples and Insert Value",
+                               "2 six samples and the list of values", "3 six samples and Insert Value"})
+        EXPECT_THAT(dialog, HasSubstr(layout));
     ToolRun run = Tool({"--help"});
     EXPECT_THAT(run.out, HasSubstr("Pattern notation"));
     // The tool, the library it runs with and the dialog module beside it (or

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tools/base/language.h"
 #include "tools/base/tool.h"
 #include <zibname/zibname.h>
 
@@ -13,7 +14,8 @@ ErrorInfo Row(int32_t code, const char *symbol, int exit) {
     return {code, symbol, ZibNameErrorText(code), exit};
 }
 
-// The words are the library's own; the tool adds the symbol, the number and
+// The words are the library's own (the tool's catalogue holds them in the
+// user's language); the tool adds the symbol, the number and
 // the exit status that kind of failure earns.
 const std::array<ErrorInfo, 17> &Errors() {
     static const std::array<ErrorInfo, 17> errors{
@@ -39,27 +41,37 @@ const std::array<ErrorInfo, 17> &Errors() {
 }
 
 constexpr std::array kExits{
-    ExitInfo{kExitOk, "done"},
-    ExitInfo{kExitInvalidName, "a name is invalid, collides or leaves the target folder"},
-    ExitInfo{kExitUsage, "usage error"},
-    ExitInfo{kExitNaming, "the library refused a schema or setting, or derived none"},
-    ExitInfo{kExitFile, "a file operation failed or a name was taken"},
-    ExitInfo{kExitInterrupted, "interrupted, every file at its old or its new name"},
-    ExitInfo{kExitNoScreen, "no screen for the dialog"},
-    ExitInfo{kExitCancelled, "dialog cancelled"},
-    ExitInfo{kExitDevice, "the scanner failed, jammed, found no paper or cannot be opened"},
-    ExitInfo{kExitUnexpected, "an unexpected error inside the tool"},
+    ExitInfo{kExitOk, N_("done")},
+    ExitInfo{kExitInvalidName, N_("a name is invalid, collides or leaves the target folder")},
+    ExitInfo{kExitUsage, N_("usage error")},
+    ExitInfo{kExitNaming, N_("the library refused a schema or setting, or derived none")},
+    ExitInfo{kExitFile, N_("a file operation failed or a name was taken")},
+    ExitInfo{kExitInterrupted, N_("interrupted, every file at its old or its new name")},
+    ExitInfo{kExitNoScreen, N_("no screen for the dialog")},
+    ExitInfo{kExitCancelled, N_("dialog cancelled")},
+    ExitInfo{kExitDevice, N_("the scanner failed, jammed, found no paper or cannot be opened")},
+    ExitInfo{kExitUnexpected, N_("an unexpected error inside the tool")},
 };
 
 } // namespace
 
 std::span<const ErrorInfo> ErrorTable() { return Errors(); }
 
-std::string ErrorWords(int32_t code) {
+namespace {
+
+std::string Words(int32_t code, bool translated) {
     for (const ErrorInfo &e : Errors())
-        if (e.code == code) return std::string(e.words) + " (" + e.symbol + " " + std::to_string(code) + ")";
+        if (e.code == code)
+            return std::string(translated ? Tr(e.words) : e.words) + " (" + e.symbol + " " +
+                   std::to_string(code) + ")";
     return ZibNameErrorText(code);
 }
+
+} // namespace
+
+std::string ErrorWords(int32_t code) { return Words(code, true); }
+
+std::string ErrorWordsInEnglish(int32_t code) { return Words(code, false); }
 
 int ExitForCode(int32_t code) {
     for (const ErrorInfo &e : Errors())
@@ -70,9 +82,9 @@ int ExitForCode(int32_t code) {
 std::span<const ExitInfo> ExitTable() { return kExits; }
 
 std::string ExitStatusHelp() {
-    std::string text = "Exit status:\n";
+    std::string text = std::string(Tr("Exit status:")) + "\n";
     for (const ExitInfo &e : kExits)
-        text += "  " + std::to_string(e.status) + "  " + e.words + "\n";
+        text += "  " + std::to_string(e.status) + "  " + Tr(e.words) + "\n";
     return text;
 }
 

@@ -18,8 +18,11 @@ struct ErrorInfo {
 
 std::span<const ErrorInfo> ErrorTable();
 
-// "words (SYMBOL -code)"; a code outside the table is named by its number.
+// "words (SYMBOL -code)" in the user's language; a code outside the table
+// is named by its number.
 std::string ErrorWords(int32_t code);
+// The same in English, for what scripts read.
+std::string ErrorWordsInEnglish(int32_t code);
 
 // The exit status for a failure with this library code.
 int ExitForCode(int32_t code);

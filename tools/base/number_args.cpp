@@ -1,4 +1,5 @@
 #include "tools/base/number_args.h"
+#include "tools/base/language.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +9,7 @@
 namespace zibname::tool {
 
 std::string RangeWords(int64_t least, int64_t most) {
-    return "from " + std::to_string(least) + " to " + std::to_string(most);
+    return Say(Tr("from {1} to {2}"), {std::to_string(least), std::to_string(most)});
 }
 
 bool ParseNumberIn(std::string_view text, int64_t least, int64_t most, int64_t &value) {
@@ -24,7 +25,7 @@ CLI::Validator NumberIn(int64_t least, int64_t most, const char *what) {
         [least, most, what](std::string &text) -> std::string {
             int64_t value = 0;
             if (ParseNumberIn(text, least, most, value)) return "";
-            return std::string("takes ") + what + " " + RangeWords(least, most) + ", not " + text;
+            return Say(Tr("takes {1} {2}, not {3}"), {Tr(what), RangeWords(least, most), text});
         },
         "", "");
 }
@@ -39,8 +40,8 @@ CLI::Validator SecondsUpTo(double most) {
             // range as its largest value: neither is a time to wait.
             bool number = end != begin && *end == '\0' && std::isfinite(value);
             if (number && value >= 0 && value <= most) return "";
-            return "takes a number of seconds from 0 to " + std::to_string(static_cast<int64_t>(most)) +
-                   " (one day), not " + text;
+            return Say(Tr("takes a number of seconds from 0 to {1} (one day), not {2}"),
+                       {std::to_string(static_cast<int64_t>(most)), text});
         },
         "", "");
 }

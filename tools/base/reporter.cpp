@@ -1,4 +1,5 @@
 #include "tools/base/reporter.h"
+#include "tools/base/language.h"
 
 #include <unistd.h>
 
@@ -151,8 +152,8 @@ void Reporter::Progress(const char *what, uint64_t done, uint64_t total) {
     barLast_ = now;
     constexpr uint64_t kWidth = 30;
     uint64_t filled = kWidth * std::min(done, total) / total;
-    bar_ = std::string(what) + " [" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] " +
-           std::to_string(done) + "/" + std::to_string(total);
+    bar_ = std::string(Tr(what)) + " [" + std::string(filled, '#') + std::string(kWidth - filled, ' ') +
+           "] " + std::to_string(done) + "/" + std::to_string(total);
     Flush();
     barShown_ = true;
     DrawBar();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
 #include "tools/cli/commands.h"
@@ -25,7 +26,7 @@ int RunCheck(CheckOptions o) {
             o.names.push_back(line);
     Context context;
     int32_t r = ZibNameSetLongTag(context, NameLongNames, o.shortNames ? 0 : 1);
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the name rules");
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Tr("cannot choose the name rules"));
     bool allValid = true;
     Table table;
     std::vector<Json> objects;
@@ -35,7 +36,10 @@ int RunCheck(CheckOptions o) {
         NameVerdict verdict = JudgeName(context, name, limits);
         allValid = allValid && verdict.valid;
         objects.push_back({{"name", name}, {"valid", verdict.valid}, {"tooLong", verdict.tooLong}});
-        table.Add({verdict.valid ? "valid" : verdict.tooLong ? "too long" : "invalid", Shown(name)});
+        table.Add({verdict.valid     ? Tr("valid")
+                   : verdict.tooLong ? Tr("too long")
+                                     : Tr("invalid"),
+                   Shown(name)});
     }
     Out().Results(objects, table);
     return allValid ? kExitOk : kExitInvalidName;
@@ -45,12 +49,12 @@ int RunCheck(CheckOptions o) {
 
 void RegisterCheck(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<CheckOptions>();
-    CLI::App *cmd = app.add_subcommand("check", "validate names or paths; exit status 0 when all pass");
-    cmd->add_flag("--short-names", o->shortNames, "short (8.3) rules instead of long names");
-    cmd->add_option("name", o->names, "names or paths; none: one a line on standard input");
-    cmd->footer("Example: zibname check --short-names SCAN0001.TIF 'A?.TIF'\n"
-                "A name is too long when a part of it has more than 255 bytes or the whole 4096 or more.\n"
-                "JSON: one object per name: name, valid, tooLong.");
+    CLI::App *cmd = app.add_subcommand("check", Tr("validate names or paths; exit status 0 when all pass"));
+    cmd->add_flag("--short-names", o->shortNames, Tr("short (8.3) rules instead of long names"));
+    cmd->add_option("name", o->names, Tr("names or paths; none: one a line on standard input"));
+    cmd->footer(Tr("Example: zibname check --short-names SCAN0001.TIF 'A?.TIF'\n"
+                   "A name is too long when a part of it has more than 255 bytes or the whole 4096 or more.\n"
+                   "JSON: one object per name: name, valid, tooLong."));
     cmd->callback([o, &run] { run = [o] { return RunCheck(*o); }; });
 }
 

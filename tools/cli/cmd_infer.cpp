@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #include "tools/base/reporter.h"
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
@@ -24,15 +25,18 @@ int RunInfer(const InferOptions &o) {
         for (std::string line; std::getline(std::cin, line);)
             if (!line.empty()) names.push_back(line);
     } else {
-        if (!IsDirectory(o.source)) throw ToolError(kExitUsage, "infer: no folder \"" + o.source + "\"");
+        if (!IsDirectory(o.source))
+            throw ToolError(kExitUsage, Say(Tr("infer: no folder \"{1}\""), {o.source}));
         folder = o.source;
         names = ListFolder(o.source);
     }
     Context context;
     Inference inference = InferSchema(context, names, folder);
     if (!inference.derived)
-        throw ToolError(kExitNaming, "infer: the " + std::to_string(names.size()) +
-                                         " names do not form one evenly numbered series; no schema derived");
+        throw ToolError(
+            kExitNaming,
+            Say(Tr("infer: the {1} names do not form one evenly numbered series; no schema derived"),
+                {std::to_string(names.size())}));
     Side next{static_cast<int32_t>(inference.accepted) + 1, false};
     Names names1 = context.Compose(o.batch, std::nullopt, next);
     std::string schema = context.Text(NameSchema);
@@ -44,10 +48,11 @@ int RunInfer(const InferOptions &o) {
                 {"refused", inference.refused},
                 {"next", names1.file}};
     Table table;
-    table.Add({"schema", schema});
-    table.Add({"samples", std::to_string(inference.accepted) + " in the series, " +
-                              std::to_string(inference.refused.size()) + " refused"});
-    table.Add({"next", names1.file});
+    table.Add({Tr("schema"), schema});
+    table.Add(
+        {Tr("samples"), Say(Tr("{1} in the series, {2} refused"),
+                            {std::to_string(inference.accepted), std::to_string(inference.refused.size())})});
+    table.Add({Tr("next"), names1.file});
     Out().Results({object}, table);
     return kExitOk;
 }
@@ -57,11 +62,11 @@ int RunInfer(const InferOptions &o) {
 void RegisterInfer(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<InferOptions>();
     CLI::App *cmd =
-        app.add_subcommand("infer", "derive the schema from existing file names and print the next name");
-    cmd->add_option("source", o->source, "a folder, or - for names one a line on standard input")
+        app.add_subcommand("infer", Tr("derive the schema from existing file names and print the next name"));
+    cmd->add_option("source", o->source, Tr("a folder, or - for names one a line on standard input"))
         ->capture_default_str();
-    cmd->footer("Example: ls scans | zibname infer -\n"
-                "JSON: one object: schema, prefix, root, suffix, accepted, refused, next.");
+    cmd->footer(Tr("Example: ls scans | zibname infer -\n"
+                   "JSON: one object: schema, prefix, root, suffix, accepted, refused, next."));
     cmd->callback([o, &run] { run = [o] { return RunInfer(*o); }; });
 }
 

@@ -1,6 +1,7 @@
 // load: prints the naming set-up kept in a section of a profile file.
 #include <memory>
 
+#include "tools/base/language.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/profile_settings.h"
 #include "tools/cli/scan_settings.h"
@@ -26,12 +27,13 @@ int RunLoad(const LoadOptions &o) {
 
 void RegisterLoad(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<LoadOptions>();
-    CLI::App *cmd = app.add_subcommand("load", "print the naming set-up kept in a profile file section");
-    cmd->add_option("file", o->file, "profile (INI) file")->required();
-    cmd->add_option("--section", o->section, "profile section")->capture_default_str();
-    cmd->footer("Example: zibname load job.ini --section scanner\n"
-                "JSON: one object: file, section and the ten settings by name, then the scan settings\n"
-                "the section keeps (ScanDevice, ScanOption1, ...), as scan --save-scan-settings wrote them.");
+    CLI::App *cmd = app.add_subcommand("load", Tr("print the naming set-up kept in a profile file section"));
+    cmd->add_option("file", o->file, Tr("profile (INI) file"))->required();
+    cmd->add_option("--section", o->section, Tr("profile section"))->capture_default_str();
+    cmd->footer(
+        Tr("Example: zibname load job.ini --section scanner\n"
+           "JSON: one object: file, section and the ten settings by name, then the scan settings\n"
+           "the section keeps (ScanDevice, ScanOption1, ...), as scan --save-scan-settings wrote them."));
     cmd->callback([o, &run] { run = [o] { return RunLoad(*o); }; });
 }
 

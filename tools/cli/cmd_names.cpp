@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/base/language.h"
 #include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
 #include "tools/cli/commands.h"
@@ -37,7 +38,7 @@ public:
             ranged_ = true;
         }
         if (given_.empty() && !ranged_)
-            throw ToolError(kExitUsage, "names: give sheet sides (3, -3) or --sheets");
+            throw ToolError(kExitUsage, Tr("names: give sheet sides (3, -3) or --sheets"));
         next_ = ranged_ ? Side{range_.first, false} : Side{};
     }
 
@@ -49,7 +50,10 @@ public:
         size_t width = 0;
         for (const Side &side : given_)
             width = std::max(width, side.Label().size());
-        if (ranged_) width = std::max(width, Side{range_.last, false}.Label().size());
+        // Either side's label may be the longer one, depending on the language.
+        if (ranged_)
+            for (bool back : {false, true})
+                width = std::max(width, Side{range_.last, back}.Label().size());
         return width;
     }
 
@@ -172,7 +176,7 @@ int RunNames(const NamesOptions &o) {
         rows.AtLeast(2, DisplayWidth(Shown(names.temp)));
         rows.AtLeast(3, DisplayWidth(Shown(names.dir)));
     }
-    rows.Add({"SIDE", "FILE", "TEMP", "DIR"});
+    rows.Add({Tr("SIDE"), Tr("FILE"), Tr("TEMP"), Tr("DIR")});
     Names names;
     for (Side side; sides.Next(side);) {
         context.Compose(o.naming.batch, o.naming.root, side, names);
@@ -188,14 +192,14 @@ int RunNames(const NamesOptions &o) {
 void RegisterNames(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<NamesOptions>();
     CLI::App *cmd =
-        app.add_subcommand("names", "print the file, temporary and directory names of sheet sides");
+        app.add_subcommand("names", Tr("print the file, temporary and directory names of sheet sides"));
     AddNamingOptions(*cmd, o->naming);
-    cmd->add_option("--sheets", o->sheets, "every side of these sheets, such as 1:4");
+    cmd->add_option("--sheets", o->sheets, Tr("every side of these sheets, such as 1:4"));
     cmd->add_flag("--simplex", o->simplex,
-                  "with --sheets: front sides only (always so for a single-sided schema)");
-    cmd->add_option("side", o->sides, "signed sheet numbers: 3 is the front of sheet 3, -3 its back");
-    cmd->footer("Example: zibname names -s '$$$$####.tif' -r SCAN 1 -1 2\n"
-                "JSON: one object per side: batch, sheet, side, file, temp, dir.");
+                  Tr("with --sheets: front sides only (always so for a single-sided schema)"));
+    cmd->add_option("side", o->sides, Tr("signed sheet numbers: 3 is the front of sheet 3, -3 its back"));
+    cmd->footer(Tr("Example: zibname names -s '$$$$####.tif' -r SCAN 1 -1 2\n"
+                   "JSON: one object per side: batch, sheet, side, file, temp, dir."));
     cmd->callback([o, &run] { run = [o] { return RunNames(*o); }; });
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
@@ -35,7 +36,7 @@ struct Where {
     Json ToJson() const {
         return {{"batch", batch}, {"sheet", side.sheet}, {"side", side.back ? "back" : "front"}};
     }
-    std::string Text() const { return "batch " + std::to_string(batch) + " sheet " + side.Label(); }
+    std::string Text() const { return Say(Tr("batch {1} sheet {2}"), {std::to_string(batch), side.Label()}); }
 };
 
 // Names seen so far, by a hash of the file name. Open addressing over one
@@ -82,7 +83,9 @@ private:
 struct Finding {
     uint64_t count = 0;
     Where first, other;
-    std::string name, words;
+    std::string name, words;   // words in English, as JSON gives them
+    int32_t code = ZIBNAME_OK; // the library's refusal, if it was one
+    std::string shown;         // the words in the user's language, when not the library's
 };
 
 struct PlanResult {
@@ -91,12 +94,20 @@ struct PlanResult {
     std::set<std::string> directories;
 };
 
-void Note(Finding &finding, const Where &where, const std::string &name, const std::string &words) {
+void Note(Finding &finding, const Where &where, const std::string &name, const std::string &words,
+          int32_t code = ZIBNAME_OK) {
     if (finding.count++ == 0) {
         finding.first = where;
         finding.name = name;
         finding.words = words;
+        finding.code = code;
     }
+}
+
+// The words of a finding for people: the library's in the user's language.
+std::string WordsForPeople(const Finding &finding) {
+    if (finding.code != ZIBNAME_OK) return ErrorWords(finding.code);
+    return finding.shown.empty() ? finding.words : finding.shown;
 }
 
 // Sides wait here between hashing and insertion, so that the slot of each
@@ -129,10 +140,12 @@ void CheckSide(Context &context, const std::optional<std::string> &root, const W
     Names names;
     int32_t r = context.TryCompose(where.batch, root, where.side, names);
     // Only the name itself can be invalid; any other refusal is the schema's.
-    if (r == ZIBNAME_EINVALIDNAME) return Note(result.invalid, where, names.file, ErrorWords(r));
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "plan: cannot name " + where.Text());
-    if (std::optional<std::string> why = TooLong(names.file, limits))
+    if (r == ZIBNAME_EINVALIDNAME) return Note(result.invalid, where, names.file, ErrorWordsInEnglish(r), r);
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Say(Tr("plan: cannot name {1}"), {where.Text()}));
+    if (std::optional<std::string> why = TooLong(names.file, limits)) {
         Note(result.tooLong, where, names.file, *why);
+        if (result.tooLong.count == 1) result.tooLong.shown = TooLong(names.file, limits, true).value_or("");
+    }
     if (!target.Inside(names.file)) Note(result.outside, where, names.file, "");
     if (names.dir != lastDir) {
         result.directories.insert(names.dir);
@@ -157,12 +170,13 @@ void RefuseTooManySides(uint64_t total) {
     if (total < (uint64_t{1} << 58) && SeenNames::Capacity(total) * SeenNames::kSlotBytes <= memory) return;
     throw ToolError(
         kExitUsage,
-        "plan: " + std::to_string(total) + " sides need " +
-            (total < (uint64_t{1} << 58)
-                 ? std::to_string(SeenNames::Capacity(total) * SeenNames::kSlotBytes / mib) + " MiB"
-                 : std::string("more memory than there is")) +
-            " to be checked for collisions, and this machine has " + std::to_string(memory / mib) +
-            " MiB; plan fewer sheets or batches at a time");
+        Say(Tr("plan: {1} sides need {2} to be checked for collisions, and this machine has {3} MiB; plan "
+               "fewer sheets or batches at a time"),
+            {std::to_string(total),
+             (total < (uint64_t{1} << 58)
+                  ? std::to_string(SeenNames::Capacity(total) * SeenNames::kSlotBytes / mib) + " MiB"
+                  : std::string(Tr("more memory than there is"))),
+             std::to_string(memory / mib)}));
 }
 
 PlanResult Plan(const PlanOptions &o) {
@@ -179,14 +193,14 @@ PlanResult Plan(const PlanOptions &o) {
     uint64_t total = perBatch * batches.Count();
     RefuseTooManySides(total);
     SeenNames seen(total);
-    Progress progress("plan", total);
+    Progress progress(N_("plan"), total);
     std::string lastDir;
     std::vector<PendingSide> pending;
     pending.reserve(kPendingSides);
     for (int64_t batch = batches.first; batch <= batches.last; ++batch) {
         for (int64_t sheet = sheets.first; sheet <= sheets.last; ++sheet) {
             for (int back = 0; back <= (simplex ? 0 : 1); ++back) {
-                if (Interrupted()) throw ToolError(kExitInterrupted, "plan: interrupted");
+                if (Interrupted()) throw ToolError(kExitInterrupted, Tr("plan: interrupted"));
                 Where where{static_cast<int32_t>(batch), {static_cast<int32_t>(sheet), back == 1}};
                 CheckSide(context, o.naming.root, where, seen, result, lastDir, target, limits, pending);
                 progress.Update(++result.sides);
@@ -212,31 +226,34 @@ Json FindingJson(const Finding &f, bool pair) {
 
 Table TextTable(const PlanResult &r) {
     Table table;
-    table.Add({"sides", std::to_string(r.sides)});
+    table.Add({Tr("sides"), std::to_string(r.sides)});
     if (r.invalid.count > 0)
-        table.Add({"invalid", std::to_string(r.invalid.count) + ", the first " + r.invalid.first.Text() +
-                                  ": " + r.invalid.words});
+        table.Add({Tr("invalid"),
+                   Say(Tr("{1}, the first {2}: {3}"), {std::to_string(r.invalid.count),
+                                                       r.invalid.first.Text(), WordsForPeople(r.invalid)})});
     if (r.tooLong.count > 0)
-        table.Add({"too long", std::to_string(r.tooLong.count) + ", the first " + r.tooLong.first.Text() +
-                                   ": " + Shown(r.tooLong.name) + ": " + r.tooLong.words});
+        table.Add({Tr("too long"), Say(Tr("{1}, the first {2}: {3}: {4}"),
+                                       {std::to_string(r.tooLong.count), r.tooLong.first.Text(),
+                                        Shown(r.tooLong.name), WordsForPeople(r.tooLong)})});
     if (r.outside.count > 0)
-        table.Add({"outside", std::to_string(r.outside.count) + ", the first " + r.outside.first.Text() +
-                                  ": " + Shown(r.outside.name) + " leaves the target folder"});
+        table.Add({Tr("outside"),
+                   Say(Tr("{1}, the first {2}: {3} leaves the target folder"),
+                       {std::to_string(r.outside.count), r.outside.first.Text(), Shown(r.outside.name)})});
     if (r.collision.count > 0)
-        table.Add({"collisions", std::to_string(r.collision.count) + ", the first " +
-                                     r.collision.other.Text() + " and " + r.collision.first.Text() +
-                                     " both get " + Shown(r.collision.name)});
+        table.Add({Tr("collisions"), Say(Tr("{1}, the first {2} and {3} both get {4}"),
+                                         {std::to_string(r.collision.count), r.collision.other.Text(),
+                                          r.collision.first.Text(), Shown(r.collision.name)})});
     size_t shown = 0;
     for (const std::string &dir : r.directories) {
         if (++shown > 10) {
-            table.Add({"", "... " + std::to_string(r.directories.size() - 10) + " more"});
+            table.Add({"", Say(Tr("... {1} more"), {std::to_string(r.directories.size() - 10)})});
             break;
         }
-        table.Add(
-            {shown == 1 ? "directories" : "", Shown(dir) + (IsDirectory(dir) ? " (exists)" : " (new)")});
+        table.Add({shown == 1 ? Tr("directories") : "",
+                   Say(IsDirectory(dir) ? Tr("{1} (exists)") : Tr("{1} (new)"), {Shown(dir)})});
     }
     bool clean = r.invalid.count + r.tooLong.count + r.outside.count + r.collision.count == 0;
-    table.Add({"result", clean ? "every name is valid and unique" : "problems found"});
+    table.Add({Tr("result"), clean ? Tr("every name is valid and unique") : Tr("problems found")});
     return table;
 }
 
@@ -262,16 +279,16 @@ int RunPlan(const PlanOptions &o) {
 void RegisterPlan(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<PlanOptions>();
     CLI::App *cmd =
-        app.add_subcommand("plan", "check a schema over batches and sheets without touching the disk");
+        app.add_subcommand("plan", Tr("check a schema over batches and sheets without touching the disk"));
     AddNamingOptions(*cmd, o->naming);
-    cmd->add_option("--sheets", o->sheets, "sheets to check, such as 1:500000")->required();
-    cmd->add_option("--batches", o->batches, "batches to check, such as 1:3 (default: --batch)");
-    cmd->add_flag("--simplex", o->simplex, "front sides only (always so for a single-sided schema)");
-    cmd->footer("Example: zibname plan -s '$$$$##' -r SCAN2026 --short-names --sheets 1:1100\n"
-                "Exit status 1 when a name is invalid, too long for the target's file system, leaves\n"
-                "the target folder or is taken twice.\n"
-                "JSON: one object: sides, invalid, tooLong, outside, collisions (the first with both\n"
-                "sides), directories (each with exists).");
+    cmd->add_option("--sheets", o->sheets, Tr("sheets to check, such as 1:500000"))->required();
+    cmd->add_option("--batches", o->batches, Tr("batches to check, such as 1:3 (default: --batch)"));
+    cmd->add_flag("--simplex", o->simplex, Tr("front sides only (always so for a single-sided schema)"));
+    cmd->footer(Tr("Example: zibname plan -s '$$$$##' -r SCAN2026 --short-names --sheets 1:1100\n"
+                   "Exit status 1 when a name is invalid, too long for the target's file system, leaves\n"
+                   "the target folder or is taken twice.\n"
+                   "JSON: one object: sides, invalid, tooLong, outside, collisions (the first with both\n"
+                   "sides), directories (each with exists)."));
     cmd->callback([o, &run] { run = [o] { return RunPlan(*o); }; });
 }
 

@@ -17,6 +17,7 @@
 #include <set>
 #include <utility>
 
+#include "tools/base/language.h"
 #include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
 #include "tools/base/signals.h"
@@ -60,11 +61,11 @@ struct ScanOptions {
     bool saveSettings = false;
     // What the user runs to go on after a stop.
     std::string ContinueWords() const {
-        if (!naming.profile) return "the same command with --continue";
+        if (!naming.profile) return Tr("the same command with --continue");
         return "zibname scan --profile " + *naming.profile + " --section " + naming.section + " --continue";
     }
     std::string BacksWords() const {
-        if (!naming.profile) return "the same naming and device options and --continue --backs";
+        if (!naming.profile) return Tr("the same naming and device options and --continue --backs");
         return "zibname scan --profile " + *naming.profile + " --section " + naming.section +
                " --continue --backs";
     }
@@ -127,7 +128,7 @@ int ListDevices() {
         table.Add({d.name, d.vendor, d.model, d.type});
     }
     Out().Results(objects, table);
-    if (devices.empty()) Out().Note("no scanner found");
+    if (devices.empty()) Out().Note(Tr("no scanner found"));
     return kExitOk;
 }
 
@@ -163,7 +164,7 @@ class PartialFile {
 public:
     PartialFile(Device &device, const std::string &path) : device_(device), path_(path) {
         fd_ = TheDisk().OpenFile(kHere, path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd_ < 0) throw ToolError(kExitFile, "scan: " + FileFailure{-fd_, path}.Words());
+        if (fd_ < 0) throw ToolError(kExitFile, Say(Tr("scan: {1}"), {FileFailure{-fd_, path}.Words()}));
         device_.SetPartialFile(path);
     }
     ~PartialFile() {
@@ -393,7 +394,7 @@ private:
 
 void ScanRun::Prepare() {
     if (o_.simplex && o_.duplex)
-        throw ToolError(kExitUsage, "scan: --simplex and --duplex exclude each other");
+        throw ToolError(kExitUsage, Tr("scan: --simplex and --duplex exclude each other"));
     if ((o_.manualDuplex || o_.backs) && (o_.duplex || o_.simplex || (o_.manualDuplex && o_.backs)))
         throw ToolError(kExitUsage, "scan: --manual-duplex and --backs take neither --duplex, --simplex nor "
                                     "each other");
@@ -405,8 +406,8 @@ void ScanRun::Prepare() {
     // --continue with no schema: the target's names give it and the start.
     inferred_ = o_.continueNumbering && !o_.naming.schema && !o_.naming.profile;
     if (inferred_ && o_.duplex)
-        throw ToolError(kExitUsage, "scan --continue: a series inferred from the target numbers every page "
-                                    "as a front; give the schema with -s to scan duplex");
+        throw ToolError(kExitUsage, Tr("scan --continue: a series inferred from the target numbers every "
+                                       "page as a front; give the schema with -s to scan duplex"));
     auto holdTarget = [&] {
         intake_ = std::make_unique<Intake>("scan", RunFolder(context_, o_.naming, inferred_), o_.journal,
                                            [](const std::string &note) { Out().Note(note); });
@@ -414,7 +415,7 @@ void ScanRun::Prepare() {
     };
     if (inferred_) {
         holdTarget();
-        start_ = InferFromTarget(context_, o_.naming, "scan --continue", "give the schema with -s");
+        start_ = InferFromTarget(context_, o_.naming, "scan --continue", N_("give the schema with -s"));
     } else {
         context_.Apply(o_.naming);
         holdTarget();
@@ -428,8 +429,9 @@ void ScanRun::Prepare() {
     Names back;
     if ((o_.duplex || o_.manualDuplex || o_.backs) &&
         context_.TryCompose(o_.naming.batch, o_.naming.root, {start_.sheet, true}, back) != ZIBNAME_OK)
-        throw ToolError(kExitUsage, "scan: the schema names no back sides (it is single-sided); scan without "
-                                    "--duplex");
+        throw ToolError(
+            kExitUsage,
+            Tr("scan: the schema names no back sides (it is single-sided); scan without --duplex"));
 
     sane_ = std::make_unique<SaneLibrary>();
     device_ = std::make_unique<Device>(*sane_, o_.device.value_or(""), std::chrono::seconds(o_.timeout));
@@ -457,11 +459,12 @@ void ScanRun::Collect() {
     if (!finishing_.valid()) return;
     Finishing done = finishing_.get();
     if (done.error != 0 && done.path != done.page.names.dir) {
-        std::string what = std::string(done.error == EEXIST ? "name taken: " : "") +
-                           FileFailure{done.error, done.path}.Words();
+        std::string what = done.error == EEXIST
+                               ? Say(Tr("name taken: {1}"), {FileFailure{done.error, done.path}.Words()})
+                               : FileFailure{done.error, done.path}.Words();
         if (device_) device_->Cancel();
-        throw ToolError(kExitFile,
-                        "scan: " + what + " while storing sheet " + done.page.side.Label() + "; " + Done());
+        throw ToolError(kExitFile, Say(Tr("scan: {1} while storing sheet {2}; {3}"),
+                                       {what, done.page.side.Label(), Done()}));
     }
     if (done.hold) {
         held_ = Held{done.page, done.partial};
@@ -485,7 +488,8 @@ void ScanRun::Collect() {
     }
     if (done.error != 0) {
         if (device_) device_->Cancel();
-        throw ToolError(kExitFile, "scan: " + FileFailure{done.error, done.path}.Words() + "; " + Done());
+        throw ToolError(kExitFile,
+                        Say(Tr("scan: {1}; {2}"), {FileFailure{done.error, done.path}.Words(), Done()}));
     }
 }
 
@@ -508,23 +512,23 @@ void ScanRun::CollectAfterFailure() {
 void ScanRun::Stop(int status, const std::string &what, Side side, const std::string &remedy) {
     Collect();
     device_->Cancel();
-    throw ToolError(status, "scan: " + what + " while scanning sheet " + side.Label() + "; " + Done() +
-                                (remedy.empty() ? "" : "; " + remedy));
+    throw ToolError(status, Say(Tr("scan: {1} while scanning sheet {2}; {3}{4}"),
+                                {what, side.Label(), Done(), (remedy.empty() ? "" : "; " + remedy)}));
 }
 
 void ScanRun::DeviceStop(const DeviceFault &fault, Side side) {
-    if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
+    if (Interrupted()) Stop(kExitInterrupted, Tr("interrupted"), side);
     Collect();
     device_->Cancel();
     // A jam on a back drops the sheet's front too: the sheet goes in again.
-    std::string how =
-        fault.status == SANE_STATUS_JAMMED
-            ? std::string("clear the jam, put the ") + (o_.duplex ? "sheet" : "page") + " back and run"
-        : fault.status == SANE_STATUS_COVER_OPEN ? "close the cover and run"
-        : fault.status == SANE_STATUS_NO_DOCS    ? "load the feeder and run"
-                                                 : "once the scanner works, run";
-    throw ToolError(kExitDevice, "scan: " + fault.Words() + " while scanning sheet " + side.Label() + "; " +
-                                     Done() + "; " + how + " " + o_.ContinueWords() + " to go on");
+    std::string how = fault.status == SANE_STATUS_JAMMED
+                          ? std::string(o_.duplex ? Tr("clear the jam, put the sheet back and run")
+                                                  : Tr("clear the jam, put the page back and run"))
+                      : fault.status == SANE_STATUS_COVER_OPEN ? Tr("close the cover and run")
+                      : fault.status == SANE_STATUS_NO_DOCS    ? Tr("load the feeder and run")
+                                                               : Tr("once the scanner works, run");
+    throw ToolError(kExitDevice, Say(Tr("scan: {1} while scanning sheet {2}; {3}; {4} {5} to go on"),
+                                     {fault.Words(), side.Label(), Done(), how, o_.ContinueWords()}));
 }
 
 // Scans one side; false when the feeder is empty.
@@ -552,7 +556,7 @@ bool ScanRun::ReadFrame(Side side, Progress &progress, uint64_t &done,
         if (finishing_.valid() && finishing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             Collect();
         progress.Update(done);
-        if (Interrupted()) Stop(kExitInterrupted, "interrupted", side);
+        if (Interrupted()) Stop(kExitInterrupted, Tr("interrupted"), side);
     }
 }
 
@@ -572,13 +576,13 @@ void ScanRun::ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, 
         int colour = layout.frame - SANE_FRAME_RED;
         if (colour < 0 || colour > 2 || seen[colour] || layout.width != first.width ||
             layout.bytesPerLine != first.bytesPerLine || layout.depth != first.depth)
-            Stop(kExitDevice, "the scanner's colour frames do not match", side);
+            Stop(kExitDevice, Tr("the scanner's colour frames do not match"), side);
         seen[colour] = true;
         std::vector<unsigned char> &plane = planes[colour];
         if (!ReadFrame(side, progress, done, [&](const unsigned char *data, size_t size) {
                 plane.insert(plane.end(), data, data + size);
             }))
-            Stop(kExitDevice, "the feeder ran empty between the colours of a page", side);
+            Stop(kExitDevice, Tr("the feeder ran empty between the colours of a page"), side);
         if (layout.lastFrame || frame == 2) break;
     }
     size_t line = static_cast<size_t>(first.bytesPerLine);
@@ -599,8 +603,8 @@ void ScanRun::ReadSeparateColours(Side side, PageLayout layout, LineSink &sink, 
 
 bool ScanRun::ScanPage(Side side) {
     if (Interrupted())
-        Stop(kExitInterrupted, "interrupted", side,
-             o_.naming.profile ? "run " + o_.ContinueWords() + " to go on" : "");
+        Stop(kExitInterrupted, Tr("interrupted"), side,
+             o_.naming.profile ? Say(Tr("run {1} to go on"), {o_.ContinueWords()}) : "");
     if (!inferred_) context_.At(NamingNow()); // the date values of the moment it is scanned
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side);
     std::string partial = TempName(names);
@@ -608,9 +612,9 @@ bool ScanRun::ScanPage(Side side) {
     // page is fed.
     switch (NameShape(intake_->Target(), names)) {
     case NameFault::kEmpty:
-        Stop(kExitInvalidName, "no file name (\"" + names.file + "\")", side);
+        Stop(kExitInvalidName, Say(Tr("no file name (\"{1}\")"), {names.file}), side);
     case NameFault::kOutside:
-        Stop(kExitInvalidName, "the name " + names.file + " leaves the target folder", side);
+        Stop(kExitInvalidName, Say(Tr("the name {1} leaves the target folder"), {names.file}), side);
     default:
         break;
     }
@@ -620,10 +624,10 @@ bool ScanRun::ScanPage(Side side) {
              o_.continueNumbering ? "" : "to carry on after the names there, use --continue");
     switch (NameFree(names, true)) {
     case NameFault::kTaken:
-        Stop(kExitFile, "name taken: " + names.file + " exists", side,
-             o_.continueNumbering ? "" : "to carry on after the names there, use --continue");
+        Stop(kExitFile, Say(Tr("name taken: {1} exists"), {names.file}), side,
+             o_.continueNumbering ? "" : Tr("to carry on after the names there, use --continue"));
     case NameFault::kTempTaken:
-        Stop(kExitFile, "temporary name taken: " + partial + " exists", side);
+        Stop(kExitFile, Say(Tr("temporary name taken: {1} exists"), {partial}), side);
     default:
         break;
     }
@@ -640,18 +644,19 @@ bool ScanRun::ScanPage(Side side) {
     bool separate =
         layout.frame == SANE_FRAME_RED || layout.frame == SANE_FRAME_GREEN || layout.frame == SANE_FRAME_BLUE;
     if (layout.frame != SANE_FRAME_GRAY && layout.frame != SANE_FRAME_RGB && !separate)
-        Stop(kExitDevice, "the scanner sends a kind of image this tool does not store", side);
+        Stop(kExitDevice, Tr("the scanner sends a kind of image this tool does not store"), side);
     ImageShape shape{layout.width, layout.height, layout.depth, layout.frame == SANE_FRAME_GRAY ? 1 : 3,
                      xDpi_,        yDpi_};
     if ((shape.depth != 1 && shape.depth != 8 && shape.depth != 16) ||
         (shape.depth == 1 && shape.channels == 3))
         Stop(kExitDevice,
-             "the scanner sends " + std::to_string(shape.depth) + "-bit " +
-                 (shape.channels == 3 ? "colour" : "grey") + ", which this tool does not store",
+             Say(shape.channels == 3 ? Tr("the scanner sends {1}-bit colour, which this tool does not store")
+                                     : Tr("the scanner sends {1}-bit grey, which this tool does not store"),
+                 {std::to_string(shape.depth)}),
              side);
     size_t lineBytes = separate ? static_cast<size_t>(shape.width) * shape.depth / 8 : shape.RowBytes();
     if (shape.width <= 0 || static_cast<size_t>(layout.bytesPerLine) < lineBytes)
-        Stop(kExitDevice, "the scanner announced a page of no size", side);
+        Stop(kExitDevice, Tr("the scanner announced a page of no size"), side);
 
     OpenJournal();
     intake_->MakeFolder(context_, names);
@@ -674,7 +679,7 @@ bool ScanRun::ScanPage(Side side) {
     try {
         LineSink sink(*writer, file.Fd(), shape,
                       separate ? static_cast<int>(shape.RowBytes()) : layout.bytesPerLine);
-        std::string label = "sheet " + side.Label();
+        std::string label = Say(Tr("sheet {1}"), {side.Label()});
         uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
         Progress progress(label.c_str(), separate ? 3 * total : total);
         uint64_t done = 0;
@@ -691,8 +696,8 @@ bool ScanRun::ScanPage(Side side) {
         if (sink.Missing() != 0)
             DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
         if (sink.Overrun())
-            Out().Error("the scanner sent more lines than it announced for sheet " + side.Label() +
-                        "; kept " + std::to_string(layout.height));
+            Out().Error(Say(Tr("the scanner sent more lines than it announced for sheet {1}; kept {2}"),
+                            {side.Label(), std::to_string(layout.height)}));
         sink.Finish();
         height = sink.Height();
         // The verdict is reached while the page before is synced.
@@ -702,8 +707,8 @@ bool ScanRun::ScanPage(Side side) {
                            shape.channels, static_cast<size_t>(layout.bytesPerLine), o_.blank.threshold);
     } catch (const WriteFailure &failure) {
         // The partial page goes with the stop; what was stored stays.
-        Stop(kExitFile, "cannot write the page " + names.file + ": " + failure.words, side,
-             "free space on its disk, then run the same command with --continue to go on");
+        Stop(kExitFile, Say(Tr("cannot write the page {1}: {2}"), {names.file, failure.words}), side,
+             Tr("free space on its disk, then run the same command with --continue to go on"));
     }
     Collect();
     std::optional<BlankJudgement> judgement = verdict.valid() ? verdict.get() : std::nullopt;
@@ -738,7 +743,7 @@ void ScanRun::Print(const Stored &page) const {
                      {"height", page.height},
                      {"depth", page.depth},
                      {"mode", page.channels == 3 ? "colour" : "grey"}});
-    Out().Item(json, "sheet " + page.side.Label() + " -> " + Shown(page.names.file));
+    Out().Item(json, Say(Tr("sheet {1} -> {2}"), {page.side.Label(), Shown(page.names.file)}));
     Out().Flush(); // a page takes seconds: its line shows at once
 }
 
@@ -855,8 +860,9 @@ int ScanRun::Run() {
         if (!RenameNoReplace(last.partial, last.page.names.file) || !SyncDirectory(last.page.names.dir)) {
             int error = errno;
             unlink(last.partial.c_str());
-            throw ToolError(kExitFile, "scan: " + FileFailure{error, last.page.names.file}.Words() +
-                                           " while storing sheet " + last.page.side.Label() + "; " + Done());
+            throw ToolError(kExitFile, Say(Tr("scan: {1} while storing sheet {2}; {3}"),
+                                           {FileFailure{error, last.page.names.file}.Words(),
+                                            last.page.side.Label(), Done()}));
         }
         stored_.push_back(last.page);
         last_ = last.page.side;
@@ -870,12 +876,14 @@ int ScanRun::Run() {
                    " not stored; each keeps its number");
     if (stored_.empty()) return kExitOk;
     if (duplex && last_ && !last_->back)
-        Out().Error("warning: the back side of sheet " + std::to_string(stored_.back().side.sheet) +
-                    " is missing; the run ended after its front");
-    Out().Summary("stored " + std::to_string(stored_.size()) + (stored_.size() == 1 ? " side" : " sides") +
-                  " of " + std::to_string(sheets.size()) + (sheets.size() == 1 ? " sheet" : " sheets") +
-                  ", sheet " + stored_.front().side.Label() + " to sheet " + stored_.back().side.Label() +
-                  "; journal " + journalPath_);
+        Out().Error(Say(Tr("warning: the back side of sheet {1} is missing; the run ended after its front"),
+                        {std::to_string(stored_.back().side.sheet)}));
+    std::string sides = Say(TrN("{1} side", "{1} sides", stored_.size()), {std::to_string(stored_.size())});
+    std::string ofSheets =
+        Say(TrN("{1} sheet", "{1} sheets", sheets.size()), {std::to_string(sheets.size())});
+    Out().Summary(
+        Say(Tr("stored {1} of {2}, sheet {3} to sheet {4}; journal {5}"),
+            {sides, ofSheets, stored_.front().side.Label(), stored_.back().side.Label(), journalPath_}));
     return kExitOk;
 }
 
@@ -883,56 +891,58 @@ int ScanRun::Run() {
 
 void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<ScanOptions>();
-    CLI::App *cmd = app.add_subcommand("scan", "scan pages and store each under the name of its sheet side");
+    CLI::App *cmd =
+        app.add_subcommand("scan", Tr("scan pages and store each under the name of its sheet side"));
     AddNamingOptions(*cmd, o->naming);
-    CLI::Option *first = cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first page")
+    CLI::Option *first = cmd->add_option("--first-sheet", o->firstSheet, Tr("sheet number of the first page"))
                              ->capture_default_str()
-                             ->check(NumberIn(1, kLastSheet, "a sheet number"));
+                             ->check(NumberIn(1, kLastSheet, N_("a sheet number")));
     cmd->add_flag("--simplex", o->simplex,
-                  "single-sided: every page is the front of the next sheet (the default)");
-    cmd->add_flag("--duplex", o->duplex, "pages alternate front and back of one sheet");
-    cmd->add_flag("--manual-duplex", o->manualDuplex,
-                  "a simplex feeder: the fronts, then, the stack turned over, the backs (last sheet first)");
+                  Tr("single-sided: every page is the front of the next sheet (the default)"));
+    cmd->add_flag("--duplex", o->duplex, Tr("pages alternate front and back of one sheet"));
+    cmd->add_flag(
+        "--manual-duplex", o->manualDuplex,
+        Tr("a simplex feeder: the fronts, then, the stack turned over, the backs (last sheet first)"));
     cmd->add_flag("--backs", o->backs,
-                  "with --continue: only the backs of the sheets that have a front and no back");
+                  Tr("with --continue: only the backs of the sheets that have a front and no back"));
     cmd->add_flag("--continue", o->continueNumbering,
-                  "carry on the numbering of the names already in the target")
+                  Tr("carry on the numbering of the names already in the target"))
         ->excludes(first);
     cmd->add_option("--device", o->device,
-                    "SANE device name, as --list-devices shows it (default: the first)");
-    cmd->add_option("--option", o->options, "device option NAME=VALUE, in the order given (repeatable)");
+                    Tr("SANE device name, as --list-devices shows it (default: the first)"));
+    cmd->add_option("--option", o->options, Tr("device option NAME=VALUE, in the order given (repeatable)"));
     cmd->add_option("--pages", o->pages,
-                    "stop after N sides (default: until the feeder is empty; 0 with --save-scan-settings: "
-                    "only keep them)")
-        ->check(NumberIn(0, INT32_MAX, "a number of sides"));
+                    Tr("stop after N sides (default: until the feeder is empty; 0 with --save-scan-settings: "
+                       "only keep them)"))
+        ->check(NumberIn(0, INT32_MAX, N_("a number of sides")));
     cmd->add_flag("--save-scan-settings", o->saveSettings,
-                  "keep the device, its options, sides, format, pages, timeout and blank handling in the "
-                  "--profile section, then scan");
-    cmd->add_option("--format", o->format, "file format")
+                  Tr("keep the device, its options, sides, format, pages, timeout and blank handling in the "
+                     "--profile section, then scan"));
+    cmd->add_option("--format", o->format, Tr("file format"))
         ->capture_default_str()
         ->check(CLI::IsMember({"tiff", "png", "pnm"}));
-    cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
+    cmd->add_option("--journal", o->journal, Tr("journal file (default: PREFIX/.zibname-journal)"));
     cmd->add_option("--timeout", o->timeout,
-                    "seconds a device call may make no progress before it is a device error")
+                    Tr("seconds a device call may make no progress before it is a device error"))
         ->capture_default_str()
-        ->check(NumberIn(1, INT32_MAX, "a number of seconds"));
+        ->check(NumberIn(1, INT32_MAX, N_("a number of seconds")));
     AddBlankOptions(*cmd, o->blank);
-    cmd->add_flag("--list-devices", o->listDevices, "list the scanners: name, vendor, model, type");
+    cmd->add_flag("--list-devices", o->listDevices, Tr("list the scanners: name, vendor, model, type"));
     cmd->footer(
-        "A feeder is read until it is empty, a flatbed once, unless --pages. A fault such as a\n"
-        "jam stops the run with exit status 8: every page before it keeps its name, the partial\n"
-        "page is removed, and --continue goes on. 'zibname undo' removes the pages of the last run.\n"
-        "Example: zibname scan -s '####\\$$$$####' -r SCAN -p scans --duplex \\\n"
-        "           --option 'source=Automatic Document Feeder' --option resolution=300\n"
-        "A job kept: zibname scan --profile job.ini --section scanner --save-scan-settings --pages 0 \\\n"
-        "           --device test:0 --duplex --blank aside; then zibname scan --profile job.ini --section "
-        "scanner\n"
-        "Duplex on a simplex feeder: zibname scan -s '$$$$####' -r SCAN -p scans --manual-duplex\n"
-        "Blank sides not stored: zibname scan -s '$$$$####' -r SCAN -p scans --blank drop\n"
-        "JSON: one object per page: batch, sheet, side, file, temp, dir, width, height, depth, mode;\n"
-        "with --blank aside or drop, blank and ink (the percent of dark pixels), and stored false\n"
-        "for a side dropped;\n"
-        "with --list-devices one per device: name, vendor, model, type.");
+        Tr("A feeder is read until it is empty, a flatbed once, unless --pages. A fault such as a\n"
+           "jam stops the run with exit status 8: every page before it keeps its name, the partial\n"
+           "page is removed, and --continue goes on. 'zibname undo' removes the pages of the last run.\n"
+           "Example: zibname scan -s '####\\$$$$####' -r SCAN -p scans --duplex \\\n"
+           "           --option 'source=Automatic Document Feeder' --option resolution=300\n"
+           "A job kept: zibname scan --profile job.ini --section scanner --save-scan-settings --pages 0 \\\n"
+           "           --device test:0 --duplex --blank aside; then zibname scan --profile job.ini --section "
+           "scanner\n"
+           "Duplex on a simplex feeder: zibname scan -s '$$$$####' -r SCAN -p scans --manual-duplex\n"
+           "Blank sides not stored: zibname scan -s '$$$$####' -r SCAN -p scans --blank drop\n"
+           "JSON: one object per page: batch, sheet, side, file, temp, dir, width, height, depth, mode;\n"
+           "with --blank aside or drop, blank and ink (the percent of dark pixels), and stored false\n"
+           "for a side dropped;\n"
+           "with --list-devices one per device: name, vendor, model, type."));
     cmd->callback([o, cmd, &run] {
         run = [o, cmd]() -> int {
             if (o->listDevices) return ListDevices();

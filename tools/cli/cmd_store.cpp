@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
@@ -147,33 +148,35 @@ private:
 // Every name of the run, composed and checked before anything moves.
 Plan PlanPages(Job &job, PathList sources, Side side) {
     if (sources.size() > UINT32_MAX)
-        throw ToolError(kExitUsage, "store: more than 4294967295 images in one run");
+        throw ToolError(kExitUsage, Tr("store: more than 4294967295 images in one run"));
     Plan plan(std::move(sources), side, job.duplex);
     size_t count = plan.size();
     auto nameOf = [&](uint32_t page) { return job.NamesOf(plan, page).file; };
     SeenNames seen(count);
     Containment target(job.folder);
-    Progress progress("names", count);
+    Progress progress(N_("names"), count);
     for (size_t i = 0; i < count; ++i) {
         Names names;
         try {
             names = job.NamesOf(plan, i);
         } catch (const ToolError &e) {
-            throw ToolError(e.status, "store: " + std::string(e.what()) + "; nothing was moved");
+            throw ToolError(e.status, Say(Tr("store: {1}; nothing was moved"), {std::string(e.what())}));
         }
         const std::string &file = names.file;
         NameFault fault = NameShape(target, names);
         if (fault == NameFault::kEmpty)
-            throw ToolError(kExitInvalidName, "store: sheet " + side.Label() + " gets no file name (\"" +
-                                                  file + "\"); nothing was moved");
-        if (fault == NameFault::kOutside)
-            throw ToolError(kExitInvalidName, "store: the name of sheet " + side.Label() + ", " + file +
-                                                  ", leaves the target folder " + FolderWords(job.folder) +
-                                                  "; nothing was moved");
-        if (int64_t earlier = seen.Insert(file, static_cast<uint32_t>(i), nameOf); earlier >= 0)
             throw ToolError(kExitInvalidName,
-                            "store: " + std::string(plan.Source(static_cast<size_t>(earlier))) + " and " +
-                                std::string(plan.Source(i)) + " would both be named " + file);
+                            Say(Tr("store: sheet {1} gets no file name (\"{2}\"); nothing was moved"),
+                                {side.Label(), file}));
+        if (fault == NameFault::kOutside)
+            throw ToolError(
+                kExitInvalidName,
+                Say(Tr("store: the name of sheet {1}, {2}, leaves the target folder {3}; nothing was moved"),
+                    {side.Label(), file, FolderWords(job.folder)}));
+        if (int64_t earlier = seen.Insert(file, static_cast<uint32_t>(i), nameOf); earlier >= 0)
+            throw ToolError(kExitInvalidName, Say(Tr("store: {1} and {2} would both be named {3}"),
+                                                  {std::string(plan.Source(static_cast<size_t>(earlier))),
+                                                   std::string(plan.Source(i)), file}));
         progress.Update(i + 1);
         if (i + 1 < count) side = NextSide(side, job.duplex);
     }
@@ -189,11 +192,11 @@ void RefuseTaken(Job &job, const Plan &plan, bool copy) {
         const Names &names = page.names;
         switch (free.Check(names, copy)) {
         case NameFault::kTaken:
-            throw ToolError(kExitFile, "store: name taken: " + page.file +
-                                           " exists; it would be the name of " + page.source +
-                                           " (to carry on after the names there, use --continue)");
+            throw ToolError(kExitFile, Say(Tr("store: name taken: {1} exists; it would be the name of {2} "
+                                              "(to carry on after the names there, use --continue)"),
+                                           {page.file, page.source}));
         case NameFault::kTempTaken:
-            throw ToolError(kExitFile, "store: temporary name taken: " + TempName(names) + " exists");
+            throw ToolError(kExitFile, Say(Tr("store: temporary name taken: {1} exists"), {TempName(names)}));
         default:
             break;
         }
@@ -222,19 +225,20 @@ std::string HowFar(size_t done, size_t total, const std::string &journal) {
 // Stores one page; throws ToolError when it cannot.
 void StorePage(Job &job, Intake &intake, const Page &page, const FileIdentity *identity, const Names &names,
                bool copy) {
-    if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
+    if (Interrupted()) throw ToolError(kExitInterrupted, Tr("store: interrupted"));
     intake.MakeFolder(job.context, names);
     FileFailure failure;
     if (intake.Take(page.source, identity, names, copy, failure)) return;
-    if (Interrupted()) throw ToolError(kExitInterrupted, "store: interrupted");
+    if (Interrupted()) throw ToolError(kExitInterrupted, Tr("store: interrupted"));
     std::string words = std::strerror(failure.error);
     if (failure.error == EEXIST)
-        throw ToolError(kExitFile, "store: name taken: " + page.file + " appeared during the run");
+        throw ToolError(kExitFile, Say(Tr("store: name taken: {1} appeared during the run"), {page.file}));
     // The path that failed, when it is neither of the two named already.
     std::string at =
         failure.path == page.source || failure.path == page.file ? "" : " (at " + failure.path + ")";
-    throw ToolError(kExitFile, std::string("store: cannot ") + (copy ? "copy " : "move ") + page.source +
-                                   " to " + page.file + ": " + words + at);
+    throw ToolError(kExitFile, Say(copy ? Tr("store: cannot copy {1} to {2}: {3}{4}")
+                                        : Tr("store: cannot move {1} to {2}: {3}{4}"),
+                                   {page.source, page.file, words, at}));
 }
 
 // From reading the target to the last step, a run holds the target's lock.
@@ -252,7 +256,7 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
     JournalWriter &journal = intake.Journal();
     Durability durability(journal);
     CatchInterrupts();
-    Progress progress(o.copy ? "copy" : "move", plan.size());
+    Progress progress(o.copy ? N_("copy") : N_("move"), plan.size());
     // The pages go in batches: each batch's steps are journalled in one
     // write before the first of them is taken.
     constexpr size_t kBatch = 256;
@@ -292,9 +296,13 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
         throw ToolError(e.status,
                         std::string(e.what()) + "; " + HowFar(plan.size(), plan.size(), journalPath));
     }
-    Out().Summary("stored " + std::to_string(plan.size()) + (plan.size() == 1 ? " page (" : " pages (") +
-                  (o.copy ? "copied" : "moved") + "), sheet " + plan.SideOf(0).Label() + " to sheet " +
-                  plan.SideOf(plan.size() - 1).Label() + "; journal " + journalPath);
+    const char *stored =
+        o.copy ? TrN("stored {1} page (copied), sheet {2} to sheet {3}; journal {4}",
+                     "stored {1} pages (copied), sheet {2} to sheet {3}; journal {4}", plan.size())
+               : TrN("stored {1} page (moved), sheet {2} to sheet {3}; journal {4}",
+                     "stored {1} pages (moved), sheet {2} to sheet {3}; journal {4}", plan.size());
+    Out().Summary(Say(stored, {std::to_string(plan.size()), plan.SideOf(0).Label(),
+                               plan.SideOf(plan.size() - 1).Label(), journalPath}));
     return kExitOk;
 }
 
@@ -309,7 +317,7 @@ void PrintDryRun(Job &job, const Plan &plan) {
         side.resize(std::max<size_t>(side.size(), 12), ' ');
         return line + side + Shown(file);
     };
-    Out().Heading(row("SOURCE", "SIDE", "FILE"));
+    Out().Heading(row(Tr("SOURCE"), Tr("SIDE"), Tr("FILE")));
     for (size_t i = 0; i < plan.size(); ++i) {
         Page page = PageAt(job, plan, i);
         Out().Result(PageJson(job.batch, page, page.names, false),
@@ -364,7 +372,7 @@ int RunStore(const StoreOptions &o) {
     if (inferred) {
         HoldTarget(target, o, RunFolder(job.context, o.naming, true));
         start = InferFromTarget(job.context, o.naming, "store --continue",
-                                "give the schema with -s and the start with --first-sheet");
+                                N_("give the schema with -s and the start with --first-sheet"));
     } else {
         job.context.Apply(o.naming);
     }
@@ -408,28 +416,32 @@ int RunStore(const StoreOptions &o) {
 
 void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<StoreOptions>();
-    CLI::App *cmd = app.add_subcommand("store", "store page images under the names of their sheet sides");
+    CLI::App *cmd = app.add_subcommand("store", Tr("store page images under the names of their sheet sides"));
     AddNamingOptions(*cmd, o->naming);
-    cmd->add_option("images", o->images, "page images in order, or folders of them");
+    cmd->add_option("images", o->images, Tr("page images in order, or folders of them"));
     AddSourceOptions(*cmd, o->sources);
-    CLI::Option *first = cmd->add_option("--first-sheet", o->firstSheet, "sheet number of the first image")
-                             ->capture_default_str()
-                             ->check(NumberIn(1, kLastSheet, "a sheet number"));
-    cmd->add_flag("--simplex", o->simplex, "single-sided: every image is the front of the next sheet");
-    cmd->add_flag("--copy", o->copy, "copy the images instead of moving them");
-    cmd->add_flag("-n,--dry-run", o->dryRun, "print the plan; touch nothing");
-    cmd->add_flag("--continue", o->continueNumbering,
-                  "carry on the numbering of the names already in the target; without -s, infer the schema")
+    CLI::Option *first =
+        cmd->add_option("--first-sheet", o->firstSheet, Tr("sheet number of the first image"))
+            ->capture_default_str()
+            ->check(NumberIn(1, kLastSheet, N_("a sheet number")));
+    cmd->add_flag("--simplex", o->simplex, Tr("single-sided: every image is the front of the next sheet"));
+    cmd->add_flag("--copy", o->copy, Tr("copy the images instead of moving them"));
+    cmd->add_flag("-n,--dry-run", o->dryRun, Tr("print the plan; touch nothing"));
+    cmd->add_flag(
+           "--continue", o->continueNumbering,
+           Tr("carry on the numbering of the names already in the target; without -s, infer the schema"))
         ->excludes(first);
-    cmd->add_option("--date-from", o->dateFrom,
-                    "the time of @(date), @(time), ...: run (when the run starts) or mtime (each image's)")
+    cmd->add_option(
+           "--date-from", o->dateFrom,
+           Tr("the time of @(date), @(time), ...: run (when the run starts) or mtime (each image's)"))
         ->capture_default_str()
         ->check(CLI::IsMember({"run", "mtime"}));
-    cmd->add_flag("--manual-duplex", o->manualDuplex,
-                  "two folders from a simplex scanner's two passes: FRONTS, then BACKS (last sheet first)");
+    cmd->add_flag(
+        "--manual-duplex", o->manualDuplex,
+        Tr("two folders from a simplex scanner's two passes: FRONTS, then BACKS (last sheet first)"));
     AddBlankOptions(*cmd, o->blank);
-    cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
-    cmd->footer(
+    cmd->add_option("--journal", o->journal, Tr("journal file (default: PREFIX/.zibname-journal)"));
+    cmd->footer(Tr(
         "Images alternate front and back sides unless --simplex or the schema is single-sided.\n"
         "Every name is composed and checked before anything moves: a taken name, a name\n"
         "taken twice or a name outside the target folder stops the run. Without an\n"
@@ -442,7 +454,7 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
         "Blank sides aside: zibname store -s '$$$$####' -r SCAN -p scans --blank aside pages/\n"
         "Two passes of a simplex feeder: zibname store -s '$$$$####' -r SCAN --manual-duplex fronts backs\n"
         "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done; with\n"
-        "--blank aside, blank and ink (the percent of dark pixels) for every image judged.");
+        "--blank aside, blank and ink (the percent of dark pixels) for every image judged."));
     cmd->callback([o, &run] { run = [o] { return RunStore(*o); }; });
 }
 

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #include "tools/cli/commands.h"
 #include "tools/intake/naming.h"
 
@@ -12,7 +13,7 @@ namespace {
 int RunTranslate(const std::string &schema) {
     Context context;
     int32_t r = ZibNameTranslateSchema(context, schema.c_str());
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot translate the schema \"" + schema + "\"");
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Say(Tr("cannot translate the schema \"{1}\""), {schema}));
     constexpr NamedTag kTags[] = {{"NamePatternFront", NamePatternFront},
                                   {"NameVariableFront", NameVariableFront},
                                   {"NamePatternBack", NamePatternBack},
@@ -26,10 +27,10 @@ int RunTranslate(const std::string &schema) {
 
 void RegisterTranslate(CLI::App &app, const Globals &, Runner &run) {
     auto schema = std::make_shared<std::string>();
-    CLI::App *cmd = app.add_subcommand("translate", "print the tags a schema translates to");
-    cmd->add_option("schema", *schema, "pattern or schema-language text")->required();
-    cmd->footer("Example: zibname translate '$$$$####.###'\n"
-                "JSON: one object: schema and the five tags by name.");
+    CLI::App *cmd = app.add_subcommand("translate", Tr("print the tags a schema translates to"));
+    cmd->add_option("schema", *schema, Tr("pattern or schema-language text"))->required();
+    cmd->footer(Tr("Example: zibname translate '$$$$####.###'\n"
+                   "JSON: one object: schema and the five tags by name."));
     cmd->callback([schema, &run] { run = [schema] { return RunTranslate(*schema); }; });
 }
 

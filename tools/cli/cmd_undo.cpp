@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "tools/base/language.h"
 #include "tools/base/reporter.h"
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
@@ -66,21 +67,24 @@ const char *OperationName(StepKind kind) {
 int RunUndo(const UndoOptions &o) {
     const std::string path = JournalPath(o.journal, o.prefix);
     if (!o.journal && !o.prefix && !Exists(path) && RunJournals(path).empty())
-        throw ToolError(kExitFile, "undo: no journal in the current folder (" + path +
-                                       "); give -p with the target folder of the store run");
+        throw ToolError(kExitFile, Say(Tr("undo: no journal in the current folder ({1}); give -p with the "
+                                          "target folder of the store run"),
+                                       {path}));
     std::optional<JournalRun> run = ReadLastRun(path);
-    if (!run) throw ToolError(kExitFile, "undo: no store run in the journal " + path);
+    if (!run) throw ToolError(kExitFile, Say(Tr("undo: no store run in the journal {1}"), {path}));
     const std::string recorded = run->target;
     auto reverter = std::make_unique<Reverter>(*run, path, o.prefix);
     if (o.prefix && !SameFolder(*o.prefix, run->target))
-        throw ToolError(kExitFile, "undo: the journal " + path + " records a run into " + recorded +
-                                       ", not into " + *o.prefix + "; nothing was changed");
+        throw ToolError(
+            kExitFile,
+            Say(Tr("undo: the journal {1} records a run into {2}, not into {3}; nothing was changed"),
+                {path, recorded, *o.prefix}));
     // A store into the target now could reuse a name undo is about to free.
     std::optional<TargetLock> lock;
     if (IsDirectory(run->target)) {
         lock.emplace(run->target, o.prefix ? *o.prefix : ShownPath(run->target));
         run = ReadLastRun(path); // as it stands under the lock
-        if (!run) throw ToolError(kExitFile, "undo: no store run in the journal " + path);
+        if (!run) throw ToolError(kExitFile, Say(Tr("undo: no store run in the journal {1}"), {path}));
         reverter = std::make_unique<Reverter>(*run, path, o.prefix);
     }
     JournalWriter journal(run->file);
@@ -105,16 +109,21 @@ int RunUndo(const UndoOptions &o) {
         Out().Item({{"operation", OperationName(it->kind)},
                     {"file", ShownPath(it->kind == StepKind::Mkdir ? it->from : it->to)},
                     {"left", outcome.words}},
-                   "left " + outcome.words);
+                   Say(Tr("left {1}"), {outcome.words}));
     }
     if (!blocked) CloseRun(journal, *run, path, lock ? &*lock : nullptr);
-    Out().Summary(
-        "undone: " + std::to_string(files) + " files" +
-        (left.empty() ? "" : "; " + std::to_string(left.size()) + " left where they are (listed above)"));
+    // The English summary keeps its one form; a translation may take its
+    // singular.
+    Out().Summary(left.empty()
+                      ? Say(TrN("undone: {1} files", "undone: {1} files", files), {std::to_string(files)})
+                      : Say(TrN("undone: {1} files; {2} left where they are (listed above)",
+                                "undone: {1} files; {2} left where they are (listed above)", files),
+                            {std::to_string(files), std::to_string(left.size())}));
     if (left.empty()) return kExitOk;
-    std::string words = "undo: " + std::to_string(left.size()) + " left where they are: " + left.front();
-    if (left.size() > 1) words += ", and " + std::to_string(left.size() - 1) + " more (listed above)";
-    if (blocked) words += "; run undo again once mended";
+    std::string words =
+        Say(Tr("undo: {1} left where they are: {2}"), {std::to_string(left.size()), left.front()});
+    if (left.size() > 1) words += Say(Tr(", and {1} more (listed above)"), {std::to_string(left.size() - 1)});
+    if (blocked) words += Tr("; run undo again once mended");
     throw ToolError(kExitFile, words);
 }
 
@@ -122,14 +131,14 @@ int RunUndo(const UndoOptions &o) {
 
 void RegisterUndo(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<UndoOptions>();
-    CLI::App *cmd = app.add_subcommand("undo", "put back the files of the last store run");
-    cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
-    cmd->add_option("-p,--prefix", o->prefix, "the target directory of the run");
-    cmd->footer("Prints STORED -> ORIGINAL for every file moved back, as store printed them. Only files\n"
-                "that the journal proves the run stored are put back or removed; anything else at\n"
-                "their names is left where it is and listed (exit status 4).\n"
-                "Example: zibname undo -p scans\n"
-                "JSON: one object per file: operation, file, and restored or left.");
+    CLI::App *cmd = app.add_subcommand("undo", Tr("put back the files of the last store run"));
+    cmd->add_option("--journal", o->journal, Tr("journal file (default: PREFIX/.zibname-journal)"));
+    cmd->add_option("-p,--prefix", o->prefix, Tr("the target directory of the run"));
+    cmd->footer(Tr("Prints STORED -> ORIGINAL for every file moved back, as store printed them. Only files\n"
+                   "that the journal proves the run stored are put back or removed; anything else at\n"
+                   "their names is left where it is and listed (exit status 4).\n"
+                   "Example: zibname undo -p scans\n"
+                   "JSON: one object per file: operation, file, and restored or left."));
     cmd->callback([o, &run] { run = [o] { return RunUndo(*o); }; });
 }
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 
+#include "tools/base/language.h"
 #include "tools/base/number_args.h"
 #include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
@@ -69,7 +70,7 @@ int64_t MTime(const struct stat &st) {
 }
 
 [[noreturn]] void Stop(const std::string &why, int status = kExitFile) {
-    throw ToolError(status, "watch: " + why);
+    throw ToolError(status, Say(Tr("watch: {1}"), {why}));
 }
 
 class Watch {
@@ -111,7 +112,7 @@ void Watch::SetUpNaming() {
         return;
     }
     folder_ = RunFolder(context_, o_.naming, true);
-    side_ = InferFromTarget(context_, o_.naming, "watch", "give the schema with -s");
+    side_ = InferFromTarget(context_, o_.naming, "watch", N_("give the schema with -s"));
     extension_ = KeptExtension(context_, o_.naming, side_);
 }
 
@@ -122,7 +123,7 @@ Side Watch::StartSide() {
     if (inferred_) return side_;
     auto compose = [&](Side side) { return context_.Compose(o_.naming.batch, o_.naming.root, side); };
     return ContinueFrom(compose, o_.naming.batch, duplex_, {1, false}, "watch",
-                        "take the files that break it out of the target, or watch into another one",
+                        N_("take the files that break it out of the target, or watch into another one"),
                         extension_.On());
 }
 
@@ -168,7 +169,7 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
         std::string name = it->first;
         it = arrivals_.erase(it);
         if (!S_ISREG(st.st_mode)) {
-            Out().Error("watch: skipped " + path + ": not a regular file (a link or a device)");
+            Out().Error(Say(Tr("watch: skipped {1}: not a regular file (a link or a device)"), {path}));
             continue;
         }
         Take(name, IdentityOf(st));
@@ -195,27 +196,27 @@ void Watch::Take(const std::string &name, const FileIdentity &identity) {
     if (judgement && judgement->blank) names = AsideNames(names);
     switch (NameShape(intake_->Target(), names)) {
     case NameFault::kEmpty:
-        Stop("sheet " + side_.Label() + " gets no file name (\"" + names.file + "\"); " + source + " stays",
+        Stop(Say(Tr("sheet {1} gets no file name (\"{2}\"); {3} stays"), {side_.Label(), names.file, source}),
              kExitInvalidName);
     case NameFault::kOutside:
-        Stop("the name of sheet " + side_.Label() + ", " + names.file + ", leaves the target folder " +
-                 FolderWords(folder_) + "; " + source + " stays",
+        Stop(Say(Tr("the name of sheet {1}, {2}, leaves the target folder {3}; {4} stays"),
+                 {side_.Label(), names.file, FolderWords(folder_), source}),
              kExitInvalidName);
     default:
         break;
     }
     if (NameFree(names, false) == NameFault::kTaken)
-        Stop("name taken: " + names.file + " exists; it would be the name of " + source);
+        Stop(Say(Tr("name taken: {1} exists; it would be the name of {2}"), {names.file, source}));
     intake_->MakeFolder(context_, names);
     FileFailure failure;
     if (!intake_->Take(source, &identity, names, false, failure)) {
         // The file alone is at fault when it went or cannot be read; a
         // target that refuses one file refuses every later one.
         if (failure.path == source && failure.error != EXDEV) {
-            Out().Error("watch: cannot store " + source + ": " + failure.Words());
+            Out().Error(Say(Tr("watch: cannot store {1}: {2}"), {source, failure.Words()}));
             return;
         }
-        Stop("cannot move " + source + " to " + names.file + ": " + failure.Words());
+        Stop(Say(Tr("cannot move {1} to {2}: {3}"), {source, names.file, failure.Words()}));
     }
     durability_->Stored(names.dir, false);
     ++stored_;
@@ -233,7 +234,8 @@ void Watch::Take(const std::string &name, const FileIdentity &identity) {
 
 int Watch::Run() {
     RefuseDrop(o_.blank, "watch");
-    if (!IsDirectory(o_.inbox)) throw ToolError(kExitUsage, "watch: no inbox folder \"" + o_.inbox + "\"");
+    if (!IsDirectory(o_.inbox))
+        throw ToolError(kExitUsage, Say(Tr("watch: no inbox folder \"{1}\""), {o_.inbox}));
     // SIGINT and SIGTERM end the watch between two files, read through a
     // descriptor so that a wait for the next file wakes at once.
     sigset_t stops;
@@ -264,7 +266,7 @@ int Watch::Run() {
                 ? -1
                 : inotify_add_watch(events, path.c_str(),
                                     IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY | IN_CREATE | IN_DONT_FOLLOW);
-        if (wd < 0) Stop("cannot watch " + path + ": " + std::strerror(errno));
+        if (wd < 0) Stop(Say(Tr("cannot watch {1}: {2}"), {path, std::strerror(errno)}));
         watched[wd] = relative;
     };
     watchFolder("");
@@ -325,14 +327,18 @@ int Watch::Run() {
     try {
         durability_->Sync();
     } catch (const ToolError &e) {
-        throw ToolError(e.status, "watch: " + std::string(e.what()) + "; " + std::to_string(stored_) +
-                                      (stored_ == 1 ? " file was" : " files were") + " stored from " +
-                                      o_.inbox +
-                                      "; if the target was renamed, 'zibname undo --journal "
-                                      "NEWNAME/.zibname-journal' puts them back");
+        throw ToolError(
+            e.status,
+            Say(TrN("watch: {1}; {2} file was stored from {3}; if the target was renamed, 'zibname undo "
+                    "--journal NEWNAME/.zibname-journal' puts them back",
+                    "watch: {1}; {2} files were stored from {3}; if the target was renamed, 'zibname "
+                    "undo --journal NEWNAME/.zibname-journal' puts them back",
+                    stored_),
+                {std::string(e.what()), std::to_string(stored_), o_.inbox}));
     }
-    Out().Summary("stored " + std::to_string(stored_) + (stored_ == 1 ? " file" : " files") + " from " +
-                  o_.inbox + "; journal " + journalPath);
+    Out().Summary(
+        Say(TrN("stored {1} file from {2}; journal {3}", "stored {1} files from {2}; journal {3}", stored_),
+            {std::to_string(stored_), o_.inbox, journalPath}));
     close(events);
     return stoppedBy == SIGINT ? kExitInterrupted : kExitOk;
 }
@@ -342,33 +348,33 @@ int Watch::Run() {
 void RegisterWatch(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<WatchOptions>();
     CLI::App *cmd =
-        app.add_subcommand("watch", "store the files dropped into an inbox folder as they arrive");
-    cmd->add_option("inbox", o->inbox, "the folder scanners write to")->required();
+        app.add_subcommand("watch", Tr("store the files dropped into an inbox folder as they arrive"));
+    cmd->add_option("inbox", o->inbox, Tr("the folder scanners write to"))->required();
     AddNamingOptions(*cmd, o->naming);
-    cmd->add_flag("--simplex", o->simplex, "every file is the front of the next sheet (the default)");
-    cmd->add_flag("--duplex", o->duplex, "files alternate front and back of one sheet")
+    cmd->add_flag("--simplex", o->simplex, Tr("every file is the front of the next sheet (the default)"));
+    cmd->add_flag("--duplex", o->duplex, Tr("files alternate front and back of one sheet"))
         ->excludes("--simplex");
     cmd->add_option("--include", o->includes,
-                    "take only files matching this glob, of any type (repeatable); without it, only files "
-                    "of the names' type")
+                    Tr("take only files matching this glob, of any type (repeatable); without it, only files "
+                       "of the names' type"))
         ->allow_extra_args(false);
     cmd->add_flag("--recursive", o->recursive,
-                  "take the files of the inbox's folders too, in the natural order of their paths");
-    cmd->add_option("--settle", o->settle, "seconds a file must stay unchanged after its last write")
+                  Tr("take the files of the inbox's folders too, in the natural order of their paths"));
+    cmd->add_option("--settle", o->settle, Tr("seconds a file must stay unchanged after its last write"))
         ->capture_default_str()
         ->check(SecondsUpTo(kLongestSettle));
-    cmd->add_flag("--once", o->once, "store what is there and what arrives until it is quiet, then exit");
+    cmd->add_flag("--once", o->once, Tr("store what is there and what arrives until it is quiet, then exit"));
     AddBlankOptions(*cmd, o->blank);
-    cmd->add_option("--journal", o->journal, "journal file (default: PREFIX/.zibname-journal)");
-    cmd->footer("Numbering carries on what the target holds; without -s the schema is inferred from it.\n"
-                "Runs until SIGTERM (exit 0) or SIGINT (exit 5), finishing the file in hand.\n"
-                "Example: zibname watch inbox -s '$$$$####' -r SCAN -p scans --include '*.pdf'\n"
-                "A file of another type than the names' or a folder is reported once and left.\n"
-                "A folder a day: zibname watch inbox -s '$$$$####' -r SCAN -p 'scans/@(date)'\n"
-                "Blank sides aside: zibname watch inbox -s '$$$$####' -r SCAN -p scans --blank aside\n"
-                "JSON: one object per file: batch, sheet, side, file, temp, dir, source,\n"
-                "time (ISO 8601 with the offset); with --blank aside, blank and ink (the percent\n"
-                "of dark pixels) for every image judged.");
+    cmd->add_option("--journal", o->journal, Tr("journal file (default: PREFIX/.zibname-journal)"));
+    cmd->footer(Tr("Numbering carries on what the target holds; without -s the schema is inferred from it.\n"
+                   "Runs until SIGTERM (exit 0) or SIGINT (exit 5), finishing the file in hand.\n"
+                   "Example: zibname watch inbox -s '$$$$####' -r SCAN -p scans --include '*.pdf'\n"
+                   "A file of another type than the names' or a folder is reported once and left.\n"
+                   "A folder a day: zibname watch inbox -s '$$$$####' -r SCAN -p 'scans/@(date)'\n"
+                   "Blank sides aside: zibname watch inbox -s '$$$$####' -r SCAN -p scans --blank aside\n"
+                   "JSON: one object per file: batch, sheet, side, file, temp, dir, source,\n"
+                   "time (ISO 8601 with the offset); with --blank aside, blank and ink (the percent\n"
+                   "of dark pixels) for every image judged."));
     cmd->callback([o, &run] { run = [o] { return Watch(*o).Run(); }; });
 }
 

@@ -7,7 +7,7 @@ namespace {
 void EndFooter(CLI::App &app) {
     std::string footer = app.get_footer();
     if (!footer.empty() && footer.back() != '\n') footer += '\n';
-    app.footer(footer + kSeeManPage);
+    app.footer(footer + Tr(kSeeManPage));
 }
 
 } // namespace

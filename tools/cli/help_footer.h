@@ -4,9 +4,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/base/language.h"
+
 namespace zibname::tool {
 
-inline constexpr const char *kSeeManPage = "See zibname(1).";
+inline constexpr const char *kSeeManPage = N_("See zibname(1).");
 
 // Ends the footer of app and of every command registered with it so far
 // with kSeeManPage; call it once all commands are registered.

@@ -1,4 +1,5 @@
 #include "tools/cli/watch_inbox.h"
+#include "tools/base/language.h"
 
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -52,7 +53,7 @@ Inbox::Inbox(std::string folder, std::vector<std::string> includes, bool recursi
 
 void Inbox::Report(const std::string &name, const std::string &why) {
     if (!reported_.insert(name).second) return;
-    Out().Error("watch: left " + Shown(folder_ + "/" + name) + " where it is: " + why);
+    Out().Error(Say(Tr("watch: left {1} where it is: {2}"), {Shown(folder_ + "/" + name), why}));
 }
 
 void Inbox::WalkFolder(const std::string &relative, std::vector<std::string> &files) {
@@ -92,17 +93,19 @@ bool Inbox::Wanted(const std::string &name) {
         });
     if (extension_.empty() || SameText(ExtensionOf(base), extension_)) return true;
     const std::string own = ExtensionOf(base);
-    Report(name, "its type (" + (own.empty() ? std::string("no extension") : own) + ") is not the names' " +
-                     extension_ + "; --include '" + (own.empty() ? file : "*" + own) + "' takes it");
+    Report(name,
+           Say(own.empty() ? Tr("its type (no extension) is not the names' {1}; --include '{2}' takes it")
+                           : Tr("its type ({3}) is not the names' {1}; --include '*{3}' takes it"),
+               {extension_, file, own}));
     return false;
 }
 
 void Inbox::FolderArrived(const std::string &name) {
     if (BaseName(name).empty() || BaseName(name)[0] == '.') return;
     if (recursive_)
-        Report(name, "a folder that arrives while the inbox is watched is taken by the next run");
+        Report(name, Tr("a folder that arrives while the inbox is watched is taken by the next run"));
     else
-        Report(name, "watch takes the files of the inbox itself; --recursive takes those of its folders");
+        Report(name, Tr("watch takes the files of the inbox itself; --recursive takes those of its folders"));
 }
 
 } // namespace zibname::tool

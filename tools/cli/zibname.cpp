@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #include "tools/base/reporter.h"
 #include "tools/base/tool.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/help_footer.h"
+#include "tools/cli/help_language.h"
 #include "tools/cli/version.h"
 #include "tools/disk/fail_hook.h"
 
@@ -16,7 +18,7 @@ namespace zibname::tool {
 
 namespace {
 
-constexpr const char *kExamples =
+const char *const kExamples = N_(
     R"(Pattern notation: a run of $ is the root name, a run of # a number as wide
 as the run, ';' separates the front side from the back side (a schema ending
 in ';' is single-sided); %$, %# and %% are a literal $, # and %. Without ';'
@@ -31,17 +33,18 @@ Examples:
   zibname check --short-names SCAN0001.TIF LONGNAME001.TIF
   zibname infer scans/0001
   zibname undo -p scans
-)";
+)");
 
 int Run(int argc, char **argv) {
-    CLI::App app{"Composes file names for page images and stores the images under them.", "zibname"};
-    app.set_version_flag("--version", VersionText);
+    CLI::App app{Tr("Composes file names for page images and stores the images under them."), "zibname"};
+    SpeakTheUsersLanguage(app);
+    app.set_version_flag("--version", VersionText, Tr("Display program version information and exit"));
     Globals globals;
-    app.add_flag("--json", globals.json, "print results as JSON, one object per line");
-    app.add_flag("-q,--quiet", globals.quiet, "print only errors and the summary, no line per file");
+    app.add_flag("--json", globals.json, Tr("print results as JSON, one object per line"));
+    app.add_flag("-q,--quiet", globals.quiet, Tr("print only errors and the summary, no line per file"));
     app.fallthrough();
     app.require_subcommand(1, 1);
-    app.footer(std::string(kExamples) + "\n" + ExitStatusHelp());
+    app.footer(std::string(Tr(kExamples)) + "\n" + ExitStatusHelp());
 
     Runner run;
     for (Register add :
@@ -53,6 +56,7 @@ int Run(int argc, char **argv) {
 #endif
     RegisterCompletion(app, globals, run); // last: it describes the others
     EndHelpWithManPage(app);
+    NameTheCommandsGroup(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -61,7 +65,7 @@ int Run(int argc, char **argv) {
         return app.exit(e);
     } catch (const CLI::CallForVersion &e) {
         // The versions, then where to read on, as every help ends.
-        std::printf("%s\n%s\n", e.what(), kSeeManPage);
+        std::printf("%s\n%s\n", e.what(), Tr(kSeeManPage));
         return kExitOk;
     } catch (const CLI::ParseError &e) {
         MakeReporter(false, false)->Error(UsageMessage(app, e, argc, argv));
@@ -77,10 +81,10 @@ int Run(int argc, char **argv) {
         out->Error(e.what());
         status = e.status;
     } catch (const std::bad_alloc &) {
-        out->Error("out of memory");
+        out->Error(Tr("out of memory"));
         status = kExitUnexpected;
     } catch (const std::exception &e) {
-        out->Error(std::string("unexpected error: ") + e.what());
+        out->Error(Say(Tr("unexpected error: {1}"), {e.what()}));
         status = kExitUnexpected;
     }
     out.reset();
@@ -97,10 +101,12 @@ int main(int argc, char **argv) {
     // honours the locale does; numbers are written in the one form scripts read.
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+    zibname::tool::BindTexts();
     try {
         return zibname::tool::Run(argc, argv);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "zibname: unexpected error: %s\n", e.what());
+        std::fprintf(stderr, "zibname: %s\n",
+                     zibname::tool::Say(zibname::tool::Tr("unexpected error: {1}"), {e.what()}).c_str());
         return zibname::tool::kExitUnexpected;
     }
 }

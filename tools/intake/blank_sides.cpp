@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #ifdef ZIBNAME_TOOL_PAGES
 #include "tools/pages/blank.h"
 #include "tools/pages/image.h"
@@ -20,20 +21,22 @@ BlankUse BlankOptions::Use() const {
 }
 
 void AddBlankOptions(CLI::App &command, BlankOptions &o) {
-    command.add_option("--blank", o.mode, "blank sides: keep, aside (into blank/ beside the others) or drop")
+    command
+        .add_option("--blank", o.mode, Tr("blank sides: keep, aside (into blank/ beside the others) or drop"))
         ->capture_default_str()
         ->check(CLI::IsMember({"keep", "aside", "drop"}));
     command
         .add_option("--blank-threshold", o.threshold,
-                    "PERCENT: a side with at most this share of dark pixels is blank")
+                    Tr("PERCENT: a side with at most this share of dark pixels is blank"))
         ->capture_default_str()
         ->check(CLI::Range(0.0, 100.0));
 }
 
 void RefuseDrop(const BlankOptions &o, const char *command) {
     if (o.Use() == BlankUse::kDrop)
-        throw ToolError(kExitUsage, std::string(command) +
-                                        ": --blank drop would delete a file it was given; use --blank aside");
+        throw ToolError(
+            kExitUsage,
+            Say(Tr("{1}: --blank drop would delete a file it was given; use --blank aside"), {command}));
 }
 
 std::optional<BlankJudgement> JudgeFile(const std::string &path, double threshold) {

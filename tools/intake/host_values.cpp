@@ -1,4 +1,5 @@
 #include "tools/intake/host_values.h"
+#include "tools/base/language.h"
 
 #include <cstdint>
 #include <cstring>
@@ -32,10 +33,11 @@ HostValues::HostValues(const std::vector<std::string> &assignments) {
     for (const std::string &text : assignments) {
         size_t equals = text.find('=');
         if (equals == 0 || equals == std::string::npos)
-            throw ToolError(kExitUsage, "--var \"" + text + "\" is no NAME=VALUE");
+            throw ToolError(kExitUsage, Say(Tr("--var \"{1}\" is no NAME=VALUE"), {text}));
         std::string value = text.substr(equals + 1);
         if (value.find('"') != std::string::npos)
-            throw ToolError(kExitUsage, "--var " + text.substr(0, equals) + ": a value cannot hold a '\"'");
+            throw ToolError(kExitUsage,
+                            Say(Tr("--var {1}: a value cannot hold a '\"'"), {text.substr(0, equals)}));
         values_[text.substr(0, equals)] = value;
     }
 }
@@ -46,6 +48,13 @@ const std::string *HostValues::Find(std::string_view name) const {
     if (auto it = values_.find(name); it != values_.end()) return &it->second;
     if (auto it = moment_.find(name); it != moment_.end()) return &it->second;
     return nullptr;
+}
+
+std::vector<std::string> HostValues::Names() const {
+    std::vector<std::string> names;
+    for (const auto &entry : values_)
+        names.push_back(entry.first);
+    return names;
 }
 
 std::vector<std::string> HostValues::References(std::string_view variables) {

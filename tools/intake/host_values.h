@@ -19,6 +19,8 @@ public:
     explicit HostValues(const std::vector<std::string> &assignments);
 
     bool Empty() const { return values_.empty(); }
+    // The names that have a value, in order.
+    std::vector<std::string> Names() const;
 
     // Whether @(name) has a value: one given, or one of the tool's own.
     bool Has(std::string_view name) const;

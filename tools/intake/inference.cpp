@@ -1,4 +1,5 @@
 #include "tools/intake/inference.h"
+#include "tools/base/language.h"
 
 #include <memory>
 
@@ -12,7 +13,7 @@ Inference InferSchema(Context &context, const std::vector<std::string> &names,
     SampleCollection samples = nullptr;
     XXXNew(&samples);
     std::unique_ptr<ZibNameSampleCollection, int32_t (*)(SampleCollection)> owner(samples, XXXFree);
-    Progress progress("infer", names.size());
+    Progress progress(N_("infer"), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         if (XXXAdd(samples, names[i].c_str()) == 0)
             ++result.accepted;

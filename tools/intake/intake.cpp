@@ -1,4 +1,5 @@
 #include "tools/intake/intake.h"
+#include "tools/base/language.h"
 
 #include <cerrno>
 #include <cstring>
@@ -72,21 +73,21 @@ Intake::Intake(const char *command, const std::string &folder, const std::option
     Disk &disk = TheDisk();
     int fd = disk.OpenFolder(kHere, folder.empty() ? "." : folder + "/.", false);
     if (fd < 0)
-        throw ToolError(kExitFile, std::string(command) + ": cannot open the target folder " +
-                                       FolderWords(folder) + ": " + std::strerror(-fd));
+        throw ToolError(kExitFile, Say(Tr("{1}: cannot open the target folder {2}: {3}"),
+                                       {std::string(command), FolderWords(folder), std::strerror(-fd)}));
     targetFd_ = tool::Folder(disk, fd);
     struct stat st;
     if (int r = disk.StatOpen(fd, st); r != 0)
-        throw ToolError(kExitFile, std::string(command) + ": cannot open the target folder " +
-                                       FolderWords(folder) + ": " + std::strerror(-r));
+        throw ToolError(kExitFile, Say(Tr("{1}: cannot open the target folder {2}: {3}"),
+                                       {std::string(command), FolderWords(folder), std::strerror(-r)}));
     targetId_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     if (std::optional<JournalRun> last = ReadLastRun(journalPath_)) {
         for (const std::string &path : RemovePartialCopies(*last))
-            note("removed " + ShownPath(path) + ", the partial copy of a run that was stopped");
+            note(Say(Tr("removed {1}, the partial copy of a run that was stopped"), {ShownPath(path)}));
         for (const JournalStep &step : FinishMoves(*last)) {
             ++finished_;
-            note("finished moving " + ShownPath(step.from) + " to " + ShownPath(step.to) +
-                 ", which a run that was stopped had copied");
+            note(Say(Tr("finished moving {1} to {2}, which a run that was stopped had copied"),
+                     {ShownPath(step.from), ShownPath(step.to)}));
         }
     }
 }
@@ -128,16 +129,18 @@ void Intake::OpenSources(const std::vector<std::string> &folders) {
         if (sources_.count(path)) continue;
         int fd = disk.OpenFolder(kHere, path, false);
         if (fd == -ELOOP)
-            throw ToolError(kExitUsage, std::string(command_) + ": the source folder " + ShownPath(path) +
-                                            " is a symbolic link; name the folder it leads to");
+            throw ToolError(
+                kExitUsage,
+                Say(Tr("{1}: the source folder {2} is a symbolic link; name the folder it leads to"),
+                    {std::string(command_), ShownPath(path)}));
         if (fd < 0)
-            throw ToolError(kExitFile, std::string(command_) + ": cannot open the source folder " +
-                                           ShownPath(path) + ": " + std::strerror(-fd));
+            throw ToolError(kExitFile, Say(Tr("{1}: cannot open the source folder {2}: {3}"),
+                                           {std::string(command_), ShownPath(path), std::strerror(-fd)}));
         Source source{tool::Folder(disk, fd), {}};
         struct stat st;
         if (int r = disk.StatOpen(fd, st); r != 0)
-            throw ToolError(kExitFile, std::string(command_) + ": cannot open the source folder " +
-                                           ShownPath(path) + ": " + std::strerror(-r));
+            throw ToolError(kExitFile, Say(Tr("{1}: cannot open the source folder {2}: {3}"),
+                                           {std::string(command_), ShownPath(path), std::strerror(-r)}));
         source.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
         sources_.emplace(path, std::move(source));
     }

@@ -6,6 +6,8 @@
 #include <climits>
 #include <string>
 
+#include "tools/base/language.h"
+
 namespace zibname::tool {
 
 namespace {
@@ -37,7 +39,8 @@ NameLimits NameLimits::Of(const std::string &folder) {
     return limits;
 }
 
-std::optional<std::string> TooLong(std::string_view path, const NameLimits &limits) {
+std::optional<std::string> TooLong(std::string_view path, const NameLimits &limits, bool forPeople) {
+    auto words = [forPeople](const char *english) { return forPeople ? Tr(english) : english; };
     // A path shorter than either limit fits both: every name composed takes
     // this way out, so the parts are looked at only for long paths.
     if (path.size() <= limits.nameMax && path.size() < limits.pathMax) return std::nullopt;
@@ -45,13 +48,13 @@ std::optional<std::string> TooLong(std::string_view path, const NameLimits &limi
         size_t end = path.find('/', start);
         if (end == std::string_view::npos) end = path.size();
         if (end - start > limits.nameMax)
-            return "a part of it has " + std::to_string(end - start) + " bytes; the file system takes " +
-                   std::to_string(limits.nameMax);
+            return Say(words(N_("a part of it has {1} bytes; the file system takes {2}")),
+                       {std::to_string(end - start), std::to_string(limits.nameMax)});
         start = end + 1;
     }
     if (path.size() + 1 > limits.pathMax)
-        return "it has " + std::to_string(path.size()) + " bytes; the file system takes paths of " +
-               std::to_string(limits.pathMax - 1);
+        return Say(words(N_("it has {1} bytes; the file system takes paths of {2}")),
+                   {std::to_string(path.size()), std::to_string(limits.pathMax - 1)});
     return std::nullopt;
 }
 

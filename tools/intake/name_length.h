@@ -26,7 +26,9 @@ struct NameLimits {
 };
 
 // Why path is too long for limits, or nothing when it fits.
-std::optional<std::string> TooLong(std::string_view path, const NameLimits &limits);
+// The words are English, as JSON gives them, unless forPeople asks for the
+// user's language.
+std::optional<std::string> TooLong(std::string_view path, const NameLimits &limits, bool forPeople = false);
 
 struct NameVerdict {
     bool valid = true;    // the library's rules and the lengths both pass

@@ -1,4 +1,5 @@
 #include "tools/intake/naming.h"
+#include "tools/base/language.h"
 
 #include <sys/stat.h>
 
@@ -21,8 +22,8 @@ constexpr const char *kNameRulesKey = "NameLongNames";
 // directory or root holding one cannot be kept literally.
 void RefuseBackslash(std::string_view text, const char *what) {
     if (text.find('\\') != std::string_view::npos)
-        throw ToolError(kExitUsage, std::string(what) + " \"" + std::string(text) +
-                                        "\" holds a backslash, which names cannot keep here");
+        throw ToolError(kExitUsage, Say(Tr("{1} \"{2}\" holds a backslash, which names cannot keep here"),
+                                        {Tr(what), std::string(text)}));
 }
 
 // The root name r as an argument of a variable list: a bare r between
@@ -48,23 +49,26 @@ bool UsesRoot(std::string_view variables) {
 } // namespace
 
 void AddNamingOptions(CLI::App &command, NamingOptions &o, NamingUse use) {
-    command.add_option("-s,--schema", o.schema, "naming schema: pattern (\"$$$$####\") or schema language");
-    command.add_option("-r,--root", o.root, "root name, the $ of the pattern (taken literally)");
-    command.add_option("-p,--prefix", o.prefix, "target directory in front of every name (taken literally)");
-    command.add_option("--suffix", o.suffix, "extension of every name, such as .tif");
+    command.add_option("-s,--schema", o.schema,
+                       Tr("naming schema: pattern (\"$$$$####\") or schema language"));
+    command.add_option("-r,--root", o.root, Tr("root name, the $ of the pattern (taken literally)"));
+    command.add_option("-p,--prefix", o.prefix,
+                       Tr("target directory in front of every name (taken literally)"));
+    command.add_option("--suffix", o.suffix, Tr("extension of every name, such as .tif"));
     CLI::Option *shortNames =
-        command.add_flag("--short-names", o.shortNames, "short (8.3) name rules instead of long names");
-    command.add_flag("--long-names", o.longNames, "long names, whatever the profile keeps")
+        command.add_flag("--short-names", o.shortNames, Tr("short (8.3) name rules instead of long names"));
+    command.add_flag("--long-names", o.longNames, Tr("long names, whatever the profile keeps"))
         ->excludes(shortNames);
     if (use == NamingUse::kCompose) {
-        command.add_option("-b,--batch", o.batch, "batch number, the b of the schema")
+        command.add_option("-b,--batch", o.batch, Tr("batch number, the b of the schema"))
             ->capture_default_str()
-            ->check(NumberIn(0, kLastBatch, "a batch number"));
-        command.add_option("--var", o.vars, "NAME=VALUE: the value of @(NAME) in the schema (repeatable)")
+            ->check(NumberIn(0, kLastBatch, N_("a batch number")));
+        command
+            .add_option("--var", o.vars, Tr("NAME=VALUE: the value of @(NAME) in the schema (repeatable)"))
             ->allow_extra_args(false);
     }
-    command.add_option("--profile", o.profile, "load the set-up from this profile file first");
-    command.add_option("--section", o.section, "profile section")->capture_default_str();
+    command.add_option("--profile", o.profile, Tr("load the set-up from this profile file first"));
+    command.add_option("--section", o.section, Tr("profile section"))->capture_default_str();
 }
 
 std::string TargetFolder(const Context &context) { return UnescapePrefix(context.Text(NamePrefix)); }
@@ -72,17 +76,16 @@ std::string TargetFolder(const Context &context) { return UnescapePrefix(context
 Side NextSide(Side side, bool duplex) {
     if (duplex && !side.back) return {side.sheet, true};
     if (side.sheet >= kLastSheet)
-        throw ToolError(kExitUsage, "sheet numbers run " + RangeWords(1, kLastSheet) + "; sheet " +
-                                        std::to_string(side.sheet) + " is the last one");
+        throw ToolError(kExitUsage, Say(Tr("sheet numbers run {1}; sheet {2} is the last one"),
+                                        {RangeWords(1, kLastSheet), std::to_string(side.sheet)}));
     return {side.sheet + 1, false};
 }
 
 Side ParseSide(std::string_view text) {
     int64_t value = 0;
     if (!ParseNumberIn(text, -kLastSheet, kLastSheet, value) || value == 0)
-        throw ToolError(kExitUsage, "\"" + std::string(text) +
-                                        "\" is no sheet side (3 front, -3 back; sheets " +
-                                        RangeWords(1, kLastSheet) + ")");
+        throw ToolError(kExitUsage, Say(Tr("\"{1}\" is no sheet side (3 front, -3 back; sheets {2})"),
+                                        {std::string(text), RangeWords(1, kLastSheet)}));
     int32_t sheet = static_cast<int32_t>(value < 0 ? -value : value);
     return Side{sheet, value < 0};
 }
@@ -95,9 +98,8 @@ Range ParseRange(std::string_view text, const char *what, int32_t least, int32_t
                   : ParseNumberIn(text.substr(0, colon), least, most, first) &&
                         ParseNumberIn(text.substr(colon + 1), least, most, last);
     if (!ok || last < first)
-        throw ToolError(kExitUsage, std::string(what) + " \"" + std::string(text) +
-                                        "\" is no range such as 1:500 (numbers " + RangeWords(least, most) +
-                                        ")");
+        throw ToolError(kExitUsage, Say(Tr("{1} \"{2}\" is no range such as 1:500 (numbers {3})"),
+                                        {std::string(what), std::string(text), RangeWords(least, most)}));
     return {static_cast<int32_t>(first), static_cast<int32_t>(last)};
 }
 
@@ -121,14 +123,14 @@ std::string UnescapePrefix(std::string_view format) {
 
 Context::Context() {
     int32_t r = ZibNameInit(&list_);
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot set up a naming context");
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Tr("cannot set up a naming context"));
 }
 
 Context::~Context() { ZibNameDone(list_); }
 
 void Context::SetText(uint32_t id, const std::string &text, const char *what) {
     int32_t r = ZibNameSetAsciiTag(list_, id, text.c_str());
-    if (r != ZIBNAME_OK) ThrowLibrary(r, std::string("cannot set the ") + what + " \"" + text + "\"");
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Say(Tr("cannot set the {1} \"{2}\""), {Tr(what), text}));
 }
 
 std::string Context::Text(uint32_t id) const {
@@ -139,9 +141,9 @@ std::string Context::Text(uint32_t id) const {
 
 void Context::Load(const std::string &file, const std::string &section) {
     struct stat st;
-    if (stat(file.c_str(), &st) != 0) throw ToolError(kExitFile, "no profile file \"" + file + "\"");
+    if (stat(file.c_str(), &st) != 0) throw ToolError(kExitFile, Say(Tr("no profile file \"{1}\""), {file}));
     int32_t r = ZibNameLoad(list_, file.c_str(), section.c_str());
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot load [" + section + "] from " + file);
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Say(Tr("cannot load [{1}] from {2}"), {section, file}));
     LoadNameRules(file, section);
 }
 
@@ -150,13 +152,13 @@ void Context::LoadNameRules(const std::string &file, const std::string &section)
     int32_t r = ZibNameGetProfileText(file.c_str(), section.c_str(), kNameRulesKey, "", sizeof value, value);
     if (r <= 0) return; // absent, empty, or longer than any number
     r = ZibNameSetLongTag(list_, NameLongNames, std::string_view(value) == "0" ? 0 : 1);
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the name rules");
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Tr("cannot choose the name rules"));
 }
 
 void Context::ApplyNameRules(const NamingOptions &o) {
     if (!o.shortNames && !o.longNames) return;
     int32_t r = ZibNameSetLongTag(list_, NameLongNames, o.longNames ? 1 : 0);
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot choose the name rules");
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Tr("cannot choose the name rules"));
 }
 
 void Context::SaveNameRules(const std::string &file, const std::string &section) const {
@@ -164,42 +166,44 @@ void Context::SaveNameRules(const std::string &file, const std::string &section)
     if (ZibNameGetLongTag(list_, NameLongNames, &longNames) != ZIBNAME_OK) longNames = 1;
     int32_t r =
         ZibNameWriteProfileText(file.c_str(), section.c_str(), kNameRulesKey, longNames != 0 ? "1" : "0");
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot keep the name rules in [" + section + "] of " + file);
+    if (r != ZIBNAME_OK)
+        ThrowLibrary(r, Say(Tr("cannot keep the name rules in [{1}] of {2}"), {section, file}));
 }
 
 void Context::Apply(const NamingOptions &o, NamingUse use) {
     if (o.profile) Load(*o.profile, o.section);
     if (o.prefix) {
-        RefuseBackslash(*o.prefix, "the directory");
+        RefuseBackslash(*o.prefix, N_("the directory"));
         std::string escaped = EscapePrefix(*o.prefix);
         if (escaped.size() >= kTextSize)
-            throw ToolError(kExitUsage, "the directory \"" + *o.prefix + "\" is too long for a name");
-        SetText(NamePrefix, escaped, "directory");
+            throw ToolError(kExitUsage, Say(Tr("the directory \"{1}\" is too long for a name"), {*o.prefix}));
+        SetText(NamePrefix, escaped, N_("directory"));
     }
     if (o.root) {
-        RefuseBackslash(*o.root, "the root name");
+        RefuseBackslash(*o.root, N_("the root name"));
         if (o.root->find('/') != std::string::npos)
-            throw ToolError(kExitUsage, "the root name \"" + *o.root + "\" holds a '/'");
-        SetText(NameFileRoot, *o.root, "root name");
+            throw ToolError(kExitUsage, Say(Tr("the root name \"{1}\" holds a '/'"), {*o.root}));
+        SetText(NameFileRoot, *o.root, N_("root name"));
     }
     ApplyNameRules(o);
     int32_t r = ZIBNAME_OK;
     if (o.schema) {
-        SetText(NameSchema, *o.schema, "schema");
+        SetText(NameSchema, *o.schema, N_("schema"));
         r = ZibNameTranslateSchema(list_, o.schema->c_str());
-        if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot translate the schema \"" + *o.schema + "\"");
+        if (r != ZIBNAME_OK) ThrowLibrary(r, Say(Tr("cannot translate the schema \"{1}\""), {*o.schema}));
     } else if (o.profile) {
         r = ZibNameTranslateSchema(list_, nullptr);
-        if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot translate the schema of the profile");
+        if (r != ZIBNAME_OK) ThrowLibrary(r, Tr("cannot translate the schema of the profile"));
     } else {
-        throw ToolError(kExitUsage, "no schema: give --schema or --profile");
+        throw ToolError(kExitUsage, Tr("no schema: give --schema or --profile"));
     }
-    if (o.suffix) SetText(NameSuffix, *o.suffix, "suffix");
+    if (o.suffix) SetText(NameSuffix, *o.suffix, N_("suffix"));
     if (use == NamingUse::kKeep) return;
     RefuseUnknownValues(o);
     At(NamingNow());
     if (Text(NameFileRoot).empty() && (UsesRoot(Text(NameVariableFront)) || UsesRoot(Text(NameVariableBack))))
-        throw ToolError(kExitUsage, "the schema uses the root name ($ or r) but none is given: add -r ROOT");
+        throw ToolError(kExitUsage,
+                        Tr("the schema uses the root name ($ or r) but none is given: add -r ROOT"));
 }
 
 void Context::RefuseUnknownValues(const NamingOptions &o) {
@@ -219,20 +223,23 @@ void Context::RefuseUnknownValues(const NamingOptions &o) {
         std::string variables = Text(id);
         for (const std::string &name : HostValues::References(variables)) {
             if (!values_->Has(name))
-                throw ToolError(kExitUsage, "the schema uses the value @(" + name +
-                                                ") but none is given: add --var " + name + "=VALUE");
+                throw ToolError(
+                    kExitUsage,
+                    Say(Tr("the schema uses the value @({1}) but none is given: add --var {1}=VALUE"),
+                        {name}));
             referenced_.push_back(name);
         }
         std::string replaced;
         // The callback's output holds what it replaces the list with.
         if (values_->Replace(variables, replaced) && replaced.size() >= ZIBNAME_SCHEMA_SIZE)
-            throw ToolError(kExitUsage, "the --var values make the variable list longer than " +
-                                            std::to_string(ZIBNAME_SCHEMA_SIZE - 1) + " bytes");
+            throw ToolError(kExitUsage,
+                            Say(Tr("the --var values make the variable list longer than {1} bytes"),
+                                {std::to_string(ZIBNAME_SCHEMA_SIZE - 1)}));
     }
     if (values_->Empty() && referenced_.empty()) return;
     int32_t r = ZibNameSetPointerTag(list_, NameVariableCallback, HostValues::Callback());
     if (r == ZIBNAME_OK) r = ZibNameSetPointerTag(list_, NameVariableContext, values_->Context());
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot hand the --var values to the library");
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Tr("cannot hand the --var values to the library"));
 }
 
 namespace {
@@ -317,7 +324,7 @@ Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Si
 void Context::Compose(int32_t batch, const std::optional<std::string> &root, Side side, Names &names) {
     int32_t r = TryCompose(batch, root, side, names);
     if (r != ZIBNAME_OK)
-        ThrowLibrary(r, "cannot name batch " + std::to_string(batch) + " sheet " + side.Label());
+        ThrowLibrary(r, Say(Tr("cannot name batch {1} sheet {2}"), {std::to_string(batch), side.Label()}));
     // Read into the stack on every side (a host callback may change it), but
     // the file system is asked only when the prefix changed.
     char prefix[ZIBNAME_SCHEMA_SIZE];
@@ -326,10 +333,10 @@ void Context::Compose(int32_t batch, const std::optional<std::string> &root, Sid
         limitsPrefix_ = prefix;
         limits_ = NameLimits::Of(UnescapePrefix(limitsPrefix_));
     }
-    if (std::optional<std::string> why = TooLong(names.file, *limits_))
-        throw ToolError(kExitInvalidName, "cannot name batch " + std::to_string(batch) + " sheet " +
-                                              side.Label() + ": the name " + names.file +
-                                              " is too long: " + *why);
+    if (std::optional<std::string> why = TooLong(names.file, *limits_, true))
+        throw ToolError(kExitInvalidName,
+                        Say(Tr("cannot name batch {1} sheet {2}: the name {3} is too long: {4}"),
+                            {std::to_string(batch), side.Label(), names.file, *why}));
 }
 
 void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object,

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/base/language.h"
 #include "tools/base/number_args.h"
 #include "tools/base/tool.h"
 #include "tools/intake/host_values.h"
@@ -49,7 +50,12 @@ struct Side {
     int32_t sheet = 1;
     bool back = false;
     int32_t Signed() const { return back ? -sheet : sheet; }
-    std::string Label() const { return std::to_string(sheet) + (back ? " back" : " front"); }
+    // "3 front", in the user's language, which stays as it is for the run:
+    // a listing asks on every line, so the words are looked up once.
+    std::string Label() const {
+        static const char *const front = Tr("{1} front"), *const backSide = Tr("{1} back");
+        return Say(back ? backSide : front, {std::to_string(sheet)});
+    }
 };
 
 // The side after this one: duplex goes front, back, next front; simplex

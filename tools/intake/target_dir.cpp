@@ -1,4 +1,5 @@
 #include "tools/intake/target_dir.h"
+#include "tools/base/language.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +12,9 @@
 
 namespace zibname::tool {
 
-std::string FolderWords(const std::string &folder) { return folder.empty() ? "the current folder" : folder; }
+std::string FolderWords(const std::string &folder) {
+    return folder.empty() ? Tr("the current folder") : folder;
+}
 
 std::string BreakWords(const Inference &inference, const std::vector<std::string> &existing,
                        const std::vector<std::string> &shown) {
@@ -20,7 +23,7 @@ std::string BreakWords(const Inference &inference, const std::vector<std::string
     if (!shown.empty())
         if (auto it = std::find(existing.begin(), existing.end(), name); it != existing.end())
             name = shown[static_cast<size_t>(it - existing.begin())];
-    return name.empty() ? "" : " (" + name + " breaks it)";
+    return name.empty() ? "" : Say(Tr(" ({1} breaks it)"), {name});
 }
 
 namespace {
@@ -63,8 +66,9 @@ Side ContinueFrom(const std::function<Names(Side)> &composeNames, int32_t batch,
     std::vector<std::string> existing = SeriesNames(dir, ignoreExtension, shown);
     if (existing.empty()) return start;
     auto continuing = [&](Side side, size_t names) {
-        Out().Note("continuing the " + std::to_string(names) + (names == 1 ? " name in " : " names in ") +
-                   dir + " at sheet " + side.Label());
+        Out().Note(Say(TrN("continuing the {1} name in {2} at sheet {3}",
+                           "continuing the {1} names in {2} at sheet {3}", names),
+                       {std::to_string(names), dir, side.Label()}));
         return side;
     };
     // A single name is no series to infer from, yet a run after the first
@@ -78,16 +82,17 @@ Side ContinueFrom(const std::function<Names(Side)> &composeNames, int32_t batch,
     Context inferred;
     Inference inference = InferSchema(inferred, existing, dir);
     if (!inference.derived)
-        throw ToolError(kExitNaming, command + ": the " + std::to_string(existing.size()) + " files in " +
-                                         dir + " are not one evenly numbered series" +
-                                         BreakWords(inference, existing, shown) + "; " + remedy);
+        throw ToolError(kExitNaming,
+                        Say(Tr("{1}: the {2} files in {3} are not one evenly numbered series{4}; {5}"),
+                            {command, std::to_string(existing.size()), dir,
+                             BreakWords(inference, existing, shown), Tr(remedy.c_str())}));
     std::string next = inferred.Compose(batch, std::nullopt, {int32_t(inference.accepted) + 1, false}).file;
     Side side = start;
     for (size_t tries = 0; tries <= 2 * inference.accepted + 2; ++tries, side = NextSide(side, duplex))
         if (compose(side).file == next) return continuing(side, inference.accepted);
-    throw ToolError(kExitNaming, command + ": the files in " + dir + " go on with " + next +
-                                     ", a name this schema does not give from sheet " +
-                                     std::to_string(start.sheet) + " on; " + remedy);
+    throw ToolError(kExitNaming, Say(Tr("{1}: the files in {2} go on with {3}, a name this schema does not "
+                                        "give from sheet {4} on; {5}"),
+                                     {command, dir, next, std::to_string(start.sheet), Tr(remedy.c_str())}));
 }
 
 Side InferFromTarget(Context &context, const NamingOptions &o, const std::string &command,
@@ -116,17 +121,18 @@ Side InferFromTarget(Context &context, const NamingOptions &o, const std::string
         }
     }
     if (existing.empty())
-        throw ToolError(kExitUsage, command + ": no names in " + FolderWords(target) +
-                                        " to carry on; give the schema with -s");
+        throw ToolError(kExitUsage, Say(Tr("{1}: no names in {2} to carry on; give the schema with -s"),
+                                        {command, FolderWords(target)}));
     Inference inference = InferSchema(context, existing, folder);
     if (!inference.derived)
-        throw ToolError(kExitNaming, command + ": the " + std::to_string(existing.size()) + " files in " +
-                                         FolderWords(folder) + " are not one evenly numbered series" +
-                                         BreakWords(inference, existing, shown) + "; " + remedy);
+        throw ToolError(kExitNaming,
+                        Say(Tr("{1}: the {2} files in {3} are not one evenly numbered series{4}; {5}"),
+                            {command, std::to_string(existing.size()), FolderWords(folder),
+                             BreakWords(inference, existing, shown), Tr(remedy.c_str())}));
     if (o.suffix) context.SetText(NameSuffix, *o.suffix, "suffix");
     context.ApplyNameRules(o);
-    Out().Note("inferred the schema " + inference.schema + " from the " + std::to_string(inference.accepted) +
-               " names in " + FolderWords(folder));
+    Out().Note(Say(Tr("inferred the schema {1} from the {2} names in {3}"),
+                   {inference.schema, std::to_string(inference.accepted), FolderWords(folder)}));
     return {static_cast<int32_t>(inference.accepted) + 1, false};
 }
 
@@ -138,7 +144,7 @@ void MakeDirectory(Context &context, JournalWriter *journal, const std::string &
             journal->Mkdir(*it);
     context.SetText(DirName, dir, "directory");
     int32_t r = ZibNameMakeDir(context);
-    if (r != ZIBNAME_OK) ThrowLibrary(r, std::string(command) + ": cannot create " + dir);
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Say(Tr("{1}: cannot create {2}"), {std::string(command), dir}));
 }
 
 } // namespace zibname::tool

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+
+#include "tools/base/language.h"
 #include <vector>
 
 #include "tools/intake/inference.h"
@@ -31,7 +33,7 @@ Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool
                   const std::string &command, const std::string &remedy, bool ignoreExtension = false);
 // The remedy of the commands that take --continue.
 inline constexpr const char *kFirstSheetRemedy =
-    "give --first-sheet instead of --continue to say where to start";
+    N_("give --first-sheet instead of --continue to say where to start");
 
 // A run given no schema: the schema the names already in the target folder
 // (the -p directory) follow, inferred into context, and the side after them;

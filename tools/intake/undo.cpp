@@ -1,4 +1,5 @@
 #include "tools/intake/undo.h"
+#include "tools/base/language.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,9 +93,9 @@ Reverter::Reverter(JournalRun &run, const std::string &journal, const std::optio
     }
     if (!targetFd_.Open()) {
         if (atItsName)
-            throw ToolError(kExitFile, "undo: " + ShownPath(run.target) +
-                                           " is not the folder the run stored into (it was replaced); "
-                                           "nothing was changed");
+            throw ToolError(kExitFile, Say(Tr("undo: {1} is not the folder the run stored into (it was "
+                                              "replaced); nothing was changed"),
+                                           {ShownPath(run.target)}));
         return; // gone: every page of it is reported as such
     }
     if (target_ == run.target) return;

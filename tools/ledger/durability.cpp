@@ -1,4 +1,5 @@
 #include "tools/ledger/durability.h"
+#include "tools/base/language.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,10 +17,11 @@ namespace {
 
 [[noreturn]] void Fail(const std::string &path, int error) {
     if (error == ENOENT || error == ENOTDIR)
-        throw ToolError(kExitFile, "cannot sync " + path +
-                                       " to disk: the folder is gone, renamed or removed "
-                                       "during the run");
-    throw ToolError(kExitFile, "cannot sync " + path + " to disk: " + std::strerror(error));
+        throw ToolError(
+            kExitFile,
+            Say(Tr("cannot sync {1} to disk: the folder is gone, renamed or removed during the run"),
+                {path}));
+    throw ToolError(kExitFile, Say(Tr("cannot sync {1} to disk: {2}"), {path, std::strerror(error)}));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tools/ledger/journal.h"
+#include "tools/base/language.h"
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -46,7 +47,7 @@ std::string EncodePath(const std::string &path) {
 
 namespace {
 
-constexpr const char *kWhat = "journal";
+constexpr const char *kWhat = N_("journal");
 
 std::string IdentityText(const FileIdentity &id) {
     return std::to_string(id.device) + " " + std::to_string(id.inode) + " " + std::to_string(id.size) + " " +
@@ -65,21 +66,21 @@ public:
             words_.push_back(text.substr(at, end - at));
             at = end + 1;
         }
-        if (text.empty()) Fail("an empty line");
+        if (text.empty()) Fail(Tr("an empty line"));
         for (std::string_view word : words_)
-            if (word.empty()) Fail("a blank too many");
+            if (word.empty()) Fail(Tr("a blank too many"));
     }
 
     [[noreturn]] void Fail(const std::string &why) const {
-        throw ToolError(kExitFile, "the journal " + journal_ + " is damaged at line " +
-                                       std::to_string(number_) + ": " + why + "; nothing was changed");
+        throw ToolError(kExitFile, Say(Tr("the journal {1} is damaged at line {2}: {3}; nothing was changed"),
+                                       {journal_, std::to_string(number_), why}));
     }
 
     std::string_view Operation() const { return words_[0]; }
     void Expect(size_t count) const {
         if (words_.size() != count)
-            Fail("\"" + std::string(words_[0]) + "\" takes " + std::to_string(count - 1) + " values, not " +
-                 std::to_string(words_.size() - 1));
+            Fail(Say(Tr("\"{1}\" takes {2} values, not {3}"),
+                     {std::string(words_[0]), std::to_string(count - 1), std::to_string(words_.size() - 1)}));
     }
 
     template <typename Number> Number Value(size_t i) const {
@@ -87,7 +88,7 @@ public:
         std::string_view word = words_[i];
         auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
         if (error != std::errc() || end != word.data() + word.size())
-            Fail("\"" + std::string(word) + "\" is not a number");
+            Fail(Say(Tr("\"{1}\" is not a number"), {std::string(word)}));
         return value;
     }
 
@@ -115,12 +116,14 @@ public:
             auto [end, error] = k + 2 < word.size()
                                     ? std::from_chars(word.data() + k + 1, word.data() + k + 3, value, 16)
                                     : std::from_chars_result{nullptr, std::errc::invalid_argument};
-            if (error != std::errc() || end != word.data() + k + 3) Fail("a bad %-escape in a path");
+            if (error != std::errc() || end != word.data() + k + 3)
+                // xgettext:no-c-format
+                Fail(Tr("a bad %-escape in a path"));
             path += static_cast<char>(value);
             k += 2;
         }
         if (path.empty() || path[0] != '/' || AbsolutePath(path) != path)
-            Fail("\"" + path + "\" is not an absolute, folded path");
+            Fail(Say(Tr("\"{1}\" is not an absolute, folded path"), {path}));
         return path;
     }
 
@@ -137,8 +140,8 @@ std::string ReadAll(int fd, const std::string &path) {
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
-            throw ToolError(kExitFile,
-                            "cannot read the journal: " + std::string(std::strerror(errno)) + ": " + path);
+            throw ToolError(kExitFile, Say(Tr("cannot read the journal: {1}: {2}"),
+                                           {std::string(std::strerror(errno)), path}));
         if (n == 0) return text;
         text.append(buffer, static_cast<size_t>(n));
     }
@@ -152,14 +155,14 @@ public:
     void Take(const Line &line, size_t index, size_t number) {
         std::string_view op = line.Operation();
         if (index == 1) {
-            if (op != "target") line.Fail("a run must declare its target folder first");
+            if (op != "target") line.Fail(Tr("a run must declare its target folder first"));
             run_.target = line.Path(1);
             run_.targetId = line.Folder();
             return;
         }
-        if (op == "target") line.Fail("a second target folder in one run");
+        if (op == "target") line.Fail(Tr("a second target folder in one run"));
         if (op == "source") {
-            if (!run_.steps.empty()) line.Fail("a source folder declared after the first step");
+            if (!run_.steps.empty()) line.Fail(Tr("a source folder declared after the first step"));
             run_.sources.push_back(line.Path(1));
             run_.sourceIds.push_back(line.Folder());
             return;
@@ -172,7 +175,8 @@ public:
             step.from = line.Path(1);
             if (step.from != run_.target && !IsInside(step.from, run_.target) &&
                 !IsInside(run_.target, step.from))
-                line.Fail(step.from + " is neither in nor above the run's target " + run_.target);
+                line.Fail(
+                    Say(Tr("{1} is neither in nor above the run's target {2}"), {step.from, run_.target}));
             Add(step);
             return;
         }
@@ -188,9 +192,9 @@ public:
             step.source = line.Identity(4);
             std::string folder = step.from.substr(0, std::max<size_t>(step.from.rfind('/'), 1));
             if (std::find(run_.sources.begin(), run_.sources.end(), folder) == run_.sources.end())
-                line.Fail(step.from + " is not in a source folder the run declared");
+                line.Fail(Say(Tr("{1} is not in a source folder the run declared"), {step.from}));
             ExpectInTarget(line, step);
-            if (step.to == step.temp) line.Fail("a temporary name the same as the name");
+            if (step.to == step.temp) line.Fail(Tr("a temporary name the same as the name"));
             Add(step);
             return;
         }
@@ -210,7 +214,7 @@ public:
             line.Expect(6);
             JournalStep &step = Find(line);
             if (step.kind == StepKind::Mkdir || step.made)
-                line.Fail("no copy to have been made by that step");
+                line.Fail(Tr("no copy to have been made by that step"));
             step.made = line.Identity(2);
             return;
         }
@@ -219,7 +223,7 @@ public:
             Find(line).undone = true;
             return;
         }
-        line.Fail("unknown entry \"" + std::string(op) + "\"");
+        line.Fail(Say(Tr("unknown entry \"{1}\""), {std::string(op)}));
     }
 
 private:
@@ -227,7 +231,7 @@ private:
     void ExpectInTarget(const Line &line, const JournalStep &step) const {
         for (const std::string *path : {&step.to, &step.temp})
             if (!IsInside(*path, run_.target))
-                line.Fail(*path + " lies outside the run's target " + run_.target);
+                line.Fail(Say(Tr("{1} lies outside the run's target {2}"), {*path, run_.target}));
     }
     void Add(const JournalStep &step) {
         byIndex_.emplace(step.index, run_.steps.size());
@@ -236,7 +240,7 @@ private:
     JournalStep &Find(const Line &line) {
         auto at = byIndex_.find(line.Value<size_t>(1));
         if (at == byIndex_.end())
-            line.Fail("no step " + std::to_string(line.Value<size_t>(1)) + " in this run");
+            line.Fail(Say(Tr("no step {1} in this run"), {std::to_string(line.Value<size_t>(1))}));
         return run_.steps[at->second];
     }
 
@@ -319,7 +323,7 @@ std::optional<JournalRun> ReadLastRunIn(const std::string &path) {
     }
     if (begin == std::string::npos) {
         if (text.compare(0, 4, "run ") != 0)
-            Line(path, 1, text.substr(0, text.find('\n'))).Fail("no run begins here");
+            Line(path, 1, text.substr(0, text.find('\n'))).Fail(Tr("no run begins here"));
         begin = 0;
     }
     JournalRun run;
@@ -339,7 +343,7 @@ std::optional<JournalRun> ReadLastRunIn(const std::string &path) {
         }
         at = end + 1;
     }
-    if (index < 2) Line(path, run.line, "run").Fail("a run that declares no target folder");
+    if (index < 2) Line(path, run.line, "run").Fail(Tr("a run that declares no target folder"));
     return run;
 }
 
@@ -349,7 +353,7 @@ JournalWriter::JournalWriter(const std::string &path) : path_(path) {
     fd_ = OpenStateFile(path, StateAccess::Append, true, kWhat);
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         close(fd_);
-        throw ToolError(kExitFile, "another run is writing the journal " + path);
+        throw ToolError(kExitFile, Say(Tr("another run is writing the journal {1}"), {path}));
     }
 }
 
@@ -395,9 +399,9 @@ void JournalWriter::Begin(const Folder &target, const std::vector<Folder> &sourc
                 named.st_ino == before.st_ino)
                 unlink(path_.c_str());
         }
-        throw ToolError(e.status, std::string(e.what()) +
-                                      "; nothing was moved and the journal is as it was: free space on its "
-                                      "disk and run again");
+        throw ToolError(e.status, Say(Tr("{1}; nothing was moved and the journal is as it was: free space on "
+                                         "its disk and run again"),
+                                      {std::string(e.what())}));
     }
 }
 
@@ -440,21 +444,22 @@ void JournalWriter::Undone(size_t step) { Append("undone " + std::to_string(step
 
 void JournalWriter::Sync() {
     if (int r = TheDisk().Sync(fd_); r != 0)
-        throw ToolError(kExitFile,
-                        "cannot write the journal: " + std::string(std::strerror(-r)) + ": " + path_);
+        throw ToolError(kExitFile, Say(Tr("cannot write the journal: {1}: {2}"),
+                                       {std::string(std::strerror(-r)), path_}));
     // Lines written to a journal that lost its name (its folder removed or
     // renamed during the run) reach no undo by that name: the run must not
     // end as if all were well.
     struct stat held, named;
     if (fstat(fd_, &held) == 0 && (held.st_nlink == 0 || lstat(path_.c_str(), &named) != 0 ||
                                    named.st_dev != held.st_dev || named.st_ino != held.st_ino))
-        throw ToolError(kExitFile, "the journal " + path_ + " is gone, renamed or removed during the run");
+        throw ToolError(kExitFile,
+                        Say(Tr("the journal {1} is gone, renamed or removed during the run"), {path_}));
 }
 
 void JournalWriter::Cut(long offset) {
     if (ftruncate(fd_, offset) != 0)
-        throw ToolError(kExitFile,
-                        "cannot write the journal: " + std::string(std::strerror(errno)) + ": " + path_);
+        throw ToolError(kExitFile, Say(Tr("cannot write the journal: {1}: {2}"),
+                                       {std::string(std::strerror(errno)), path_}));
 }
 
 // One write(2) an entry: once it returns, an interruption cannot lose it.
@@ -466,8 +471,8 @@ size_t JournalWriter::Append(const std::string &lines, size_t count) {
         ssize_t n = TheDisk().Write(fd_, data, size);
         if (n == -EINTR) continue;
         if (n < 0)
-            throw ToolError(kExitFile, "cannot write the journal: " +
-                                           std::string(std::strerror(static_cast<int>(-n))) + ": " + path_);
+            throw ToolError(kExitFile, Say(Tr("cannot write the journal: {1}: {2}"),
+                                           {std::string(std::strerror(static_cast<int>(-n))), path_}));
         data += n;
         size -= static_cast<size_t>(n);
     }

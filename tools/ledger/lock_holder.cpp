@@ -1,4 +1,5 @@
 #include "tools/ledger/lock_holder.h"
+#include "tools/base/language.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -68,11 +69,11 @@ std::string LockHolder(int fd) {
     long pid = HolderPid(st.st_dev, st.st_ino);
     if (pid <= 0) return "";
     std::string who = Program(pid);
-    who += (who.empty() ? "process " : ", process ") + std::to_string(pid);
+    who += Say(who.empty() ? Tr("process {1}") : Tr(", process {1}"), {std::to_string(pid)});
     long uid = Owner(pid);
     if (uid >= 0 && static_cast<uid_t>(uid) != getuid()) {
         struct passwd *user = getpwuid(static_cast<uid_t>(uid));
-        who += ", user " + (user != nullptr ? std::string(user->pw_name) : std::to_string(uid));
+        who += Say(Tr(", user {1}"), {user != nullptr ? std::string(user->pw_name) : std::to_string(uid)});
     }
     return who;
 }

@@ -1,4 +1,5 @@
 #include "tools/ledger/target_lock.h"
+#include "tools/base/language.h"
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,16 +22,17 @@ std::string TargetLock::PathIn(const std::string &dir) { return dir + "/.zibname
 
 TargetLock::TargetLock(const std::string &dir, const std::string &shown) : path_(PathIn(dir)) {
     for (;;) {
-        int fd = OpenStateFile(path_, StateAccess::Lock, true, "target lock");
+        int fd = OpenStateFile(path_, StateAccess::Lock, true, N_("target lock"));
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             int error = errno;
             std::string holder = error == EWOULDBLOCK ? LockHolder(fd) : "";
             close(fd);
             if (error == EWOULDBLOCK)
-                throw ToolError(kExitFile, "another run is using " + shown +
-                                               (holder.empty() ? "" : " (" + holder + ")") +
-                                               "; nothing was done: run again once it has ended");
-            throw ToolError(kExitFile, "cannot lock " + path_ + ": " + std::strerror(error));
+                throw ToolError(
+                    kExitFile,
+                    Say(Tr("another run is using {1}{2}; nothing was done: run again once it has ended"),
+                        {shown, (holder.empty() ? "" : " (" + holder + ")")}));
+            throw ToolError(kExitFile, Say(Tr("cannot lock {1}: {2}"), {path_, std::strerror(error)}));
         }
         // The holder before us may have removed the file while we waited
         // on it: a lock on a file without its name guards nothing.
@@ -54,13 +56,13 @@ PreparedTarget::PreparedTarget(const std::string &dir, const std::string &shown,
     : newLevels_(MissingLevels(dir)) {
     std::reverse(newLevels_.begin(), newLevels_.end());
     if (Exists(dir) && !IsDirectory(dir))
-        throw ToolError(kExitFile,
-                        std::string(command) + ": the target folder " + shown + " is a file, not a folder");
+        throw ToolError(kExitFile, Say(Tr("{1}: the target folder {2} is a file, not a folder"),
+                                       {std::string(command), shown}));
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error || !IsDirectory(dir))
-        throw ToolError(kExitFile, std::string(command) + ": cannot create the target folder " + shown +
-                                       ": " + error.message());
+        throw ToolError(kExitFile, Say(Tr("{1}: cannot create the target folder {2}: {3}"),
+                                       {std::string(command), shown, error.message()}));
     try {
         lock_.emplace(dir, shown);
     } catch (...) {

@@ -1,4 +1,5 @@
 #include "tools/scan/image_writer.h"
+#include "tools/base/language.h"
 
 #include <png.h>
 #include <tiffio.h>
@@ -132,7 +133,7 @@ public:
         tiff_ = TIFFFdOpen(own, "page", "w");
         if (tiff_ == nullptr) {
             close(own);
-            if (error_.empty()) error_ = "libtiff cannot write the page";
+            if (error_.empty()) error_ = Tr("libtiff cannot write the page");
             return false;
         }
         bool bilevel = shape.depth == 1 && shape.channels == 1;
@@ -179,7 +180,7 @@ public:
 
 private:
     bool Failed() {
-        if (error_.empty()) error_ = "libtiff cannot write the page";
+        if (error_.empty()) error_ = Tr("libtiff cannot write the page");
         return false;
     }
     TIFF *tiff_ = nullptr;
@@ -195,9 +196,9 @@ public:
     bool Begin(int fd, const ImageShape &shape) override {
         out_.Open(fd);
         png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
-        if (png_ == nullptr) return error_ = "libpng cannot start", false;
+        if (png_ == nullptr) return error_ = Tr("libpng cannot start"), false;
         info_ = png_create_info_struct(png_);
-        if (info_ == nullptr) return error_ = "libpng cannot start", false;
+        if (info_ == nullptr) return error_ = Tr("libpng cannot start"), false;
         if (setjmp(png_jmpbuf(png_))) return false;
         png_set_write_fn(png_, this, OnWrite, OnFlush);
         png_set_IHDR(png_, info_, static_cast<png_uint_32>(shape.width),

@@ -1,4 +1,5 @@
 #include "tools/scan/sane_device.h"
+#include "tools/base/language.h"
 
 #include <unistd.h>
 
@@ -111,7 +112,9 @@ bool WithinConstraint(const SANE_Option_Descriptor &d, SANE_Word word) {
     return true;
 }
 
-[[noreturn]] void Refuse(const std::string &message) { throw ToolError(kExitUsage, "scan: " + message); }
+[[noreturn]] void Refuse(const std::string &message) {
+    throw ToolError(kExitUsage, Say(Tr("scan: {1}"), {message}));
+}
 
 } // namespace
 
@@ -119,7 +122,7 @@ SaneLibrary::SaneLibrary() {
     SANE_Int version = 0;
     SANE_Status s = sane_init(&version, nullptr);
     if (s != SANE_STATUS_GOOD)
-        throw ToolError(kExitDevice, std::string("scan: SANE does not start: ") + sane_strstatus(s));
+        throw ToolError(kExitDevice, Say(Tr("scan: SANE does not start: {1}"), {sane_strstatus(s)}));
 }
 
 SaneLibrary::~SaneLibrary() { sane_exit(); }
@@ -128,7 +131,7 @@ std::vector<DeviceInfo> SaneLibrary::Devices() const {
     const SANE_Device **list = nullptr;
     SANE_Status s = sane_get_devices(&list, SANE_FALSE);
     if (s != SANE_STATUS_GOOD)
-        throw ToolError(kExitDevice, std::string("scan: cannot list the scanners: ") + sane_strstatus(s));
+        throw ToolError(kExitDevice, Say(Tr("scan: cannot list the scanners: {1}"), {sane_strstatus(s)}));
     std::vector<DeviceInfo> devices;
     for (; list != nullptr && *list != nullptr; ++list) {
         auto text = [](const char *s) { return std::string(s != nullptr ? s : ""); };
@@ -156,13 +159,14 @@ Device::Device(const SaneLibrary &library, const std::string &name, std::chrono:
     : name_(name), timeout_(timeout) {
     if (name_.empty()) {
         std::vector<DeviceInfo> devices = library.Devices();
-        if (devices.empty()) throw ToolError(kExitDevice, "scan: no scanner found");
+        if (devices.empty()) throw ToolError(kExitDevice, Tr("scan: no scanner found"));
         name_ = devices.front().name;
     }
     SANE_Status s = sane_open(name_.c_str(), &handle_);
     if (s != SANE_STATUS_GOOD) {
         handle_ = nullptr;
-        throw ToolError(kExitDevice, "scan: cannot open the scanner " + name_ + ": " + sane_strstatus(s));
+        throw ToolError(kExitDevice,
+                        Say(Tr("scan: cannot open the scanner {1}: {2}"), {name_, sane_strstatus(s)}));
     }
     struct sigaction action {};
     action.sa_handler = OnAlarm;
@@ -282,9 +286,10 @@ void Device::SetOption(const std::string &assignment) {
     }
     if (s == SANE_STATUS_INVAL) Refuse("the scanner refuses " + name + "=" + value + ": " + ValidValues(d));
     if (s != SANE_STATUS_GOOD)
-        throw ToolError(kExitDevice, "scan: cannot set " + name + "=" + value + ": " + sane_strstatus(s));
+        throw ToolError(kExitDevice,
+                        Say(Tr("scan: cannot set {1}={2}: {3}"), {name, value, sane_strstatus(s)}));
     if ((info & SANE_INFO_INEXACT) != 0)
-        Out().Error("the scanner took " + name + "=" + value + " as " + OptionText(name));
+        Out().Error(Say(Tr("the scanner took {1}={2} as {3}"), {name, value, OptionText(name)}));
 }
 
 std::string Device::OptionText(const std::string &name) const {

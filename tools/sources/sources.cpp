@@ -1,4 +1,5 @@
 #include "tools/sources/sources.h"
+#include "tools/base/language.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -106,18 +107,22 @@ void RefuseMixedKinds(const std::string &folder, const std::vector<std::string> 
     auto page = std::find_if(names.begin(), names.end(),
                              [&](const std::string &name) { return ExtensionOf(name) == usual; });
     throw ToolError(kExitUsage,
-                    "store: " + Join(folder, *odd) + " is not a " +
-                        (usual.empty() ? std::string("file without extension") : usual + " file") + " like " +
-                        Join(folder, *page) + "; choose the pages with --include '*" + usual + "'");
+                    usual.empty()
+                        ? Say(Tr("store: {1} is not a file without extension like {2}; choose the pages with "
+                                 "--include '*'"),
+                              {Join(folder, *odd), Join(folder, *page)})
+                        : Say(Tr("store: {1} is not a {2} file like {3}; choose the pages with "
+                                 "--include '*{2}'"),
+                              {Join(folder, *odd), usual, Join(folder, *page)}));
 }
 
 const char *Kind(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
+    if (S_ISDIR(mode)) return Tr("a folder");
+    if (S_ISFIFO(mode)) return Tr("a FIFO");
+    if (S_ISCHR(mode)) return Tr("a character device");
+    if (S_ISBLK(mode)) return Tr("a block device");
+    if (S_ISSOCK(mode)) return Tr("a socket");
+    return Tr("not a regular file");
 }
 
 // PATH_MAX, with its terminating NUL.
@@ -127,7 +132,9 @@ std::vector<std::string> ReadList(const SourceOptions &o) {
     std::ifstream file;
     if (*o.filesFrom != "-") {
         file.open(*o.filesFrom, std::ios::binary);
-        if (!file) throw ToolError(kExitUsage, "store: cannot read the list --files-from " + *o.filesFrom);
+        if (!file)
+            throw ToolError(kExitUsage,
+                            Say(Tr("store: cannot read the list --files-from {1}"), {*o.filesFrom}));
     }
     std::istream &in = *o.filesFrom == "-" ? std::cin : file;
     std::streambuf &bytes = *in.rdbuf();
@@ -140,20 +147,23 @@ std::vector<std::string> ReadList(const SourceOptions &o) {
     for (int c; (c = bytes.sbumpc()) != std::char_traits<char>::eof();) {
         if (static_cast<char>(c) != end) {
             if (c == '\0')
-                throw ToolError(kExitUsage, list + "name " + std::to_string(paths.size() + 1) +
-                                                " holds a NUL byte; give -0 for a list of NUL-ended names");
+                throw ToolError(kExitUsage,
+                                Say(Tr("{1}name {2} holds a NUL byte; give -0 for a list of NUL-ended names"),
+                                    {list, std::to_string(paths.size() + 1)}));
             if (line.size() == kLongestListedPath)
-                throw ToolError(kExitUsage, list + "name " + std::to_string(paths.size() + 1) +
-                                                " is longer than " + std::to_string(kLongestListedPath) +
-                                                " bytes, which no path is; nothing was moved");
+                throw ToolError(
+                    kExitUsage,
+                    Say(Tr("{1}name {2} is longer than {3} bytes, which no path is; nothing was moved"),
+                        {list, std::to_string(paths.size() + 1), std::to_string(kLongestListedPath)}));
             line += static_cast<char>(c);
             continue;
         }
         if (!o.nulSeparated && !line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() && o.nulSeparated)
-            throw ToolError(kExitUsage,
-                            list + "name " + std::to_string(paths.size() + 1) +
-                                " is empty (a NUL byte with no name before it); nothing was moved");
+            throw ToolError(
+                kExitUsage,
+                Say(Tr("{1}name {2} is empty (a NUL byte with no name before it); nothing was moved"),
+                    {list, std::to_string(paths.size() + 1)}));
         if (!line.empty()) paths.push_back(std::move(line));
         line.clear();
     }
@@ -172,13 +182,14 @@ std::string ExtensionOf(std::string_view path) {
 }
 
 void AddSourceOptions(CLI::App &command, SourceOptions &o) {
-    command.add_option("--include", o.includes, "take only a folder's files matching this glob (repeatable)")
+    command
+        .add_option("--include", o.includes, Tr("take only a folder's files matching this glob (repeatable)"))
         ->allow_extra_args(false);
     command.add_option("--files-from", o.filesFrom,
-                       "read the images, one a line, from this file (- standard input)");
+                       Tr("read the images, one a line, from this file (- standard input)"));
     command.add_flag("-0,--null", o.nulSeparated,
-                     "with --files-from: the names end with NUL bytes, not lines");
-    command.add_option("--sort", o.sort, "order of a folder's files: natural, name or mtime")
+                     Tr("with --files-from: the names end with NUL bytes, not lines"));
+    command.add_option("--sort", o.sort, Tr("order of a folder's files: natural, name or mtime"))
         ->capture_default_str()
         ->check(CLI::IsMember({"natural", "name", "mtime"}));
 }
@@ -214,17 +225,18 @@ PathList GatherSources(const std::vector<std::string> &arguments, const SourceOp
         } else if (Exists(argument)) {
             sources.Add(argument);
         } else {
-            throw ToolError(kExitUsage, "store: no page image \"" + argument + "\"");
+            throw ToolError(kExitUsage, Say(Tr("store: no page image \"{1}\""), {argument}));
         }
     }
     if (o.filesFrom) {
         for (std::string &path : ReadList(o)) {
             if (!Exists(path))
-                throw ToolError(kExitUsage, "store: no page image \"" + path + "\" (from --files-from)");
+                throw ToolError(kExitUsage,
+                                Say(Tr("store: no page image \"{1}\" (from --files-from)"), {path}));
             sources.Add(path);
         }
     }
-    if (sources.empty()) throw ToolError(kExitUsage, "store: no page images to store");
+    if (sources.empty()) throw ToolError(kExitUsage, Tr("store: no page images to store"));
     return sources;
 }
 
@@ -257,20 +269,24 @@ void CheckSources(const PathList &sources, bool copy, const char *command,
         const std::string source = sources.At(i);
         struct stat link, st;
         if (lstat(source.c_str(), &link) != 0)
-            throw ToolError(kExitUsage, prefix + "no page image \"" + source + "\"");
+            throw ToolError(kExitUsage, Say(Tr("{1}no page image \"{2}\""), {prefix, source}));
         bool isLink = S_ISLNK(link.st_mode);
         if (isLink && stat(source.c_str(), &st) != 0)
-            throw ToolError(kExitUsage, prefix + source + " is a symbolic link to nothing (" +
-                                            std::filesystem::read_symlink(source).string() + ")");
+            throw ToolError(kExitUsage,
+                            Say(Tr("{1}{2} is a symbolic link to nothing ({3})"),
+                                {prefix, source, std::filesystem::read_symlink(source).string()}));
         if (!isLink) st = link;
         if (!S_ISREG(st.st_mode))
-            throw ToolError(kExitUsage, prefix + source + " is " + Kind(st.st_mode) +
-                                            (isLink ? " behind a symbolic link" : "") +
-                                            ", not a page image; nothing was stored");
+            throw ToolError(
+                kExitUsage,
+                Say(isLink ? Tr("{1}{2} is {3} behind a symbolic link, not a page image; nothing was stored")
+                           : Tr("{1}{2} is {3}, not a page image; nothing was stored"),
+                    {prefix, source, Kind(st.st_mode)}));
         if (isLink && !copy)
-            throw ToolError(kExitUsage, prefix + source +
-                                            " is a symbolic link: a move would store the link, not the page; "
-                                            "use --copy to store a copy of the file it points to");
+            throw ToolError(kExitUsage,
+                            Say(Tr("{1}{2} is a symbolic link: a move would store the link, not the page; "
+                                   "use --copy to store a copy of the file it points to"),
+                                {prefix, source}));
         auto device = std::find(devices.begin(), devices.end(), st.st_dev);
         if (device == devices.end()) device = devices.insert(device, st.st_dev);
         seen.push_back({static_cast<uint64_t>(st.st_ino), static_cast<uint32_t>(device - devices.begin()),
@@ -284,9 +300,8 @@ void CheckSources(const PathList &sources, bool copy, const char *command,
         return a.device == b.device && a.inode == b.inode;
     });
     if (twice != seen.end())
-        throw ToolError(kExitUsage, prefix + sources.At(twice->index) + " and " +
-                                        sources.At((twice + 1)->index) +
-                                        " are the same file; name every page once");
+        throw ToolError(kExitUsage, Say(Tr("{1}{2} and {3} are the same file; name every page once"),
+                                        {prefix, sources.At(twice->index), sources.At((twice + 1)->index)}));
 }
 
 std::vector<std::string> SourceFolders(const PathList &sources) {

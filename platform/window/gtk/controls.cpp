@@ -54,6 +54,39 @@ double TextFit(const DialogView &view, const Window *dialog) {
     return std::min(factor, 2.0);
 }
 
+// A large text size can make a dialog larger than the screen: it is then
+// laid out smaller, to the work area of its monitor, and answers true.
+// Texts that no longer fit their places end in an ellipsis.
+bool FitWorkArea(DialogView &view, const Window *dialog) {
+    GdkDisplay *display = gtk_widget_get_display(view.window);
+    GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return false;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    int header = 0;
+    if (view.header != nullptr) gtk_widget_get_preferred_height(view.header, &header, nullptr);
+    // Room for the window's border and shadow.
+    constexpr int kFrame = 24;
+    const double roomX = area.width - 2.0 * kFrame;
+    const double roomY = area.height - header - 2.0 * kFrame;
+    const double width = (dialog->rect.right - dialog->rect.left) * view.scaleX;
+    const double height = (dialog->rect.bottom - dialog->rect.top) * view.scaleY;
+    bool fitted = false;
+    if (roomX > 0 && width > roomX) view.scaleX *= roomX / width, fitted = true;
+    if (roomY > 0 && height > roomY) view.scaleY *= roomY / height, fitted = true;
+    return fitted;
+}
+
+// In a dialog drawn smaller than its texts, the texts of buttons and boxes
+// give way too rather than push the dialog past the screen.
+void LetTextsGiveWay(GtkWidget *widget) {
+    GtkWidget *label = GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
+    if (label != nullptr && GTK_IS_LABEL(label))
+        gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+}
+
 struct Place {
     int x, y, width, height;
 };
@@ -95,9 +128,12 @@ GtkWidget *MakeLabel(Window *w, const Place &place, int lineHeight) {
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
     const int lines = std::max(1, place.height / std::max(1, lineHeight));
     gtk_label_set_lines(GTK_LABEL(label), lines);
-    // A one-line text (a sample name) loses its middle, so that its start and
-    // its page number stay; the whole text is its tooltip.
-    gtk_label_set_ellipsize(GTK_LABEL(label), lines == 1 ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
+    // A one-line field (a sample name) loses its middle, so that its start
+    // and its page number stay; the whole text is its tooltip. A caption
+    // keeps its start.
+    const bool field = !HasStyle(w, WS_GROUP);
+    gtk_label_set_ellipsize(GTK_LABEL(label),
+                            lines == 1 && field ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
     gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
     g_signal_connect_after(label, "size-allocate",
                            G_CALLBACK(+[](GtkWidget *l, GdkRectangle *, gpointer) { UpdateCutTooltip(l); }),
@@ -136,6 +172,21 @@ void MakeEdit(Window *w, Control &c) {
     WireEntry(c.entry, w);
 }
 
+// The text part of a drop-down button, whose text the control over it shows.
+void HideCellView(GtkWidget *combo) {
+    std::vector<GtkWidget *> all{combo};
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (GTK_IS_CELL_VIEW(all[i])) gtk_widget_hide(all[i]);
+        if (GTK_IS_CONTAINER(all[i]))
+            gtk_container_forall(
+                GTK_CONTAINER(all[i]),
+                [](GtkWidget *child, gpointer data) {
+                    static_cast<std::vector<GtkWidget *> *>(data)->push_back(child);
+                },
+                &all);
+    }
+}
+
 void MakeComboBox(HWND dialog, Window *w, const DialogView &view, Place &place, Control &c) {
     // Where another control hides the edit field, only the drop-down list
     // is left to use: no entry widget that could take focus or typing, or be
@@ -150,7 +201,19 @@ void MakeComboBox(HWND dialog, Window *w, const DialogView &view, Place &place, 
     // dropped list.
     RECT closed{0, 0, 0, edit->rect.bottom + edit->rect.top};
     place.height = ScreenPlace(view, closed).height;
-    if (covered) return;
+    if (covered) {
+        // Only its drop-down button shows, on the part the other control
+        // leaves free: nothing lies beneath anything, so the widgets can
+        // go in reading order.
+        if (const Window *over = Coverer(w)) {
+            Place strip =
+                ScreenPlace(view, RECT{over->rect.right, w->rect.top, w->rect.right, w->rect.bottom});
+            place.x = strip.x;
+            place.width = strip.width;
+        }
+        HideCellView(c.widget);
+        return;
+    }
     Control e;
     e.dialog = dialog;
     e.widget = e.entry = gtk_bin_get_child(GTK_BIN(c.widget));
@@ -348,6 +411,7 @@ GtkWindow *BuildDialog(HWND dialog) {
     view.scaleX = static_cast<double>(baseX) / kBaseX;
     view.scaleY = static_cast<double>(baseY) / kBaseY;
     view.scaleX *= TextFit(view, d);
+    const bool fitted = FitWorkArea(view, d);
 
     view.fixed = gtk_fixed_new();
     RECT client{0, 0, d->rect.right - d->rect.left, d->rect.bottom - d->rect.top};
@@ -361,11 +425,12 @@ GtkWindow *BuildDialog(HWND dialog) {
     dialogs[dialog] = view;
 
     // Widgets go in in reading order, which is the order a screen reader
-    // reads them in; a control under another goes in first, beneath it.
+    // reads them in.
     for (Window *w : ReadingOrder(d)) {
         Place place = ScreenPlace(view, w->rect);
         GtkWidget *widget = MakeControl(dialog, w, view, place, baseY);
         if (widget == nullptr) continue;
+        if (fitted) LetTextsGiveWay(widget);
         gtk_widget_set_size_request(widget, place.width, place.height);
         gtk_fixed_put(GTK_FIXED(view.fixed), widget, place.x, place.y);
         gtk_widget_set_visible(widget, HasStyle(w, WS_VISIBLE));

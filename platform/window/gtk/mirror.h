@@ -19,6 +19,7 @@ struct Control {
     GtkListStore *store = nullptr;
     GtkAdjustment *adjustment = nullptr; // scroll bars
     gunichar mnemonic = 0;               // the underlined letter of its text
+    bool cell = false;                   // a sample cell, named by its heads
 };
 
 struct DialogView {
@@ -102,6 +103,8 @@ std::string WithMnemonic(const std::string &utf8, gunichar letter);
 // The controls in reading order: rows top to bottom, each left to right; a
 // control that another covers before it.
 std::vector<Window *> ReadingOrder(const Window *dialog);
+// The control that covers a drop-down list's text part, or null.
+const Window *Coverer(const Window *w);
 // Mnemonics, captions tied to their controls and accessible names.
 void GiveAccess(HWND dialog);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "platform/window/gtk/mirror.h"
 
@@ -154,46 +155,101 @@ gboolean OnListWheel(GtkWidget *, GdkEventScroll *event, gpointer data) {
     return TRUE;
 }
 
-// Past the first or last row the keys scroll the list on, through its bar;
-// the cursor stays on the row at that edge.
+namespace {
+
+// The first row's text: what tells whether a scroll moved the list (its bar
+// stops at the end of its range, the list need not).
+std::string FirstRow(HWND list) {
+    Window *w = Record(list);
+    return w == nullptr || w->list.items.empty() ? std::string() : w->list.items.front();
+}
+
+// Scrolls the list by lines, one code at a time, until count lines have
+// gone by or it stops moving; answers the lines it moved.
+int32_t ScrollLines(HWND list, HWND bar, int32_t code, int32_t count) {
+    int32_t moved = 0;
+    while (moved < count && Acting(bar)) {
+        const std::string before = FirstRow(list);
+        Scroll(bar, code);
+        if (FirstRow(list) == before) break;
+        ++moved;
+    }
+    return moved;
+}
+
+void PutCursor(GtkWidget *tree, HWND list, int32_t row) {
+    Window *w = Record(list);
+    if (w == nullptr || w->list.items.empty() || !Acting(list)) return;
+    row = std::clamp(row, 0, static_cast<int32_t>(w->list.items.size()) - 1);
+    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(tree), path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+}
+
+} // namespace
+
+// A list that its bar scrolls shows a window of rows: the keys move the
+// highlight through every row there is, scrolling the window as they reach
+// its edge, and the highlight stays on the row it moved to.
 gboolean OnListKey(GtkWidget *tree, GdkEventKey *event, gpointer data) {
     auto list = static_cast<HWND>(data);
     HWND bar = ListScrollBar(list);
     Window *w = Record(list);
     if (bar == nullptr || w == nullptr || !Acting(bar) || w->list.items.empty()) return FALSE;
-    const int32_t last = static_cast<int32_t>(w->list.items.size()) - 1;
+    if ((event->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0) return FALSE;
+    const int32_t rows = static_cast<int32_t>(w->list.items.size());
+    const int32_t last = rows - 1;
     GtkTreePath *path = nullptr;
     gtk_tree_view_get_cursor(GTK_TREE_VIEW(tree), &path, nullptr);
     const int32_t row = path != nullptr ? gtk_tree_path_get_indices(path)[0] : -1;
     if (path != nullptr) gtk_tree_path_free(path);
-    int32_t code = -1;
+    // Without a highlight, the first key puts it on the first row.
+    if (row < 0) {
+        PutCursor(tree, list, 0);
+        return TRUE;
+    }
+    int32_t step = 0;
     switch (event->keyval) {
     case GDK_KEY_Down:
     case GDK_KEY_KP_Down:
-        code = row == last ? SB_LINEDOWN : -1;
+        step = 1;
         break;
     case GDK_KEY_Up:
     case GDK_KEY_KP_Up:
-        code = row == 0 ? SB_LINEUP : -1;
+        step = -1;
         break;
     case GDK_KEY_Page_Down:
     case GDK_KEY_KP_Page_Down:
-        code = row == last ? SB_PAGEDOWN : -1;
+        step = rows;
         break;
     case GDK_KEY_Page_Up:
     case GDK_KEY_KP_Page_Up:
-        code = row == 0 ? SB_PAGEUP : -1;
+        step = -rows;
         break;
     case GDK_KEY_Home:
     case GDK_KEY_KP_Home:
-        code = SB_TOP;
-        break;
+        Scroll(bar, SB_TOP);
+        PutCursor(tree, list, 0);
+        return TRUE;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+        // The end of the bar's range: its last sheet on the last row.
+        if (Window *b = Record(bar)) ScrollTo(bar, std::max(b->scroll.minimum, b->scroll.maximum));
+        PutCursor(tree, list, last);
+        return TRUE;
     default:
-        break;
+        return FALSE;
     }
-    if (code < 0) return FALSE;
-    Scroll(bar, code);
-    if (code == SB_TOP) return FALSE; // the cursor goes to the first row too
+    const int32_t target = row + step;
+    if (target > last) {
+        const int32_t moved = ScrollLines(list, bar, SB_LINEDOWN, target - last);
+        PutCursor(tree, list, std::min(last, target - moved));
+    } else if (target < 0) {
+        const int32_t moved = ScrollLines(list, bar, SB_LINEUP, -target);
+        PutCursor(tree, list, std::max(0, target + moved));
+    } else {
+        PutCursor(tree, list, target);
+    }
     return TRUE;
 }
 

@@ -111,6 +111,7 @@ void SyncText(Window *w, Control &c) {
             gtk_label_set_text_with_mnemonic(GTK_LABEL(c.widget), WithMnemonic(text, c.mnemonic).c_str());
         else
             gtk_label_set_text(GTK_LABEL(c.widget), text.c_str());
+        if (c.cell) atk_object_set_description(gtk_widget_get_accessible(c.widget), text.c_str());
         UpdateCutTooltip(c.widget);
         break;
     case Kind::PushButton:
