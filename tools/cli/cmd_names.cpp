@@ -178,9 +178,10 @@ int RunNames(const NamesOptions &o) {
     }
     rows.Add({Tr("SIDE"), Tr("FILE"), Tr("TEMP"), Tr("DIR")});
     Names names;
+    std::string label;
     for (Side side; sides.Next(side);) {
         context.Compose(o.naming.batch, o.naming.root, side, names);
-        const std::string label = side.Label();
+        side.LabelInto(label);
         rows.Add({label, names.file, names.temp, names.dir});
     }
     rows.Flush();

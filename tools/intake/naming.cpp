@@ -73,6 +73,32 @@ void AddNamingOptions(CLI::App &command, NamingOptions &o, NamingUse use) {
 
 std::string TargetFolder(const Context &context) { return UnescapePrefix(context.Text(NamePrefix)); }
 
+namespace {
+
+// A side's words split at the place of its sheet number, found once.
+struct LabelWords {
+    explicit LabelWords(std::string_view words) {
+        size_t at = words.find("{1}");
+        numbered = at != std::string_view::npos;
+        before = words.substr(0, numbered ? at : words.size());
+        if (numbered) after = words.substr(at + 3);
+    }
+    std::string before, after;
+    bool numbered;
+};
+
+} // namespace
+
+void Side::LabelInto(std::string &label) const {
+    static const LabelWords front(Tr("{1} front")), backSide(Tr("{1} back"));
+    const LabelWords &words = back ? backSide : front;
+    label.assign(words.before);
+    if (!words.numbered) return;
+    char digits[16];
+    label.append(digits, std::to_chars(digits, digits + sizeof digits, sheet).ptr);
+    label += words.after;
+}
+
 Side NextSide(Side side, bool duplex) {
     if (duplex && !side.back) return {side.sheet, true};
     if (side.sheet >= kLastSheet)

@@ -53,9 +53,12 @@ struct Side {
     // "3 front", in the user's language, which stays as it is for the run:
     // a listing asks on every line, so the words are looked up once.
     std::string Label() const {
-        static const char *const front = Tr("{1} front"), *const backSide = Tr("{1} back");
-        return Say(back ? backSide : front, {std::to_string(sheet)});
+        std::string label;
+        LabelInto(label);
+        return label;
     }
+    // The same into label, whose room is kept: listings label every side.
+    void LabelInto(std::string &label) const;
 };
 
 // The side after this one: duplex goes front, back, next front; simplex
