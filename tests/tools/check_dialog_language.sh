@@ -13,26 +13,46 @@ pid=
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 sh "$tests/support/german_locale.sh" "$work/locales"
 
-shows() { # <locale> <caption>
-    LOCPATH="$work/locales" LANGUAGE=de LC_ALL=$1 "$tool" dialog >/dev/null 2>&1 &
+# look <locale>: starts the tool and sets title to the title of its own
+# window once it shows one. A look may fail on a window that goes away
+# meanwhile (xdotool then ends on an X error): such a look is only tried
+# again, and what counts is the title. A minute: a program joining a busy
+# accessibility bus may wait for it. Sets ended to the tool's status when it
+# ended before showing a window.
+look() {
+    LOCPATH="$work/locales" LANGUAGE=de LC_ALL=$1 "$tool" dialog >/dev/null 2>"$work/err" &
     pid=$!
-    # The title of the tool's own window, once it shows one. A look may fail
-    # on a window that goes away meanwhile (xdotool then ends on an X
-    # error): such a look is only tried again, and what counts is the title.
-    # A minute: a program joining a busy accessibility bus may wait for it.
     title=
+    ended=
     for _ in $(seq 600); do
         for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
             title=$(xdotool getwindowname "$id" 2>/dev/null || true)
             [ -z "$title" ] || break 2
         done
+        if ! kill -0 "$pid" 2>/dev/null; then
+            ended=0
+            wait "$pid" 2>/dev/null || ended=$?
+            pid=
+            return
+        fi
         sleep 0.1
     done
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     pid=
+}
+
+shows() { # <locale> <caption>
+    # Now and then the tool finds no screen at all (status 6, before any
+    # window): that is no verdict on its language, so it is started again,
+    # and said so.
+    for _ in 1 2 3; do
+        look "$1"
+        [ "$ended" = 6 ] || break
+        echo "under $1 the tool found no screen: $(cat "$work/err"); starting it again"
+    done
     if [ "$title" != "$2" ]; then
-        echo "under $1 the window was '$title', not '$2'"
+        echo "under $1 the window was '$title', not '$2' (ended: ${ended:-no}; $(cat "$work/err"))"
         exit 1
     fi
 }
