@@ -217,11 +217,13 @@ TEST_F(ScreenToolTest, TheValueListOffersTheToolsValues) {
             dir, {"--json", "dialog", "--layout", "2", "-s", "X", "--var", "Operator=Kim", "--var", "Desk=7"},
             c.env, std::string("tool-values-") + (c.caption[4] == 'w' ? "de" : "en"),
             [&](const std::string &window) {
-                Keys(window, {"End", c.caption, "Down", "Down", "Return", "alt+o"});
+                Keys(window, {"End", c.caption, "End", "Up", "Up", "Return", "alt+o"});
             });
         EXPECT_EQ(run.title, c.title);
         EXPECT_TRUE(run.Exited(0)) << run.err;
-        // Sorted: Desk, Operator; the second Down stops at the last.
+        // The --var names and the tool's own date, time and host values,
+        // sorted as the list sorts, ignoring case: date, day, Desk, host,
+        // hour, minute, month, Operator, time, year. Two up from the last.
         EXPECT_NE(run.out.find("\"schema\":\"X@(Operator)\""), std::string::npos) << run.out;
     }
 }
