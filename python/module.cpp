@@ -4,6 +4,7 @@
 
 #include <zibname/zibname.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,33 +107,16 @@ std::unique_ptr<Naming> MakeNaming(py::object schema, py::object root, py::objec
 }
 
 // Why a name fails the rules, in words, with the position of the byte at
-// which it starts to. The library's verdict decides; the longest valid
-// start of the name shows where, and the byte there what broke.
-std::string Reason(TagList list, const std::string &name, bool longNames) {
-    size_t at = name.size();
-    while (at > 0) {
-        --at;
-        if (ZibNameValidateNameEx(list, name.substr(0, at).c_str()) == 1) break;
-    }
-    char c = name[at];
+// which it stops being valid, both as the library finds them.
+std::string Reason(TagList list, const std::string &name) {
+    int32_t offset = 0;
+    const int32_t rule = ZibNameExplainName(list, name.c_str(), &offset);
+    const auto at = std::min(static_cast<size_t>(offset), name.size());
     // Positions count the characters of the str, not the bytes the rules count.
     std::string where = " at position " + std::to_string(Characters(std::string_view(name).substr(0, at)));
-    auto separator = [](char s) { return s == '/' || s == '\\'; };
-    size_t start = at;
-    while (start > 0 && !separator(name[start - 1]) && name[start - 1] != ':')
-        --start;
-    if (std::string_view(":*?\"<>|").find(c) != std::string_view::npos)
-        return std::string("'") + c + "'" + where + " is not allowed in a name";
-    if (separator(c)) return "an empty path component" + where;
-    if (c == '.' && start == at)
-        return "a component begins with a dot" + where + " (only ./ and ../ before a further name)";
-    if (!longNames) {
-        if (c == '.') return "a second dot" + where + " (short names have one at most)";
-        if (name.substr(start, at - start).find('.') != std::string::npos)
-            return "the extension is longer than 3 characters" + where;
-        return "the name is longer than 8 characters" + where;
-    }
-    return "the name breaks the file-name rules" + where;
+    if (rule == ZIBNAME_RULE_FORBIDDEN && at < name.size())
+        return std::string("'") + name[at] + "'" + where + " is not allowed in a name";
+    return ZibNameRuleText(rule) + where;
 }
 
 py::tuple Check(py::object nameObject, bool longNames) {
@@ -141,7 +125,7 @@ py::tuple Check(py::object nameObject, bool longNames) {
     int32_t r = ZibNameSetLongTag(list, NameLongNames, longNames ? 1 : 0);
     if (r != ZIBNAME_OK) RaiseLibrary(r, "cannot choose the name rules");
     if (ZibNameValidateNameEx(list, name.c_str()) == 1) return py::make_tuple(true, "");
-    return py::make_tuple(false, Text(Reason(list, name, longNames)));
+    return py::make_tuple(false, Text(Reason(list, name)));
 }
 
 py::dict Translate(py::object patternObject) {

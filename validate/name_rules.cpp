@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 
 #include "platform/c_boundary.h"
@@ -81,6 +82,34 @@ bool StartsWithTwoBackslashes(std::string_view text) {
     return text.size() >= 2 && text[0] == '\\' && text[1] == '\\';
 }
 
+// The walk of ValidateComponents from pos, stopping at the byte that refuses.
+NameRefusal ExplainComponents(bool longNames, std::string_view text, size_t pos) {
+    using namespace name_walk;
+    const auto &next = kNext[longNames];
+    uint8_t state = kAtStart;
+    size_t lastValid = pos;      // the end of the longest valid start
+    size_t componentStart = pos; // where the component being walked began
+    for (size_t i = pos; i < text.size(); ++i) {
+        const uint8_t kind = KindOf(text[i]);
+        const uint8_t to = next[state][kind];
+        if (to == kRefused) {
+            if (kind == kForbidden) return {ZIBNAME_RULE_FORBIDDEN, i};
+            if (kind == kSeparator) return {ZIBNAME_RULE_EMPTY, i};
+            if (state == kOneDot || state == kTwoDots) return {ZIBNAME_RULE_LEADINGDOT, componentStart};
+            if (kind == kDot) return {ZIBNAME_RULE_SECONDDOT, i};
+            return {state >= kInExtension ? ZIBNAME_RULE_LONGEXTENSION : ZIBNAME_RULE_LONGBASE, i};
+        }
+        state = to;
+        if (kind == kSeparator) componentStart = i + 1;
+        if (state == kAtStart || state >= kInLong) lastValid = i + 1;
+    }
+    // Only an unfinished "." or ".." step ends a name without a refusal.
+    NameWalk walk(longNames);
+    walk.SetKey(state);
+    if (walk.Valid()) return {};
+    return {ZIBNAME_RULE_LEADINGDOT, lastValid};
+}
+
 } // namespace
 
 bool UsesLongNames(TagList list) {
@@ -110,6 +139,13 @@ bool IsValidName(bool longNames, std::string_view text) {
     return StartsWithTwoBackslashes(text) && ValidateComponents(longNames, text, 2);
 }
 
+NameRefusal ExplainName(bool longNames, std::string_view text) {
+    const NameRefusal fromRoot = ExplainComponents(longNames, text, SkipPathRoot(text));
+    if (fromRoot.rule == 0 || !StartsWithTwoBackslashes(text)) return fromRoot;
+    // A network path is judged from its server name.
+    return ExplainComponents(longNames, text, 2);
+}
+
 bool IsValidName(TagList list, std::string_view text) { return IsValidName(UsesLongNames(list), text); }
 
 } // namespace zibname
@@ -135,6 +171,42 @@ extern "C" ZIBNAME_API int32_t ZibNameValidateNameEx(TagList list, const char *n
             return IsValidName(list, name) ? 1 : 0;
         },
         0);
+}
+
+extern "C" ZIBNAME_API int32_t ZibNameExplainName(TagList list, const char *name, int32_t *offset) {
+    return Guarded(
+        [&]() -> int32_t {
+            if (offset != nullptr) *offset = 0;
+            if (name == nullptr) return ZIBNAME_RULE_NONAME;
+            const NameRefusal refusal = ExplainName(UsesLongNames(list), name);
+            if (offset != nullptr)
+                *offset = static_cast<int32_t>(std::min<size_t>(refusal.offset, INT32_MAX));
+            return refusal.rule;
+        },
+        ZIBNAME_RULE_NONAME);
+}
+
+extern "C" ZIBNAME_API const char *ZibNameRuleText(int32_t rule) {
+    switch (rule) {
+    case 0:
+        return "the name is valid";
+    case ZIBNAME_RULE_NONAME:
+        return "no name was given";
+    case ZIBNAME_RULE_FORBIDDEN:
+        return "a character not allowed in a name";
+    case ZIBNAME_RULE_EMPTY:
+        return "an empty path component";
+    case ZIBNAME_RULE_LEADINGDOT:
+        return "a component begins with a dot";
+    case ZIBNAME_RULE_SECONDDOT:
+        return "a second dot";
+    case ZIBNAME_RULE_LONGEXTENSION:
+        return "the extension is longer than 3 characters";
+    case ZIBNAME_RULE_LONGBASE:
+        return "the name is longer than 8 characters";
+    default:
+        return "an unknown rule";
+    }
 }
 
 extern "C" ZIBNAME_API int32_t ZibNameValidateNameTag(TagList list, uint32_t id) {

@@ -140,4 +140,13 @@ bool IsValidName(TagList list, std::string_view text);
 // The same under the long or the short rules, already read.
 bool IsValidName(bool longNames, std::string_view text);
 
+// Where and why IsValidName refuses text: rule 0 (valid) or a ZibNameRule,
+// and the byte offset at which the name stops being valid. The same walk,
+// one byte at a time, so its verdict is IsValidName's.
+struct NameRefusal {
+    int32_t rule = 0;
+    size_t offset = 0;
+};
+NameRefusal ExplainName(bool longNames, std::string_view text);
+
 } // namespace zibname

@@ -407,6 +407,38 @@ ZIBNAME_API int32_t ZibNameValidateName(const char *name);
  * @retval 0 not valid.
  */
 ZIBNAME_API int32_t ZibNameValidateNameEx(TagList list, const char *name);
+
+/** @brief The rule a name breaks, as ZibNameExplainName() answers it. */
+enum ZibNameRule {
+    ZIBNAME_RULE_NONAME = 1,        /**< no name (null) was given */
+    ZIBNAME_RULE_FORBIDDEN = 2,     /**< a character of : * ? " < > | */
+    ZIBNAME_RULE_EMPTY = 3,         /**< an empty path component */
+    ZIBNAME_RULE_LEADINGDOT = 4,    /**< a component begins with a dot and is no ./ or ../ step to a name */
+    ZIBNAME_RULE_SECONDDOT = 5,     /**< short rules: a second dot in a component */
+    ZIBNAME_RULE_LONGEXTENSION = 6, /**< short rules: an extension of more than 3 characters */
+    ZIBNAME_RULE_LONGBASE = 7       /**< short rules: a base part of more than 8 characters */
+};
+
+/**
+ * @brief Says where and why a name fails the rules #NameLongNames selects.
+ *
+ * The verdict is always that of ZibNameValidateNameEx(): 0 exactly when it
+ * answers 1.
+ * @param list the tag list.
+ * @param name the name; null answers #ZIBNAME_RULE_NONAME.
+ * @param offset receives the byte offset at which the name stops being
+ *        valid (0 for a valid name); may be null.
+ * @retval 0 valid.
+ * @return otherwise the #ZibNameRule the name breaks.
+ */
+ZIBNAME_API int32_t ZibNameExplainName(TagList list, const char *name, int32_t *offset);
+
+/**
+ * @brief A rule in words.
+ * @param rule 0 or a #ZibNameRule.
+ * @return a short static English text without a final stop; never null.
+ */
+ZIBNAME_API const char *ZibNameRuleText(int32_t rule);
 /**
  * @brief Validates the text of a tag under the rules #NameLongNames selects.
  * @param list the tag list.

@@ -52,6 +52,35 @@ TEST_F(NameLength, CheckCallsTheEmptyNameInvalidAndLongNamesTooLong) {
     }
 }
 
+// check says which rule refuses a name and the byte where it does, as the
+// library finds them; a name only too long has neither.
+TEST_F(NameLength, CheckSaysTheRuleAndThePosition) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string text;
+        Json rule, position;
+    } rows[] = {
+        {{"--short-names", "SCAN?.TIF"}, "'?' at byte 4 is not allowed in a name", "forbiddenCharacter", 4},
+        {{"--short-names", "DIR/ABCDEFGHI.TIF"}, "longer than 8 characters at byte 12", "baseTooLong", 12},
+        {{"a//b"}, "an empty path component at byte 2", "emptyComponent", 2},
+        {{std::string(256, 'a')}, "too long: a part of it has 256 bytes", "tooLong", nullptr},
+        {{"SCAN0001.TIF"}, "", nullptr, nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.args.back());
+        std::vector<std::string> args = {"check"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        ToolRun run = Tool(args);
+        if (!row.text.empty()) {
+            EXPECT_THAT(run.out, HasSubstr(row.text));
+        }
+        args.insert(args.begin(), "--json");
+        Json json = Json::parse(Tool(args).out);
+        EXPECT_EQ(json["rule"], row.rule);
+        EXPECT_EQ(json["position"], row.position);
+    }
+}
+
 // A root of 250 bytes with a number and ".tiff" makes a 257-byte name, which
 // the library composes and no usual file system takes.
 TEST_F(NameLength, EveryComposingCommandRefusesATooLongNameBeforeAnythingMoves) {

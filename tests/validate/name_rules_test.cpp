@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/tag_list.h"
 #include "tests/support/list.h"
@@ -163,6 +164,81 @@ TEST(ValidateNameTag, Errors) {
     EXPECT_EQ(ZibNameValidateNameTag(list, FileName), ZIBNAME_ETAGSIZE);
     EXPECT_EQ(list.Get(FileName), std::string(261, 'a'));
     EXPECT_EQ(ZibNameValidateNameTag(list, NameLongNames), ZIBNAME_ETAGTYPE);
+}
+
+// Where and why: the byte at which a name stops being valid, and the rule.
+TEST(ExplainName, RuleAndOffset) {
+    struct ExplainRow {
+        std::string name;
+        bool longNames;
+        int32_t rule;
+        int32_t offset;
+    };
+    const ExplainRow rows[] = {
+        {"C:/SCAN/P0001.TIF", false, 0, 0},
+        {"", true, 0, 0},
+        {"SCAN?.TIF", false, ZIBNAME_RULE_FORBIDDEN, 4},
+        {"xyz://host:80/f", true, ZIBNAME_RULE_FORBIDDEN, 10},
+        {"C:/SCAN//P0001.TIF", true, ZIBNAME_RULE_EMPTY, 8},
+        {"//SRV/F.TIF", true, ZIBNAME_RULE_EMPTY, 1},
+        {".HIDDEN", true, ZIBNAME_RULE_LEADINGDOT, 0},
+        {"A/...", true, ZIBNAME_RULE_LEADINGDOT, 2},
+        {"SCAN/../", true, ZIBNAME_RULE_LEADINGDOT, 5}, // a step must lead to a name
+        {"A/./.", false, ZIBNAME_RULE_LEADINGDOT, 2},
+        {"A/./?", false, ZIBNAME_RULE_FORBIDDEN, 4},
+        {"A.B.C", false, ZIBNAME_RULE_SECONDDOT, 3},
+        {"A.B.C", true, 0, 0},
+        {"A.TIFF", false, ZIBNAME_RULE_LONGEXTENSION, 5},
+        {"ABCDEFGHI.TIF", false, ZIBNAME_RULE_LONGBASE, 8},
+        {"DIR/ABCDEFGHI", false, ZIBNAME_RULE_LONGBASE, 12},
+        // A network path is judged from its server name.
+        {kNet + "SRV" + kBs + "SH<RE", false, ZIBNAME_RULE_FORBIDDEN, 8},
+        {kNet + kBs + "X", false, ZIBNAME_RULE_EMPTY, 2},
+    };
+    for (const ExplainRow &row : rows) {
+        SCOPED_TRACE(row.name + (row.longNames ? " long" : " short"));
+        List list;
+        list.SetLong(NameLongNames, row.longNames ? 1 : 0);
+        int32_t offset = -1;
+        EXPECT_EQ(ZibNameExplainName(list, row.name.c_str(), &offset), row.rule);
+        EXPECT_EQ(offset, row.offset);
+        EXPECT_EQ(ZibNameValidateNameEx(list, row.name.c_str()), row.rule == 0 ? 1 : 0);
+    }
+    int32_t offset = -1;
+    EXPECT_EQ(ZibNameExplainName(nullptr, nullptr, &offset), ZIBNAME_RULE_NONAME);
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(ZibNameExplainName(nullptr, "A?", nullptr), ZIBNAME_RULE_FORBIDDEN);
+    EXPECT_STREQ(ZibNameRuleText(ZIBNAME_RULE_SECONDDOT), "a second dot");
+    EXPECT_STREQ(ZibNameRuleText(99), "an unknown rule");
+}
+
+// The explanation walks the verdict's own rules: over every name of up to
+// six bytes from the characters that matter, and over base and extension
+// lengths around the short limits, a name is explained as valid exactly when
+// it is valid, and a refusal points into the name.
+TEST(ExplainName, AgreesWithTheVerdict) {
+    std::vector<std::string> names = {""};
+    for (size_t from = 0; from < names.size() && names.size() < 60000; ++from)
+        if (names[from].size() < 6)
+            for (char c : std::string("a./\\:?"))
+                names.push_back(names[from] + c);
+    for (size_t base = 0; base <= 10; ++base)
+        for (size_t extension = 0; extension <= 5; ++extension)
+            names.push_back("D/" + std::string(base, 'b') + "." + std::string(extension, 'e'));
+    for (bool longNames : {false, true}) {
+        List list;
+        list.SetLong(NameLongNames, longNames ? 1 : 0);
+        for (const std::string &name : names) {
+            int32_t offset = -1;
+            const int32_t rule = ZibNameExplainName(list, name.c_str(), &offset);
+            ASSERT_EQ(rule == 0, ZibNameValidateNameEx(list, name.c_str()) == 1) << name << " " << longNames;
+            ASSERT_GE(offset, 0);
+            ASSERT_LE(static_cast<size_t>(offset), name.size()) << name;
+            if (rule == ZIBNAME_RULE_FORBIDDEN) {
+                ASSERT_NE(std::string(":*?\"<>|").find(name[offset]), std::string::npos) << name;
+            }
+        }
+    }
 }
 
 } // namespace

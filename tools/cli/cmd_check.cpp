@@ -35,11 +35,15 @@ int RunCheck(CheckOptions o) {
     for (const std::string &name : o.names) {
         NameVerdict verdict = JudgeName(context, name, limits);
         allValid = allValid && verdict.valid;
-        objects.push_back({{"name", name}, {"valid", verdict.valid}, {"tooLong", verdict.tooLong}});
-        table.Add({verdict.valid     ? Tr("valid")
-                   : verdict.tooLong ? Tr("too long")
-                                     : Tr("invalid"),
-                   Shown(name)});
+        Json object = {{"name", name}, {"valid", verdict.valid}, {"tooLong", verdict.tooLong}};
+        object["rule"] = verdict.rule.empty() ? Json() : Json(verdict.rule);
+        object["position"] = verdict.position ? Json(*verdict.position) : Json();
+        object["why"] = verdict.why.empty() ? Json() : Json(verdict.why);
+        objects.push_back(std::move(object));
+        if (verdict.valid)
+            table.Add({Tr("valid"), Shown(name)});
+        else
+            table.Add({verdict.tooLong ? Tr("too long") : Tr("invalid"), Shown(name), verdict.why});
     }
     Out().Results(objects, table);
     return allValid ? kExitOk : kExitInvalidName;
@@ -52,9 +56,11 @@ void RegisterCheck(CLI::App &app, const Globals &, Runner &run) {
     CLI::App *cmd = app.add_subcommand("check", Tr("validate names or paths; exit status 0 when all pass"));
     cmd->add_flag("--short-names", o->shortNames, Tr("short (8.3) rules instead of long names"));
     cmd->add_option("name", o->names, Tr("names or paths; none: one a line on standard input"));
-    cmd->footer(Tr("Example: zibname check --short-names SCAN0001.TIF 'A?.TIF'\n"
-                   "A name is too long when a part of it has more than 255 bytes or the whole 4096 or more.\n"
-                   "JSON: one object per name: name, valid, tooLong."));
+    cmd->footer(
+        Tr("Example: zibname check --short-names SCAN0001.TIF 'A?.TIF'\n"
+           "A name is too long when a part of it has more than 255 bytes or the whole 4096 or more.\n"
+           "JSON: one object per name: name, valid, tooLong, rule and position (the byte at which the\n"
+           "name stops being valid; null when it is valid or only too long), why."));
     cmd->callback([o, &run] { run = [o] { return RunCheck(*o); }; });
 }
 

@@ -58,14 +58,48 @@ std::optional<std::string> TooLong(std::string_view path, const NameLimits &limi
     return std::nullopt;
 }
 
+namespace {
+
+// The library's rules in words for JSON, which stay the same whatever the
+// texts say.
+std::string RuleWord(int32_t rule) {
+    switch (rule) {
+    case ZIBNAME_RULE_FORBIDDEN:
+        return "forbiddenCharacter";
+    case ZIBNAME_RULE_EMPTY:
+        return "emptyComponent";
+    case ZIBNAME_RULE_LEADINGDOT:
+        return "leadingDot";
+    case ZIBNAME_RULE_SECONDDOT:
+        return "secondDot";
+    case ZIBNAME_RULE_LONGEXTENSION:
+        return "extensionTooLong";
+    case ZIBNAME_RULE_LONGBASE:
+        return "baseTooLong";
+    default:
+        return "rule" + std::to_string(rule);
+    }
+}
+
+} // namespace
+
 NameVerdict JudgeName(TagList context, std::string_view name, const NameLimits &limits) {
-    if (name.empty()) return {false, false, "the empty name names no file"};
+    if (name.empty()) return {false, false, "the empty name names no file", "emptyName", std::nullopt};
     // The library reads a C string: a NUL inside ends the name early, and no
     // file name holds one.
-    if (name.find('\0') != std::string_view::npos) return {false, false, "a file name holds no NUL byte"};
-    if (ZibNameValidateNameEx(context, std::string(name).c_str()) != 1)
-        return {false, false, "the library's name rules refuse it"};
-    if (std::optional<std::string> why = TooLong(name, limits)) return {false, true, "too long: " + *why};
+    if (size_t nul = name.find('\0'); nul != std::string_view::npos)
+        return {false, false, "a file name holds no NUL byte", "nulByte", nul};
+    int32_t offset = 0;
+    if (int32_t rule = ZibNameExplainName(context, std::string(name).c_str(), &offset); rule != 0) {
+        const auto at = static_cast<size_t>(offset);
+        const std::string where = " at byte " + std::to_string(at);
+        std::string why = rule == ZIBNAME_RULE_FORBIDDEN && at < name.size()
+                              ? std::string("'") + name[at] + "'" + where + " is not allowed in a name"
+                              : ZibNameRuleText(rule) + where;
+        return {false, false, std::move(why), RuleWord(rule), at};
+    }
+    if (std::optional<std::string> why = TooLong(name, limits))
+        return {false, true, "too long: " + *why, "tooLong", std::nullopt};
     return {};
 }
 

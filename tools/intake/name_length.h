@@ -31,9 +31,11 @@ struct NameLimits {
 std::optional<std::string> TooLong(std::string_view path, const NameLimits &limits, bool forPeople = false);
 
 struct NameVerdict {
-    bool valid = true;    // the library's rules and the lengths both pass
-    bool tooLong = false; // it fails on a length alone
-    std::string why;      // empty when valid
+    bool valid = true;              // the library's rules and the lengths both pass
+    bool tooLong = false;           // it fails on a length alone
+    std::string why;                // empty when valid
+    std::string rule;               // a stable word for what refused it; empty when valid
+    std::optional<size_t> position; // the byte at which it stops being valid, when one does
 };
 
 // The verdict on a name given as it is (check): the empty name is none, the
