@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/concat.h"
 #include "tests/support/json_lines.h"
 #include "tests/tools/run_tool.h"
 #include "tests/tools/tool_folder.h"
@@ -24,7 +25,7 @@ constexpr long long kLateEvening = 1799020710; // 2027-01-03 23:58:30 UTC
 constexpr long long kNextNoon = 1799064000;    // 2027-01-04 12:00:00 UTC
 
 Env ClockAt(long long epoch, int step = 0) {
-    std::string clock = std::to_string(epoch) + (step ? "+" + std::to_string(step) : "");
+    std::string clock = step ? Concat(epoch, "+", step) : std::to_string(epoch);
     return {{"TZ", "UTC"}, {"ZIBNAME_TOOL_CLOCK", clock}};
 }
 
