@@ -41,9 +41,9 @@ NameStep::Kind KindOf(const Conversion &c) {
 
 constexpr std::array<char, 200> kDigitPairs = [] {
     std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    for (size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
     return pairs;
 }();
@@ -77,14 +77,15 @@ void PutDecimal(BoundedWriter &out, const Conversion &c, int32_t value) {
     }
     char *end = at + count;
     while (magnitude >= 100) {
-        const size_t pair = 2 * (magnitude % 100);
+        const size_t pair = 2 * static_cast<size_t>(magnitude % 100);
         magnitude /= 100;
         *--end = kDigitPairs[pair + 1];
         *--end = kDigitPairs[pair];
     }
     if (magnitude >= 10) {
-        *--end = kDigitPairs[2 * magnitude + 1];
-        *--end = kDigitPairs[2 * magnitude];
+        const size_t pair = 2 * static_cast<size_t>(magnitude);
+        *--end = kDigitPairs[pair + 1];
+        *--end = kDigitPairs[pair];
     } else {
         *--end = static_cast<char>('0' + magnitude);
     }

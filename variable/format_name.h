@@ -76,7 +76,7 @@ public:
     // With scan, the name rules walk on over what is printed (literal runs
     // by their tables); a program that begins the name and is walkable()
     // starts the walk from the name's root, which its first run holds.
-    void PrintTo(BoundedWriter &out, const Arguments &args, NameScan *scan = nullptr) const;
+    void PrintTo(BoundedWriter &writer, const Arguments &args, NameScan *scan = nullptr) const;
     // Whether a program that begins a name can walk it: its first run holds
     // the root prefix whatever follows, and the name is no network path.
     bool walkable() const { return walkable_; }

@@ -67,7 +67,7 @@ template <typename Accept> Window *BesideOrBelow(const Window *dialog, const Win
         if (!right && !below) continue;
         const int64_t distance = right ? r.left - c.right : 4 * (r.top - c.bottom);
         // Beside means close by: a control across the dialog is another's.
-        if (right && distance > 2 * line) continue;
+        if (right && distance > 2 * static_cast<int64_t>(line)) continue;
         if (distance < bestDistance) bestDistance = distance, best = w;
     }
     return best;
@@ -178,7 +178,8 @@ std::string CellName(const Window *dialog, const Window *cell) {
     std::string name;
     for (const Window *h : heads) {
         std::string part = Plain(Utf8Text(h));
-        if (const Window *over = ColumnHead(dialog, h, box)) part = Plain(Utf8Text(over)) + " " + part;
+        if (const Window *over = ColumnHead(dialog, h, box))
+            part = Plain(Utf8Text(over)).append(" ").append(part);
         if (part.empty()) continue;
         name += part + ", ";
     }
