@@ -27,7 +27,9 @@ namespace zibname::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr const char *kDuplex = "####\\$$$$####";
 
@@ -652,11 +654,11 @@ TEST_F(JournalTest, SecondRunIntoATargetStopsAtOnce) {
         SCOPED_TRACE(args.front());
         ToolRun run = Tool(args);
         EXPECT_EQ(run.status, 4);
-        // The holder is this test, a process of the user's own.
-        EXPECT_EQ(run.err, "zibname: another run is using scans (" +
-                               std::string(program_invocation_short_name) + ", process " +
-                               std::to_string(getpid()) +
-                               "); nothing was done: run again once it has ended\n");
+        // The holder is this test, a process of the user's own, named by its
+        // program (which a checker such as valgrind may stand in for).
+        EXPECT_THAT(run.err, StartsWith("zibname: another run is using scans ("));
+        EXPECT_THAT(run.err, EndsWith(", process " + std::to_string(getpid()) +
+                                      "); nothing was done: run again once it has ended\n"));
     }
     close(lock);
     EXPECT_EQ(f_.Read("pages/page2.pgm"), "page 2");

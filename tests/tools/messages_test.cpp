@@ -156,10 +156,11 @@ TEST_F(Messages, ALockOfAnotherUserNamesTheUser) {
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     EXPECT_EQ(run.status, 4);
-    EXPECT_THAT(run.err,
-                HasSubstr("another run is using scans (" + std::string(program_invocation_short_name) +
-                          ", process " + std::to_string(holder) +
-                          ", user nobody); nothing was done: run again once it has ended\n"));
+    // Named by its program (which a checker such as valgrind may stand in
+    // for), its process and its user.
+    EXPECT_THAT(run.err, HasSubstr("another run is using scans ("));
+    EXPECT_THAT(run.err, HasSubstr(", process " + std::to_string(holder) +
+                                   ", user nobody); nothing was done: run again once it has ended\n"));
     EXPECT_EQ(Read("pages/page1.pgm"), "page 1");
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct Sweep {
     std::vector<std::string> run;
     bool undoSwept; // the run is an undo of a store done first (run)
 };
+
+// Named by its label: the printer's fallback would read the padding bytes.
+void PrintTo(const Sweep &sweep, std::ostream *out) { *out << sweep.label; }
 
 class SweepTest : public ::testing::TestWithParam<Sweep> {};
 
