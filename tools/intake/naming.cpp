@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "tools/base/errors.h"
@@ -309,6 +310,10 @@ std::string Context::Expand(std::string_view text, const char *what) const {
     }
     out.append(text.substr(pos));
     return out;
+}
+
+bool Context::Uses(std::string_view name) const {
+    return std::find(referenced_.begin(), referenced_.end(), name) != referenced_.end();
 }
 
 void Context::At(std::time_t when) {

@@ -127,6 +127,8 @@ public:
     // throws ToolError (usage) naming one that has none. what names the
     // text in that message.
     std::string Expand(std::string_view text, const char *what) const;
+    // Whether the schema or the prefix refers to the value @(name).
+    bool Uses(std::string_view name) const;
     // A prefix that holds values: its folders change with them.
     bool PrefixVaries() const { return !prefixTemplate_.empty(); }
     // The leading folders of such a prefix, which hold none ("" for the

@@ -1,5 +1,11 @@
 #include "tools/intake/separators.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "tools/base/language.h"
 #include "tools/base/number_args.h"
 #ifdef ZIBNAME_TOOL_PAGES
@@ -110,6 +116,24 @@ SideVerdict SeparatorRules::Judge(const pages::Image &side) const {
     (void)side;
 #endif
     return verdict;
+}
+
+std::optional<SideVerdict> SeparatorRules::JudgeFile(const std::string &path, std::string &why) const {
+#ifdef ZIBNAME_TOOL_PAGES
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    pages::ReadResult read = pages::ReadImage(fd);
+    close(fd);
+    if (read.status == pages::ReadStatus::kImage) return Judge(read.image);
+    why = read.status == pages::ReadStatus::kNotAnImage ? Tr("not an image the tool reads") : read.error;
+#else
+    (void)path;
+    why = Tr("this zibname was built without the page readers");
+#endif
+    return std::nullopt;
 }
 
 bool SeparatorRules::Separates(const std::vector<const SideVerdict *> &sides) const {

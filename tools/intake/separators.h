@@ -69,6 +69,9 @@ public:
     // The verdict on a side in memory. Without page analysis built in,
     // SeparatorRules refuses to be made, so this is never reached.
     SideVerdict Judge(const pages::Image &side) const;
+    // The verdict on the image file at path; none when it is not an image
+    // the tool reads (a PDF among them) or cannot be read, with why set.
+    std::optional<SideVerdict> JudgeFile(const std::string &path, std::string &why) const;
 
     // Whether a sheet of these sides is a separator: one carries a patch
     // code or a matching barcode, or (blank-sheet) every side is blank.
