@@ -699,6 +699,14 @@ void RegisterWatch(CLI::App &app, const Globals &, Runner &run) {
                    "JSON: one object per file: batch, sheet, side, file, temp, dir, source,\n"
                    "time (ISO 8601 with the offset); with --blank aside, blank and ink (the percent\n"
                    "of dark pixels) for every image judged."));
+    cmd->footer(cmd->get_footer() +
+                Tr("\nDocuments: zibname watch inbox -s '####\\$$$$####;' -r SCAN -p scans \\\n"
+                   "  --separator patch --document pdf\n"
+                   "A separator sheet ends the batch and goes to separators/; a document closes at a\n"
+                   "separator, after --document-idle seconds without a page, or when the watch ends;\n"
+                   "its pages go to pages/. A file that cannot be a page is reported and left.\n"
+                   "JSON: a separator has separator and file; a page has document and in (the\n"
+                   "document's file); a document has document, batch, file, title and pages."));
     cmd->callback([o, &run] {
         o->naming.documentValues = o->Sorting();
         run = [o] { return Watch(*o).Run(); };
