@@ -133,6 +133,30 @@ TEST_F(WatchDocumentsTest, SeparatorsWithNoPageBeforeThemMakeNoEmptyDocument) {
     EXPECT_EQ(Files(), before);
 }
 
+// Without --document each page is stored as it comes, in its batch's
+// folder; the numbering restarts there or goes on.
+TEST_F(WatchDocumentsTest, WithoutDocumentsSeparatorsOnlyChangeTheBatch) {
+    struct Case {
+        const char *numbering;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"restart", {"scans/0001/SCAN0001.tif", "scans/0001/SCAN0002.tif", "scans/0002/SCAN0001.tif"}},
+        {"continue", {"scans/0001/SCAN0001.tif", "scans/0001/SCAN0002.tif", "scans/0002/SCAN0003.tif"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.numbering);
+        MAKE_PAGES("stack", Path("inbox"), "text", "text", "patch:T", "text");
+        ToolRun run = Watch({"--separator", "patch", "--separator-numbering", c.numbering});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> files;
+        for (const auto &line : JsonLines(run.out))
+            if (!line.contains("separator")) files.push_back(line["file"]);
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(SetAside(run), std::vector<std::string>{"scans/separators/page0003.tif"});
+        ASSERT_EQ(Tool({"undo", "-p", "scans"}).status, 0);
+    }
+}
+
 // Barcode separators match their whole text; the one that does not is a
 // page. The separator's text names its document, or the first page's.
 TEST_F(WatchDocumentsTest, BarcodesThatMatchSeparateAndNameTheDocument) {
