@@ -202,12 +202,18 @@ TEST_F(WatchDocumentsTest, ABarcodeTheNameRulesRefuseStopsBeforeItsDocument) {
 // No page for --document-idle seconds closes the document: measured from
 // the last page, on the tests' clock, which moves STEP seconds a sheet.
 TEST_F(WatchDocumentsTest, APauseAsLongAsTheIdleTimeClosesTheDocument) {
+    using Documents = std::vector<std::pair<std::string, std::vector<std::string>>>;
     struct Case {
         const char *clock;
-        std::vector<std::vector<std::string>> pages;
+        Documents documents;
     } cases[] = {
-        {"1800000000+30", {{"inbox/page0001.tif", "inbox/page0002.tif", "inbox/page0003.tif"}}},
-        {"1800000000+50", {{"inbox/page0001.tif"}, {"inbox/page0002.tif"}, {"inbox/page0003.tif"}}},
+        {"1800000000+30",
+         {{"scans/0001/SCAN0001.pdf", {"inbox/page0001.tif", "inbox/page0002.tif", "inbox/page0003.tif"}}}},
+        // Each pause begins the next batch, as a separator would.
+        {"1800000000+50",
+         {{"scans/0001/SCAN0001.pdf", {"inbox/page0001.tif"}},
+          {"scans/0002/SCAN0001.pdf", {"inbox/page0002.tif"}},
+          {"scans/0003/SCAN0001.pdf", {"inbox/page0003.tif"}}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.clock);
@@ -215,10 +221,7 @@ TEST_F(WatchDocumentsTest, APauseAsLongAsTheIdleTimeClosesTheDocument) {
         ToolRun run =
             Watch({"--document", "pdf", "--document-idle", "50"}, {{"ZIBNAME_TOOL_CLOCK", c.clock}});
         ASSERT_EQ(run.status, 0) << run.err;
-        std::vector<std::vector<std::string>> pages;
-        for (const auto &[file, sources] : Documents(run))
-            pages.push_back(sources);
-        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(WatchDocumentsTest::Documents(run), c.documents);
         ASSERT_EQ(Tool({"undo", "-p", "scans"}).status, 0);
     }
 }
