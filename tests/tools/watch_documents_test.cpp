@@ -1,7 +1,11 @@
 // watch cutting a stack into documents: separator sheets end a batch and
 // are set aside, the pages of each batch become one file, a pause closes
 // a document, and undo puts every page back where it came from.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -224,6 +228,31 @@ TEST_F(WatchDocumentsTest, APauseAsLongAsTheIdleTimeClosesTheDocument) {
         EXPECT_EQ(WatchDocumentsTest::Documents(run), c.documents);
         ASSERT_EQ(Tool({"undo", "-p", "scans"}).status, 0);
     }
+}
+
+// A watch that waits closes its document once no page came for the idle
+// time, with no page after it to tell: the next page begins batch 2.
+TEST_F(WatchDocumentsTest, AWaitingWatchClosesTheDocumentWhenNoPageComes) {
+    MAKE_PAGES("stack", Path("inbox"), "text");
+    MAKE_PAGES("stack", Path("later"), "--start", "2", "text");
+    int pid = StartTool({{"watch", "inbox", "-s", "####\\$$$$####;", "-r", "SCAN", "-p", "scans", "--settle",
+                          "0", "--document", "pdf", "--document-idle", "0.2"},
+                         dir(),
+                         {},
+                         ""});
+    auto waitFor = [&](const std::string &file) {
+        for (int i = 0; i < 4000 && !Has(file); ++i)
+            usleep(5000);
+        return Has(file);
+    };
+    bool first = waitFor("scans/0001/SCAN0001.pdf");
+    std::filesystem::rename(Path("later/page0002.tif"), Path("inbox/page0002.tif"));
+    bool second = first && waitFor("scans/0002/SCAN0001.pdf");
+    kill(pid, SIGTERM);
+    ToolRun run = WaitTool(pid, dir());
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 // A file that cannot be a page is named, left where it is and kept out of

@@ -130,7 +130,7 @@ private:
     void CloseDocument(std::time_t when);
     void CloseIdleDocument(std::time_t when);
     bool IdleFor(std::time_t now) const {
-        return document_.Open() && now - lastTaken_ >= static_cast<std::time_t>(o_.document.idle);
+        return document_.Open() && static_cast<double>(now - lastTaken_) >= o_.document.idle;
     }
 
     const WatchOptions &o_;
