@@ -339,7 +339,8 @@ void Watch::TakeSheet() {
         verdicts.push_back(&side.verdict);
     SheetPlace place;
     if (!numbering_->Next(rules_->Separates(verdicts), kLastSheet, kLastBatch, place))
-        Stop(Say(Tr("{1} would be numbered past the last batch or sheet; it stays"), {sides.front().source}),
+        Stop(Say(Tr("{1} would be numbered past the last batch or sheet; it stays"),
+                 {Shown(sides.front().source)}),
              kExitInvalidName);
     if (place.separator) {
         if (document_.Open()) CloseDocument(now);
@@ -514,11 +515,14 @@ void Watch::CloseDocument(std::time_t when) {
 }
 
 // A pause closes the document as a separator would: the next page begins
-// the next batch.
+// the next batch, which no separator names.
 void Watch::CloseIdleDocument(std::time_t when) {
     CloseDocument(when);
     SheetPlace place;
     numbering_->Next(true, kLastSheet, kLastBatch, place);
+    // A separator's barcode names the one document after it.
+    barcode_.clear();
+    barcodeSource_.clear();
 }
 
 int Watch::Run() {
