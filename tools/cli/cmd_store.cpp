@@ -848,8 +848,13 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
         "A folder a day: zibname store -s '$$$$####' -r SCAN -p 'scans/@(date)' --continue pages/\n"
         "Blank sides aside: zibname store -s '$$$$####' -r SCAN -p scans --blank aside pages/\n"
         "Two passes of a simplex feeder: zibname store -s '$$$$####' -r SCAN --manual-duplex fronts backs\n"
+        "Documents between patch sheets: zibname store -s '####\\$$$$####' -r DOC -p docs --separator patch "
+        "--document pdf pages/\n"
+        "A separator sheet starts the next batch; store moves it into separators/ in the target, and\n"
+        "the pages of a document it wrote into pages/; undo puts them back and removes the documents.\n"
         "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done; with\n"
-        "--blank aside, blank and ink (the percent of dark pixels) for every image judged."));
+        "--blank aside, blank and ink (the percent of dark pixels) for every image judged; with\n"
+        "--separator or --document, document and barcode, and an object per document."));
     cmd->callback([o, &run] {
         o->naming.documentValues = o->Stack();
         run = [o] { return RunStore(*o); };

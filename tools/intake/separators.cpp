@@ -18,9 +18,10 @@
 namespace zibname::tool {
 
 void AddSeparatorOptions(CLI::App &command, SeparatorOptions &o) {
-    command.add_option(
-        "--separator", o.kinds,
-        Tr("a sheet that ends a document: patch, barcode[=REGEX] or blank-sheet (repeatable)"));
+    command
+        .add_option("--separator", o.kinds,
+                    Tr("a sheet that ends a document: patch, barcode[=REGEX] or blank-sheet (repeatable)"))
+        ->allow_extra_args(false);
     command
         .add_option(
             "--separator-numbering", o.numbering,
