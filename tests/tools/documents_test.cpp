@@ -9,7 +9,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -155,11 +154,15 @@ TEST_F(DocumentsTest, PatchSheetsCutAStackIntoPdfsThatOtherProgramsReadBack) {
                     << "the JPEG data as it is";
             }
             // Its physical size: the page's pixels at its resolution.
-            std::smatch size;
-            std::string wanted = "Page +" + std::to_string(p + 1) + " size: +([0-9.]+) x ([0-9.]+) pts";
-            ASSERT_TRUE(std::regex_search(info.out, size, std::regex(wanted))) << info.out;
-            EXPECT_NEAR(std::stod(size[1]), page.image.width * 72.0 / page.image.xDpi, 0.01);
-            EXPECT_NEAR(std::stod(size[2]), page.image.height * 72.0 / page.image.yDpi, 0.01);
+            double width = 0, height = 0;
+            std::string label =
+                "Page " + std::string(p < 9 ? "   " : "  ") + std::to_string(p + 1) + " size:";
+            size_t at = info.out.find(label);
+            ASSERT_NE(at, std::string::npos) << info.out;
+            ASSERT_EQ(std::sscanf(info.out.c_str() + at + label.size(), " %lf x %lf pts", &width, &height),
+                      2);
+            EXPECT_NEAR(width, page.image.width * 72.0 / page.image.xDpi, 0.01);
+            EXPECT_NEAR(height, page.image.height * 72.0 / page.image.yDpi, 0.01);
         }
         std::filesystem::remove_all(Path("x" + std::to_string(d)));
     }
@@ -171,13 +174,18 @@ TEST_F(DocumentsTest, PatchSheetsCutAStackIntoPdfsThatOtherProgramsReadBack) {
     EXPECT_FALSE(Has("out/0001")) << "the folders the run made go with it";
 }
 
+// With --copy, as here, the sources stay where they are.
 TEST_F(DocumentsTest, MultiPageTiffsHoldEveryPageOfTheirBatch) {
     PatchStack();
     const FileMap before = Files();
-    ToolRun run =
-        Tool({"--json", "store", "-s", "DOC_%02d,b", "--simplex", "-p", "out", "--separator", "patch",
-              "--document", "tiff", "--document-title", "Batch @(document)", "--include", "*", "in"});
+    ToolRun run = Tool({"--json", "store", "-s", "DOC_%02d,b", "--simplex", "-p", "out", "--separator",
+                        "patch", "--document", "tiff", "--document-title", "Batch @(document)", "--include",
+                        "*", "--copy", "in"});
     ASSERT_EQ(run.status, 0) << run.err;
+    FileMap sources = Files();
+    std::erase_if(sources, [](const auto &file) { return !file.first.starts_with("in/"); });
+    EXPECT_EQ(sources, before);
+    EXPECT_FALSE(Has("out/pages"));
     for (size_t d = 0; d < 3; ++d) {
         const std::string tif = "out/DOC_0" + std::to_string(d + 1) + ".tif";
         SCOPED_TRACE(tif);
@@ -189,7 +197,7 @@ TEST_F(DocumentsTest, MultiPageTiffsHoldEveryPageOfTheirBatch) {
             ++directories;
         EXPECT_EQ(directories, kDocuments[d].size()) << info.out;
         for (const std::string &source : kDocuments[d]) {
-            pages::ReadResult page = Decode(Path("out/pages/" + source.substr(3)));
+            pages::ReadResult page = Decode(Path(source));
             EXPECT_THAT(info.out, HasSubstr("Image Width: " + std::to_string(page.image.width) +
                                             " Image Length: " + std::to_string(page.image.height)));
         }
@@ -250,6 +258,21 @@ TEST_F(DocumentsTest, SeparatorsAtTheEdgesAndInARowMakeNoEmptyDocument) {
                                         "DOC_01.pdf", "DOC_02.pdf", "pages", "separators"}));
     ASSERT_EQ(Tool({"undo", "-p", "out"}).status, 0);
     EXPECT_EQ(Files(), before);
+}
+
+// Duplex: a sheet is a separator only when both its sides are blank; a
+// blank back is a page of its document.
+TEST_F(DocumentsTest, ABlankSheetSeparatesAndABlankBackDoesNot) {
+    MAKE_PAGES("stack", Path("in"), "text", "blank", "blank", "blank", "text", "text");
+    ToolRun run = Tool({"--json", "store", "-s", "####\\$$$$####", "-r", "DOC", "-p", "out", "--separator",
+                        "blank-sheet", "--document", "pdf", "in"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<json> documents = Lines(run, "pages");
+    ASSERT_EQ(documents.size(), 2u) << run.out;
+    EXPECT_EQ(documents[0]["file"], "out/0001/DOC0001.pdf");
+    EXPECT_EQ(documents[0]["pages"], 2);
+    EXPECT_EQ(documents[1]["file"], "out/0002/DOC0001.pdf");
+    EXPECT_EQ(Listed("out/separators"), (std::vector<std::string>{"page0003.tif", "page0004.tif"}));
 }
 
 TEST_F(DocumentsTest, RefusedRunsLeaveEverySourceInPlace) {
@@ -313,6 +336,46 @@ TEST_F(DocumentsTest, RefusedRunsLeaveEverySourceInPlace) {
         if (Has("out")) {
             EXPECT_THAT(Listed("out"), ::testing::Each(::testing::StartsWith(".zibname-")));
         }
+    }
+}
+
+// Every disk step of a document run failed, then killed, in turn: the next
+// undo puts every source back and leaves no document and no partial file.
+TEST_F(DocumentsTest, EveryDiskStepFailedOrKilledIsUndoneWhole) {
+    MAKE_PAGES("stack", Path("in"), "text", "patch:T", "text", "+mode=1", "text");
+    const FileMap before = Files();
+    const std::vector<std::string> store = {
+        "store", "-s",          "####\\$$$$####", "-r",         "DOC", "--simplex", "-p",
+        "out",   "--separator", "patch",          "--document", "pdf", "in"};
+    for (const char *what : {"fail", "kill"}) {
+        long points = 0;
+        for (long n = 1;; n = n < 40 ? n + 1 : n + n / 8) {
+            SCOPED_TRACE(std::string(what) + " at disk call " + std::to_string(n));
+            ToolRun run = Tool(store, {{"ZIBNAME_TOOL_DISK", std::string(what) + ":" + std::to_string(n)}});
+            const bool clean = run.err.find("zibname-test: ") == std::string::npos;
+            if (clean) {
+                EXPECT_EQ(run.status, 0) << run.err;
+            }
+            points += !clean;
+            ToolRun undo = Tool({"undo", "-p", "out"});
+            if (undo.status != 0) {
+                EXPECT_EQ(undo.err.find("left"), std::string::npos) << undo.err;
+            }
+            EXPECT_EQ(Files(), before);
+            if (Has("out")) {
+                for (const auto &entry : std::filesystem::recursive_directory_iterator(Path("out"))) {
+                    std::string name = entry.path().filename().string();
+                    EXPECT_TRUE(entry.is_directory() || name.starts_with(".zibname-journal") ||
+                                name == ".zibname-lock")
+                        << "debris: " << entry.path();
+                }
+            }
+            if (HasFailure()) return;
+            std::filesystem::remove_all(Path("out"));
+            if (clean) break;
+            ASSERT_LT(n, 2000);
+        }
+        std::printf("store --document, %s: %ld points\n", what, points);
     }
 }
 
