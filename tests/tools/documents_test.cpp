@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/concat.h"
 #include "tests/support/json_lines.h"
 #include "tests/support/make_pages.h"
 #include "tests/tools/run_tool.h"
@@ -36,7 +37,7 @@ struct Shell {
 // A command of another program, its standard error with its output.
 Shell Sh(const std::string &command) {
     Shell shell;
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE *pipe = popen(Concat(command, " 2>&1").c_str(), "r");
     if (pipe == nullptr) return shell;
     char buffer[4096];
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
@@ -56,7 +57,7 @@ pages::ReadResult Decode(const std::string &path) {
 
 // The same picture: shape and every pixel's bits.
 void ExpectSamePixels(const std::string &got, const std::string &want) {
-    SCOPED_TRACE(got + " against " + want);
+    SCOPED_TRACE(Concat(got, " against ", want));
     pages::ReadResult a = Decode(got), b = Decode(want);
     ASSERT_EQ(a.status, pages::ReadStatus::kImage) << a.error;
     ASSERT_EQ(b.status, pages::ReadStatus::kImage) << b.error;
@@ -72,7 +73,7 @@ void ExpectSamePixels(const std::string &got, const std::string &want) {
 
 bool HaveTools() {
     for (const char *tool : {"qpdf", "pdfimages", "pdfinfo", "tiffinfo"})
-        if (Sh(std::string("command -v ") + tool).status != 0) return false;
+        if (Sh(Concat("command -v ", tool)).status != 0) return false;
     return true;
 }
 
@@ -127,36 +128,35 @@ TEST_F(DocumentsTest, PatchSheetsCutAStackIntoPdfsThatOtherProgramsReadBack) {
     std::vector<json> documents = Lines(run, "pages");
     ASSERT_EQ(documents.size(), 3u) << run.out;
     for (size_t d = 0; d < 3; ++d) {
-        const std::string pdf = "out/000" + std::to_string(d + 1) + "/DOC0001.pdf";
+        const std::string pdf = Concat("out/000", d + 1, "/DOC0001.pdf");
         SCOPED_TRACE(pdf);
         EXPECT_EQ(documents[d]["file"], pdf);
         EXPECT_EQ(documents[d]["batch"], d + 1);
         EXPECT_EQ(documents[d]["document"], d + 1);
-        Shell check = Sh("qpdf --check " + Path(pdf));
+        Shell check = Sh(Concat("qpdf --check ", Path(pdf)));
         EXPECT_EQ(check.status, 0) << check.out;
-        Shell info = Sh("pdfinfo -f 1 -l 9 " + Path(pdf));
+        Shell info = Sh(Concat("pdfinfo -f 1 -l 9 ", Path(pdf)));
         EXPECT_THAT(info.out, HasSubstr("Title:           DOC0001"));
-        EXPECT_THAT(info.out, HasSubstr("Pages:           " + std::to_string(kDocuments[d].size())));
-        std::filesystem::create_directories(Path("x" + std::to_string(d)));
-        ASSERT_EQ(Sh("pdfimages -all " + Path(pdf) + " " + Path("x" + std::to_string(d) + "/all")).status, 0);
-        ASSERT_EQ(Sh("pdfimages -png " + Path(pdf) + " " + Path("x" + std::to_string(d) + "/png")).status, 0);
+        EXPECT_THAT(info.out, HasSubstr(Concat("Pages:           ", kDocuments[d].size())));
+        std::filesystem::create_directories(Path(Concat("x", d)));
+        ASSERT_EQ(Sh(Concat("pdfimages -all ", Path(pdf), " ", Path(Concat("x", d, "/all")))).status, 0);
+        ASSERT_EQ(Sh(Concat("pdfimages -png ", Path(pdf), " ", Path(Concat("x", d, "/png")))).status, 0);
         for (size_t p = 0; p < kDocuments[d].size(); ++p) {
             // The source has gone to pages/ under its own name.
-            const std::string source = "out/pages/" + kDocuments[d][p].substr(3);
+            const std::string source = Concat("out/pages/", kDocuments[d][p].substr(3));
             ASSERT_TRUE(Has(source));
             pages::ReadResult page = Decode(Path(source));
             char number[32];
             std::snprintf(number, sizeof number, "%03zu", p);
-            const std::string png = Path("x" + std::to_string(d) + "/png-" + number + ".png");
+            const std::string png = Path(Concat("x", d, "/png-", number, ".png"));
             ExpectSamePixels(png, Path(source));
             if (source.ends_with(".jpg")) {
-                EXPECT_EQ(Read("x" + std::to_string(d) + "/all-" + number + ".jpg"), Read(source))
+                EXPECT_EQ(Read(Concat("x", d, "/all-", number, ".jpg")), Read(source))
                     << "the JPEG data as it is";
             }
             // Its physical size: the page's pixels at its resolution.
             double width = 0, height = 0;
-            std::string label =
-                "Page " + std::string(p < 9 ? "   " : "  ") + std::to_string(p + 1) + " size:";
+            std::string label = Concat("Page ", p < 9 ? "   " : "  ", p + 1, " size:");
             size_t at = info.out.find(label);
             ASSERT_NE(at, std::string::npos) << info.out;
             ASSERT_EQ(std::sscanf(info.out.c_str() + at + label.size(), " %lf x %lf pts", &width, &height),
@@ -164,7 +164,7 @@ TEST_F(DocumentsTest, PatchSheetsCutAStackIntoPdfsThatOtherProgramsReadBack) {
             EXPECT_NEAR(width, page.image.width * 72.0 / page.image.xDpi, 0.01);
             EXPECT_NEAR(height, page.image.height * 72.0 / page.image.yDpi, 0.01);
         }
-        std::filesystem::remove_all(Path("x" + std::to_string(d)));
+        std::filesystem::remove_all(Path(Concat("x", d)));
     }
     EXPECT_EQ(Listed("out/separators"), (std::vector<std::string>{"page0002.tif", "page0005.tif"}));
 
@@ -187,9 +187,9 @@ TEST_F(DocumentsTest, MultiPageTiffsHoldEveryPageOfTheirBatch) {
     EXPECT_EQ(sources, before);
     EXPECT_FALSE(Has("out/pages"));
     for (size_t d = 0; d < 3; ++d) {
-        const std::string tif = "out/DOC_0" + std::to_string(d + 1) + ".tif";
+        const std::string tif = Concat("out/DOC_0", d + 1, ".tif");
         SCOPED_TRACE(tif);
-        Shell info = Sh("tiffinfo " + Path(tif));
+        Shell info = Sh(Concat("tiffinfo ", Path(tif)));
         ASSERT_EQ(info.status, 0) << info.out;
         size_t directories = 0;
         for (size_t at = info.out.find("TIFF Directory"); at != std::string::npos;
@@ -198,8 +198,8 @@ TEST_F(DocumentsTest, MultiPageTiffsHoldEveryPageOfTheirBatch) {
         EXPECT_EQ(directories, kDocuments[d].size()) << info.out;
         for (const std::string &source : kDocuments[d]) {
             pages::ReadResult page = Decode(Path(source));
-            EXPECT_THAT(info.out, HasSubstr("Image Width: " + std::to_string(page.image.width) +
-                                            " Image Length: " + std::to_string(page.image.height)));
+            EXPECT_THAT(info.out, HasSubstr(Concat("Image Width: ", page.image.width,
+                                                   " Image Length: ", page.image.height)));
         }
     }
     EXPECT_EQ(Lines(run, "pages").at(1)["title"], "Batch 2");
@@ -237,7 +237,7 @@ TEST_F(DocumentsTest, AnAsnOnTheFirstPageNamesItsDocument) {
     EXPECT_EQ(documents[0]["file"], "out/ASN00042.pdf");
     EXPECT_EQ(documents[0]["barcode"], "ASN00042");
     EXPECT_EQ(documents[1]["file"], "out/ASN00043.pdf");
-    EXPECT_THAT(Sh("pdfinfo " + Path("out/ASN00043.pdf")).out, HasSubstr("Pages:           2"));
+    EXPECT_THAT(Sh(Concat("pdfinfo ", Path("out/ASN00043.pdf"))).out, HasSubstr("Pages:           2"));
 }
 
 TEST_F(DocumentsTest, SeparatorsAtTheEdgesAndInARowMakeNoEmptyDocument) {
@@ -254,8 +254,8 @@ TEST_F(DocumentsTest, SeparatorsAtTheEdgesAndInARowMakeNoEmptyDocument) {
     EXPECT_EQ(documents[1]["pages"], 2);
     EXPECT_EQ(Listed("out/separators").size(), 4u);
     EXPECT_EQ(Listed("out"),
-              (std::vector<std::string>{".zibname-journal." + Journal("out").substr(21), ".zibname-lock",
-                                        "DOC_01.pdf", "DOC_02.pdf", "pages", "separators"}));
+              (std::vector<std::string>{Concat(".zibname-journal.", Journal("out").substr(21)),
+                                        ".zibname-lock", "DOC_01.pdf", "DOC_02.pdf", "pages", "separators"}));
     ASSERT_EQ(Tool({"undo", "-p", "out"}).status, 0);
     EXPECT_EQ(Files(), before);
 }
@@ -289,8 +289,16 @@ TEST_F(DocumentsTest, RefusedRunsLeaveEverySourceInPlace) {
          {"-s", "%s-%03d,@(barcode),p", "--separator", "barcode"},
          {},
          1,
-         "store: the barcode \"INV/42\" on in/page0002.tif cannot be part of a name (it holds a path "
+         "store: the barcode \"INV/42\" on the separator sheet in/page0002.tif cannot be part of a name (it "
+         "holds a path "
          "separator); nothing was moved"},
+        {"an ASN the name rules refuse",
+         {"text", "+barcode:ASN|7", "text"},
+         {"-s", "%s-%03d,@(barcode),p", "--separator", "patch", "--barcode-from", "first-page"},
+         {},
+         1,
+         "store: the barcode \"ASN|7\" on sheet 1 front (in/page0001.tif) cannot be part of a name (the "
+         "name rules refuse it)"},
         {"a PDF among the pages of a document",
          {"text", "text", "+format=pdf"},
          {"-s", "DOC####", "--document", "pdf"},
@@ -350,8 +358,8 @@ TEST_F(DocumentsTest, EveryDiskStepFailedOrKilledIsUndoneWhole) {
     for (const char *what : {"fail", "kill"}) {
         long points = 0;
         for (long n = 1;; n = n < 40 ? n + 1 : n + n / 8) {
-            SCOPED_TRACE(std::string(what) + " at disk call " + std::to_string(n));
-            ToolRun run = Tool(store, {{"ZIBNAME_TOOL_DISK", std::string(what) + ":" + std::to_string(n)}});
+            SCOPED_TRACE(Concat(what, " at disk call ", n));
+            ToolRun run = Tool(store, {{"ZIBNAME_TOOL_DISK", Concat(what, ":", n)}});
             const bool clean = run.err.find("zibname-test: ") == std::string::npos;
             if (clean) {
                 EXPECT_EQ(run.status, 0) << run.err;

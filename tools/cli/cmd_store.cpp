@@ -437,8 +437,8 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
     stack.entries.resize(count);
     stack.documentOf.assign(count, SIZE_MAX);
     SheetNumbering numbering(job.batch, start.sheet, o.separators.Restart());
-    std::string barcode;       // the last separator's
-    std::string barcodeSource; // the file that carries it
+    std::string barcode;      // the last separator's
+    std::string barcodeSheet; // the sheet that carries it, in words
     const bool namesUseBarcode = job.context.Uses("barcode");
     for (auto [first, sides] : Sheets(count, start, job.duplex)) {
         std::vector<const SideVerdict *> sheet;
@@ -452,7 +452,7 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
                     {std::string(sources[first])}));
         if (place.separator) {
             barcode = SeparatorRules::BarcodeOf(sheet);
-            barcodeSource = std::string(sources[first]);
+            barcodeSheet = Say(Tr("the separator sheet {1}"), {std::string(sources[first])});
             for (size_t k = 0; k < sides; ++k) {
                 StackEntry &entry = stack.entries[first + k];
                 entry.separator = true;
@@ -467,7 +467,9 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
             document.batch = place.batch;
             if (o.separators.FromFirstPage()) {
                 barcode = verdicts[first].firstCode.value_or("");
-                barcodeSource = std::string(sources[first]);
+                barcodeSheet =
+                    Say(Tr("sheet {1} ({2})"),
+                        {Side{place.sheet, start.back && first == 0}.Label(), std::string(sources[first])});
             } else if (place.document == 1) {
                 barcode.clear(); // no separator before the first document
             }
@@ -478,7 +480,7 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
                         kExitInvalidName,
                         Say(Tr("store: the barcode \"{1}\" on {2} cannot be part of a name ({3}); "
                                "nothing was moved"),
-                            {barcode, barcodeSource, why}));
+                            {barcode, barcodeSheet, why}));
             job.context.SetDocument(barcode, place.document);
             stack.documents.push_back(std::move(document));
         }
