@@ -275,6 +275,23 @@ TEST_F(DocumentsTest, ABlankSheetSeparatesAndABlankBackDoesNot) {
     EXPECT_EQ(Listed("out/separators"), (std::vector<std::string>{"page0003.tif", "page0004.tif"}));
 }
 
+// A document changed since the run is no longer the file it wrote: undo
+// leaves it and says so, and still puts every page back.
+TEST_F(DocumentsTest, UndoLeavesADocumentChangedSinceInPlace) {
+    MAKE_PAGES("stack", Path("in"), "text", "text");
+    const FileMap before = Files();
+    ASSERT_EQ(Tool({"store", "-s", "DOC####", "--simplex", "-p", "out", "--document", "pdf", "in"}).status,
+              0);
+    const std::string changed = Concat(Read("out/DOC0001.pdf"), "% annotated\n");
+    Write("out/DOC0001.pdf", changed);
+    ToolRun undo = Tool({"undo", "-p", "out"});
+    EXPECT_THAT(undo.out, HasSubstr("left out/DOC0001.pdf is not the file this run stored"));
+    EXPECT_EQ(Read("out/DOC0001.pdf"), changed);
+    FileMap after = Files();
+    after.erase("out/DOC0001.pdf");
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(DocumentsTest, RefusedRunsLeaveEverySourceInPlace) {
     struct Case {
         const char *name;
