@@ -322,14 +322,14 @@ TEST_F(DocumentsTest, RefusedRunsLeaveEverySourceInPlace) {
          {},
          2,
          "store --document: in/page0002.pdf cannot be a page of a document"},
-        {"a pattern that is none",
-         {"text"},
+        {"a pattern that is none, named before the sources are looked at",
+         {},
          {"-s", "DOC####", "--separator", "barcode=SEP-("},
          {},
          2,
          "store: --separator barcode=SEP-(: not a regular expression"},
         {"no kind of separator",
-         {"text"},
+         {},
          {"-s", "DOC####", "--separator", "staple"},
          {},
          2,
@@ -345,11 +345,14 @@ TEST_F(DocumentsTest, RefusedRunsLeaveEverySourceInPlace) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(Path("in"));
         std::filesystem::remove_all(Path("out"));
-        std::vector<std::string> make = {"stack", Path("in")};
-        make.insert(make.end(), c.sides.begin(), c.sides.end());
-        int made = MakePages(make);
-        if (made == kPagesMissing) GTEST_SKIP() << "no imaging library, zint or qrencode";
-        ASSERT_EQ(made, 0);
+        // No sides: no folder of pages at all.
+        if (!c.sides.empty()) {
+            std::vector<std::string> make = {"stack", Path("in")};
+            make.insert(make.end(), c.sides.begin(), c.sides.end());
+            int made = MakePages(make);
+            if (made == kPagesMissing) GTEST_SKIP() << "no imaging library, zint or qrencode";
+            ASSERT_EQ(made, 0);
+        }
         const FileMap before = Files();
         std::vector<std::string> args = {"store", "--simplex", "-p", "out", "--include", "*"};
         args.insert(args.end(), c.args.begin(), c.args.end());

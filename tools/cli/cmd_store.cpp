@@ -729,6 +729,8 @@ int ExecuteStack(Job &job, const StoreOptions &o, const Stack &stack, const Path
 
 int RunStore(const StoreOptions &o) {
     RefuseDrop(o.blank, "store");
+    // A bad separator is named before the sources are looked at.
+    if (o.Stack()) SeparatorRules(o.separators, o.blank.threshold, "store");
     if (o.document.Any() && o.blank.Use() == BlankUse::kAside)
         throw ToolError(kExitUsage, Tr("store: --document and --blank aside exclude each other; a blank page "
                                        "goes into its document"));
