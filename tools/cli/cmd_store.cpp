@@ -437,8 +437,8 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
     stack.entries.resize(count);
     stack.documentOf.assign(count, SIZE_MAX);
     SheetNumbering numbering(job.batch, start.sheet, o.separators.Restart());
-    std::string barcode;       // the last separator's
-    std::string barcodeSource; // the file that carries it
+    std::string barcode;      // the last separator's
+    std::string barcodeSheet; // the sheet that carries it, in words
     const bool namesUseBarcode = job.context.Uses("barcode");
     for (auto [first, sides] : Sheets(count, start, job.duplex)) {
         std::vector<const SideVerdict *> sheet;
@@ -452,7 +452,7 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
                     {std::string(sources[first])}));
         if (place.separator) {
             barcode = SeparatorRules::BarcodeOf(sheet);
-            barcodeSource = std::string(sources[first]);
+            barcodeSheet = Say(Tr("the separator sheet {1}"), {std::string(sources[first])});
             for (size_t k = 0; k < sides; ++k) {
                 StackEntry &entry = stack.entries[first + k];
                 entry.separator = true;
@@ -467,7 +467,9 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
             document.batch = place.batch;
             if (o.separators.FromFirstPage()) {
                 barcode = verdicts[first].firstCode.value_or("");
-                barcodeSource = std::string(sources[first]);
+                barcodeSheet =
+                    Say(Tr("sheet {1} ({2})"),
+                        {Side{place.sheet, start.back && first == 0}.Label(), std::string(sources[first])});
             } else if (place.document == 1) {
                 barcode.clear(); // no separator before the first document
             }
@@ -478,7 +480,7 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
                         kExitInvalidName,
                         Say(Tr("store: the barcode \"{1}\" on {2} cannot be part of a name ({3}); "
                                "nothing was moved"),
-                            {barcode, barcodeSource, why}));
+                            {barcode, barcodeSheet, why}));
             job.context.SetDocument(barcode, place.document);
             stack.documents.push_back(std::move(document));
         }
@@ -727,6 +729,8 @@ int ExecuteStack(Job &job, const StoreOptions &o, const Stack &stack, const Path
 
 int RunStore(const StoreOptions &o) {
     RefuseDrop(o.blank, "store");
+    // A bad separator is named before the sources are looked at.
+    if (o.Stack()) SeparatorRules(o.separators, o.blank.threshold, "store");
     if (o.document.Any() && o.blank.Use() == BlankUse::kAside)
         throw ToolError(kExitUsage, Tr("store: --document and --blank aside exclude each other; a blank page "
                                        "goes into its document"));
@@ -848,8 +852,13 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
         "A folder a day: zibname store -s '$$$$####' -r SCAN -p 'scans/@(date)' --continue pages/\n"
         "Blank sides aside: zibname store -s '$$$$####' -r SCAN -p scans --blank aside pages/\n"
         "Two passes of a simplex feeder: zibname store -s '$$$$####' -r SCAN --manual-duplex fronts backs\n"
+        "Documents between patch sheets: zibname store -s '####\\$$$$####' -r DOC -p docs --separator patch "
+        "--document pdf pages/\n"
+        "A separator sheet starts the next batch; store moves it into separators/ in the target, and\n"
+        "the pages of a document it wrote into pages/; undo puts them back and removes the documents.\n"
         "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done; with\n"
-        "--blank aside, blank and ink (the percent of dark pixels) for every image judged."));
+        "--blank aside, blank and ink (the percent of dark pixels) for every image judged; with\n"
+        "--separator or --document, document and barcode, and an object per document."));
     cmd->callback([o, &run] {
         o->naming.documentValues = o->Stack();
         run = [o] { return RunStore(*o); };

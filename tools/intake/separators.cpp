@@ -1,3 +1,8 @@
+// GCC 12 takes the moves inside <regex>'s compiler for reads of
+// uninitialised memory when the sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "tools/intake/separators.h"
 
 #include <fcntl.h>
@@ -18,9 +23,10 @@
 namespace zibname::tool {
 
 void AddSeparatorOptions(CLI::App &command, SeparatorOptions &o) {
-    command.add_option(
-        "--separator", o.kinds,
-        Tr("a sheet that ends a document: patch, barcode[=REGEX] or blank-sheet (repeatable)"));
+    command
+        .add_option("--separator", o.kinds,
+                    Tr("a sheet that ends a document: patch, barcode[=REGEX] or blank-sheet (repeatable)"))
+        ->allow_extra_args(false);
     command
         .add_option(
             "--separator-numbering", o.numbering,
