@@ -498,6 +498,7 @@ void Watch::CloseDocument(std::time_t when) {
         }
         Out().Item(json, time + " " + Shown(page.source) + " -> " + Shown(document.names.file));
     }
+    const std::string time = IsoNow();
     Json json;
     if (Out().Json()) {
         json = {{"document", document.number},
@@ -506,12 +507,13 @@ void Watch::CloseDocument(std::time_t when) {
                 {"title", document.title},
                 {"pages", document.pages.size()}};
         if (!document.barcode.empty()) json["barcode"] = document.barcode;
-        json["time"] = IsoNow();
+        json["time"] = time;
     }
-    Out().Item(json,
-               Say(TrN("document {1}: {2}, {3} page", "document {1}: {2}, {3} pages", document.pages.size()),
-                   {std::to_string(document.number), Shown(document.names.file),
-                    std::to_string(document.pages.size())}));
+    Out().Item(json, time + " " +
+                         Say(TrN("document {1}: {2}, {3} page", "document {1}: {2}, {3} pages",
+                                 document.pages.size()),
+                             {std::to_string(document.number), Shown(document.names.file),
+                              std::to_string(document.pages.size())}));
 }
 
 // A pause closes the document as a separator would: the next page begins
