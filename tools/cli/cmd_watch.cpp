@@ -24,16 +24,15 @@
 #include "tools/base/terminal_text.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/watch_inbox.h"
+#include "tools/cli/watch_stack.h"
 #include "tools/disk/files.h"
 #include "tools/intake/blank_sides.h"
-#include "tools/intake/documents.h"
 #include "tools/intake/inference.h"
 #include "tools/intake/intake.h"
 #include "tools/intake/kept_extension.h"
 #include "tools/intake/moment.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/separators.h"
-#include "tools/intake/sheet_numbering.h"
 #include "tools/intake/target_dir.h"
 #include "tools/ledger/durability.h"
 #include "tools/ledger/journal.h"
@@ -82,34 +81,6 @@ int64_t MTime(const struct stat &st) {
     throw ToolError(status, Say(Tr("watch: {1}"), {why}));
 }
 
-DocumentFormat FormatOf(const DocumentOptions &o) {
-    return o.kind == "tiff" ? DocumentFormat::kTiff : DocumentFormat::kPdf;
-}
-
-// A side of the sheet in hand, judged as it came.
-struct HeldSide {
-    std::string source;
-    FileIdentity identity;
-    SideVerdict verdict;
-    std::optional<BlankJudgement> blank;
-};
-
-// The document the pages go into until a separator or a pause closes it.
-struct OpenDocument {
-    int32_t number = 0, batch = 0;
-    std::string barcode;
-    Names names; // the document's, composed for its first side
-    std::string title;
-    struct Page {
-        std::string source;
-        FileIdentity identity;
-        Side side;
-    };
-    std::vector<Page> pages;
-    Clock::time_point lastPage{}; // on the steady clock, for the wait
-    bool Open() const { return !pages.empty(); }
-};
-
 class Watch {
 public:
     explicit Watch(const WatchOptions &o) : o_(o), inbox_(o.inbox, o.includes, o.recursive) {}
@@ -122,16 +93,7 @@ private:
     bool TakeReady(bool &pending, Clock::duration &wait);
     void Take(const std::string &name, const FileIdentity &identity);
     void StoreSide(const std::string &source, const FileIdentity &identity, Names names, Side side,
-                   int32_t batch, const std::optional<BlankJudgement> &judgement);
-    void Hold(HeldSide side);
-    void TakeSheet();
-    void StartDocument(const SheetPlace &place, const HeldSide &first, std::time_t now);
-    void SetAside(const std::string &source, const FileIdentity &identity, const std::string &barcode);
-    void CloseDocument(std::time_t when);
-    void CloseIdleDocument(std::time_t when);
-    bool IdleFor(std::time_t now) const {
-        return document_.Open() && static_cast<double>(now - lastTaken_) >= o_.document.idle;
-    }
+                   int32_t batch, const std::optional<BlankJudgement> &judgement, const Json &extra);
 
     const WatchOptions &o_;
     Inbox inbox_;
@@ -146,17 +108,8 @@ private:
     std::unique_ptr<Intake> intake_;
     std::unique_ptr<Durability> durability_;
     size_t stored_ = 0;
-    std::string prefix_; // the directory the numbering carries on in
-    // Sorting the stack.
-    std::optional<SeparatorRules> rules_;
-    std::optional<SheetNumbering> numbering_;
-    std::vector<HeldSide> sheet_; // the sides of the sheet in hand
-    std::string barcode_;         // the last separator's, for the next document
-    std::string barcodeSource_;   // the file that carried it
-    OpenDocument document_;
-    std::time_t lastTaken_ = 0; // the clock reading of the last page taken
-    bool backFirst_ = false;    // the first page sheet is the back the target's numbering goes on at
-    size_t pages_ = 0, started_ = 0, documents_ = 0, separators_ = 0;
+    std::string prefix_;                // the directory the numbering carries on in
+    std::unique_ptr<WatchStack> stack_; // with separators or documents
 };
 
 // The schema: the one given, or the one the target's names follow.
@@ -238,8 +191,8 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
 
 void Watch::Take(const std::string &name, const FileIdentity &identity) {
     const std::string source = o_.inbox + "/" + name;
-    if (o_.Sorting()) {
-        Hold({source, identity, {}, {}});
+    if (stack_) {
+        stack_->Take(source, identity);
         return;
     }
     extension_.For(context_, name);
@@ -255,12 +208,12 @@ void Watch::Take(const std::string &name, const FileIdentity &identity) {
     Names names = context_.Compose(o_.naming.batch, o_.naming.root, side_);
     std::optional<BlankJudgement> judgement;
     if (o_.blank.Use() == BlankUse::kAside) judgement = JudgeFile(source, o_.blank.threshold);
-    StoreSide(source, identity, std::move(names), side_, o_.naming.batch, judgement);
+    StoreSide(source, identity, std::move(names), side_, o_.naming.batch, judgement, {});
     side_ = NextSide(side_, duplex_);
 }
 
 void Watch::StoreSide(const std::string &source, const FileIdentity &identity, Names names, Side side,
-                      int32_t batch, const std::optional<BlankJudgement> &judgement) {
+                      int32_t batch, const std::optional<BlankJudgement> &judgement, const Json &extra) {
     if (judgement && judgement->blank) names = AsideNames(names);
     switch (NameShape(intake_->Target(), names)) {
     case NameFault::kEmpty:
@@ -294,237 +247,10 @@ void Watch::StoreSide(const std::string &source, const FileIdentity &identity, N
         json = SideJson(batch, side, names);
         json["source"] = source;
         AddJudgement(json, judgement);
-        if (numbering_) json["document"] = document_.number;
-        if (numbering_ && !document_.barcode.empty()) json["barcode"] = document_.barcode;
+        if (extra.is_object()) json.update(extra);
         json["time"] = time;
     }
     Out().Item(json, time + " " + Shown(source) + " -> " + Shown(names.file));
-}
-
-// A side judged as it comes, held until its sheet is complete: a duplex
-// sheet is a separator by both its sides.
-void Watch::Hold(HeldSide side) {
-    std::string why;
-    if (rules_->Any() || rules_->ReadsCodes()) {
-        if (std::optional<SideVerdict> verdict = rules_->JudgeFile(side.source, why))
-            side.verdict = *verdict;
-        else if (!o_.document.Any())
-            why.clear(); // a file that is no image is a page like any other
-    } else if (o_.document.Any()) {
-        why = PageRefusal(side.source, FormatOf(o_.document));
-    }
-    if (!why.empty()) {
-        // Never a page of a document, and never moved: it stays for the user to see.
-        Out().Error(Say(Tr("watch: left {1} where it is: it cannot be a page of a document ({2})"),
-                        {Shown(side.source), why}));
-        return;
-    }
-    if (o_.blank.Use() == BlankUse::kAside) side.blank = JudgeFile(side.source, o_.blank.threshold);
-    sheet_.push_back(std::move(side));
-    // Where the target's numbering goes on at a back side, that side is a sheet of its own.
-    if (!duplex_ || sheet_.size() == 2 || backFirst_) TakeSheet();
-}
-
-// The sheet in hand is complete: a separator goes to separators/, a page
-// is stored under its names or goes into the open document.
-void Watch::TakeSheet() {
-    if (sheet_.empty()) return;
-    std::vector<HeldSide> sides = std::move(sheet_);
-    sheet_.clear();
-    const std::time_t now = NamingNow();
-    // No page for --document-idle seconds before this one closed the document.
-    if (IdleFor(now)) CloseIdleDocument(now);
-    std::vector<const SideVerdict *> verdicts;
-    for (const HeldSide &side : sides)
-        verdicts.push_back(&side.verdict);
-    SheetPlace place;
-    if (!numbering_->Next(rules_->Separates(verdicts), kLastSheet, kLastBatch, place))
-        Stop(Say(Tr("{1} would be numbered past the last batch or sheet; it stays"),
-                 {Shown(sides.front().source)}),
-             kExitInvalidName);
-    if (place.separator) {
-        if (document_.Open()) CloseDocument(now);
-        barcode_ = SeparatorRules::BarcodeOf(verdicts);
-        barcodeSource_ = sides.front().source;
-        for (const HeldSide &side : sides)
-            if (side.verdict.separator) barcodeSource_ = side.source;
-        for (const HeldSide &side : sides)
-            SetAside(side.source, side.identity, barcode_);
-        backFirst_ = false;
-        return;
-    }
-    if (place.first)
-        StartDocument(place, sides.front(), now);
-    else if (!inferred_)
-        context_.At(now);
-    lastTaken_ = now;
-    for (size_t n = 0; n < sides.size(); ++n) {
-        const HeldSide &held = sides[n];
-        Side side{place.sheet, n == 1 || backFirst_};
-        ++pages_;
-        if (o_.document.Any()) {
-            document_.pages.push_back({held.source, held.identity, side});
-            document_.lastPage = Clock::now();
-            continue;
-        }
-        extension_.For(context_, held.source);
-        StoreSide(held.source, held.identity, context_.Compose(place.batch, o_.naming.root, side), side,
-                  place.batch, held.blank);
-    }
-    backFirst_ = false;
-}
-
-// The values of the document a sheet begins, and the document's name. A
-// barcode that cannot stand in the names stops the run before the
-// document's first page moves.
-void Watch::StartDocument(const SheetPlace &place, const HeldSide &first, std::time_t now) {
-    std::string barcode = barcode_, from = barcodeSource_;
-    if (o_.separators.FromFirstPage()) {
-        barcode = first.verdict.firstCode.value_or("");
-        from = first.source;
-    }
-    if (context_.Uses("barcode"))
-        if (std::string why = BarcodeRefusal(barcode); !why.empty())
-            Stop(Say(Tr("the barcode \"{1}\" on {2} cannot be part of a name ({3}); {4} stays"),
-                     {barcode, Shown(from), why, Shown(first.source)}),
-                 kExitInvalidName);
-    try {
-        context_.SetDocument(barcode, place.document);
-        if (!inferred_) context_.At(now);
-    } catch (const ToolError &e) {
-        Stop(Say(Tr("{1}; {2} stays"), {std::string(e.what()), Shown(first.source)}), e.status);
-    }
-    ++started_;
-    document_ = {};
-    document_.number = place.document;
-    document_.batch = place.batch;
-    document_.barcode = barcode;
-    if (!o_.document.Any()) return;
-    extension_.For(context_, first.source);
-    document_.names = DocumentNames(context_.Compose(place.batch, o_.naming.root, {place.sheet, backFirst_}),
-                                    o_.document.Extension());
-    switch (NameShape(intake_->Target(), document_.names)) {
-    case NameFault::kEmpty:
-        Stop(Say(Tr("document {1} gets no file name (\"{2}\"); {3} stays"),
-                 {std::to_string(place.document), document_.names.file, Shown(first.source)}),
-             kExitInvalidName);
-    case NameFault::kOutside:
-        Stop(Say(Tr("the name of document {1}, {2}, leaves the target folder {3}; {4} stays"),
-                 {std::to_string(place.document), document_.names.file, FolderWords(folder_),
-                  Shown(first.source)}),
-             kExitInvalidName);
-    default:
-        break;
-    }
-    document_.title = o_.document.title ? context_.Expand(*o_.document.title, "--document-title")
-                                        : DefaultTitle(document_.names.file);
-}
-
-// A separator sheet's side, moved under its own name into separators/ of
-// the target.
-void Watch::SetAside(const std::string &source, const FileIdentity &identity, const std::string &barcode) {
-    Names names = SetAsideNames(folder_, "separators", source);
-    if (NameFree(names, false) == NameFault::kTaken)
-        Stop(Say(Tr("name taken: {1} exists; it would be the name of {2}"), {names.file, source}));
-    intake_->MakeFolder(context_, names);
-    FileFailure failure;
-    if (!intake_->Take(source, &identity, names, false, failure))
-        Stop(Say(Tr("cannot move {1} to {2}: {3}"), {source, names.file, failure.Words()}));
-    durability_->Stored(names.dir, false);
-    ++separators_;
-    const std::string time = IsoNow();
-    Json json;
-    if (Out().Json()) {
-        json["source"] = source;
-        json["separator"] = true;
-        json["file"] = names.file;
-        if (!barcode.empty()) json["barcode"] = barcode;
-        json["time"] = time;
-    }
-    Out().Item(json, time + " " + Shown(source) + " -> " + Shown(names.file) + " (" + Tr("separator") + ")");
-}
-
-// The pages of the open document written into one file, whole on disk
-// before they leave the inbox; then each goes under its own name into
-// pages/ of the target, where undo finds it.
-void Watch::CloseDocument(std::time_t when) {
-    if (!document_.Open()) return;
-    OpenDocument document = std::move(document_);
-    document_ = {};
-    const std::string &first = document.pages.front().source;
-    std::vector<Names> moved;
-    for (const OpenDocument::Page &page : document.pages) {
-        moved.push_back(SetAsideNames(folder_, "pages", page.source));
-        if (NameFree(moved.back(), false) == NameFault::kTaken)
-            Stop(Say(Tr("name taken: {1} exists; it would be the name of {2}"),
-                     {moved.back().file, page.source}));
-    }
-    switch (NameFree(document.names, true)) {
-    case NameFault::kTaken:
-        Stop(Say(Tr("name taken: {1} exists; it would be the name of the document from {2}"),
-                 {document.names.file, first}));
-    case NameFault::kTempTaken:
-        Stop(Say(Tr("temporary name taken: {1} exists"), {TempName(document.names)}));
-    default:
-        break;
-    }
-    DocumentJob job{FormatOf(o_.document), document.title, when, {}};
-    for (const OpenDocument::Page &page : document.pages)
-        job.sources.push_back(page.source);
-    intake_->MakeFolder(context_, document.names);
-    FileFailure failure;
-    std::string error;
-    if (!WriteDocument(*intake_, document.names, job, failure, error))
-        Stop(Say(Tr("cannot write the document {1}: {2}; its pages stay, from {3}"),
-                 {document.names.file, error.empty() ? failure.Words() : error, first}));
-    durability_->Stored(document.names.dir, true);
-    ++documents_;
-    for (size_t n = 0; n < document.pages.size(); ++n) {
-        const OpenDocument::Page &page = document.pages[n];
-        intake_->MakeFolder(context_, moved[n]);
-        if (!intake_->Take(page.source, &page.identity, moved[n], false, failure))
-            Stop(Say(Tr("cannot move {1} to {2}: {3}"), {page.source, moved[n].file, failure.Words()}));
-        durability_->Stored(moved[n].dir, false);
-        ++stored_;
-        const std::string time = IsoNow();
-        Json json;
-        if (Out().Json()) {
-            json = SideJson(document.batch, page.side, moved[n]);
-            json["source"] = page.source;
-            json["document"] = document.number;
-            if (!document.barcode.empty()) json["barcode"] = document.barcode;
-            json["in"] = document.names.file;
-            json["time"] = time;
-        }
-        Out().Item(json, time + " " + Shown(page.source) + " -> " + Shown(document.names.file));
-    }
-    const std::string time = IsoNow();
-    Json json;
-    if (Out().Json()) {
-        json = {{"document", document.number},
-                {"batch", document.batch},
-                {"file", document.names.file},
-                {"title", document.title},
-                {"pages", document.pages.size()}};
-        if (!document.barcode.empty()) json["barcode"] = document.barcode;
-        json["time"] = time;
-    }
-    Out().Item(json, time + " " +
-                         Say(TrN("document {1}: {2}, {3} page", "document {1}: {2}, {3} pages",
-                                 document.pages.size()),
-                             {std::to_string(document.number), Shown(document.names.file),
-                              std::to_string(document.pages.size())}));
-}
-
-// A pause closes the document as a separator would: the next page begins
-// the next batch, which no separator names.
-void Watch::CloseIdleDocument(std::time_t when) {
-    CloseDocument(when);
-    SheetPlace place;
-    numbering_->Next(true, kLastSheet, kLastBatch, place);
-    // A separator's barcode names the one document after it.
-    barcode_.clear();
-    barcodeSource_.clear();
 }
 
 int Watch::Run() {
@@ -543,17 +269,14 @@ int Watch::Run() {
     if (o_.document.Any() && o_.blank.Use() == BlankUse::kAside)
         throw ToolError(kExitUsage, Tr("watch: --document and --blank aside exclude each other; a blank page "
                                        "goes into its document"));
-    if (o_.Sorting()) rules_.emplace(o_.separators, o_.blank.threshold, "watch");
+    // A --separator that is none is refused before the target is touched.
+    if (o_.Sorting()) SeparatorRules(o_.separators, o_.blank.threshold, "watch");
     SetUpNaming();
     intake_ = std::make_unique<Intake>("watch", folder_, o_.journal,
                                        [](const std::string &note) { Out().Note(note); });
     const std::string &journalPath = intake_->JournalPath();
     side_ = StartSide();
     prefix_ = TargetFolder(context_);
-    if (o_.Sorting()) {
-        numbering_.emplace(o_.naming.batch, side_.sheet, o_.separators.Restart());
-        backFirst_ = duplex_ && side_.back;
-    }
     inbox_.NamesEnd(
         extension_.On() ? "" : ExtensionOf(context_.Compose(o_.naming.batch, o_.naming.root, side_).file));
 
@@ -587,6 +310,16 @@ int Watch::Run() {
 
     intake_->OpenSources(sources);
     durability_ = std::make_unique<Durability>(intake_->Journal());
+    if (o_.Sorting()) {
+        auto store = [this](const std::string &source, const FileIdentity &identity, Names names, Side side,
+                            int32_t batch, const std::optional<BlankJudgement> &judgement,
+                            const Json &extra) {
+            StoreSide(source, identity, std::move(names), side, batch, judgement, extra);
+        };
+        stack_ = std::make_unique<WatchStack>(WatchStackSetup{o_.separators, o_.document, o_.blank, o_.naming,
+                                                              context_, *intake_, *durability_, extension_,
+                                                              folder_, inferred_, duplex_, side_, store});
+    }
 
     const auto settle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o_.settle));
     auto quietSince = Clock::now();
@@ -596,16 +329,8 @@ int Watch::Run() {
         bool pending = false;
         Clock::duration wait;
         if (TakeReady(pending, wait)) quietSince = Clock::now();
-        if (document_.Open()) {
-            // No page for --document-idle seconds closes the document.
-            const auto idle =
-                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o_.document.idle));
-            const auto since = Clock::now() - document_.lastPage;
-            if (since >= idle)
-                CloseIdleDocument(NamingNow());
-            else
-                wait = std::min(wait, idle - since);
-        }
+        // No page for --document-idle seconds closes the document.
+        if (stack_) wait = std::min(wait, stack_->CloseWhenIdle());
         Out().Flush(); // the lines of what was stored show before the next wait
         if (o_.once && !pending && Clock::now() - quietSince >= settle) break;
         if (o_.once && !pending) wait = std::min(wait, settle - (Clock::now() - quietSince));
@@ -638,10 +363,8 @@ int Watch::Run() {
         }
     }
     // The end of the run ends the sheet in hand and closes the document.
-    if (o_.Sorting()) {
-        TakeSheet();
-        if (document_.Open()) CloseDocument(NamingNow());
-    }
+    if (stack_) stack_->Finish();
+    const size_t stored = stored_ + (stack_ ? stack_->Moved() : 0);
     try {
         durability_->Sync();
     } catch (const ToolError &e) {
@@ -651,17 +374,11 @@ int Watch::Run() {
                     "--journal NEWNAME/.zibname-journal' puts them back",
                     "watch: {1}; {2} files were stored from {3}; if the target was renamed, 'zibname "
                     "undo --journal NEWNAME/.zibname-journal' puts them back",
-                    stored_),
-                {std::string(e.what()), std::to_string(stored_), o_.inbox}));
+                    stored),
+                {std::string(e.what()), std::to_string(stored), o_.inbox}));
     }
-    if (o_.document.Any())
-        Out().Summary(Say(
-            Tr("stored {1} pages in {2} documents, {3} separator sheets set aside; journal {4}"),
-            {std::to_string(pages_), std::to_string(documents_), std::to_string(separators_), journalPath}));
-    else if (o_.Sorting())
-        Out().Summary(Say(
-            Tr("stored {1} pages in {2} batches, {3} separator sheets set aside; journal {4}"),
-            {std::to_string(pages_), std::to_string(started_), std::to_string(separators_), journalPath}));
+    if (stack_)
+        stack_->Summary(journalPath);
     else
         Out().Summary(Say(
             TrN("stored {1} file from {2}; journal {3}", "stored {1} files from {2}; journal {3}", stored_),
