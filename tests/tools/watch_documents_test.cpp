@@ -161,6 +161,21 @@ TEST_F(WatchDocumentsTest, WithoutDocumentsSeparatorsOnlyChangeTheBatch) {
     }
 }
 
+// A duplex watch into a target that ends on a front goes on at its back:
+// that side is a sheet of its own, and the sheets after it pair up.
+TEST_F(WatchDocumentsTest, ADuplexStackGoesOnAtTheBackTheTargetEndsOn) {
+    MAKE_PAGES("stack", Path("inbox"), "text", "text", "text");
+    Write("scans/SCAN0001.tif", "the front of sheet 1");
+    ToolRun run = Tool({"--json", "watch", "--once", "--settle", "0", "inbox", "-s", "$$$$####", "-r", "SCAN",
+                        "-p", "scans", "--duplex", "--separator", "patch"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> sides;
+    for (const auto &line : JsonLines(run.out))
+        sides.push_back(line["file"].get<std::string>() + " " + line["side"].get<std::string>());
+    EXPECT_EQ(sides, (std::vector<std::string>{"scans/SCAN0002.tif back", "scans/SCAN0003.tif front",
+                                               "scans/SCAN0004.tif back"}));
+}
+
 // Barcode separators match their whole text; the one that does not is a
 // page. The separator's text names its document, or the first page's.
 TEST_F(WatchDocumentsTest, BarcodesThatMatchSeparateAndNameTheDocument) {
