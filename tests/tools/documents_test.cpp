@@ -368,44 +368,54 @@ TEST_F(DocumentsTest, RefusedRunsLeaveEverySourceInPlace) {
     }
 }
 
-// Every disk step of a document run failed, then killed, in turn: the next
-// undo puts every source back and leaves no document and no partial file.
+// Every disk step of a document run, and then of its undo, failed and
+// killed in turn: the next undo puts every source back and leaves no
+// document and no partial file.
 TEST_F(DocumentsTest, EveryDiskStepFailedOrKilledIsUndoneWhole) {
     MAKE_PAGES("stack", Path("in"), "text", "patch:T", "text", "+mode=1", "text");
     const FileMap before = Files();
     const std::vector<std::string> store = {
         "store", "-s",          "####\\$$$$####", "-r",         "DOC", "--simplex", "-p",
         "out",   "--separator", "patch",          "--document", "pdf", "in"};
-    for (const char *what : {"fail", "kill"}) {
-        long points = 0;
-        for (long n = 1;; n = n < 40 ? n + 1 : n + n / 8) {
-            SCOPED_TRACE(Concat(what, " at disk call ", n));
-            ToolRun run = Tool(store, {{"ZIBNAME_TOOL_DISK", Concat(what, ":", n)}});
-            const bool clean = run.err.find("zibname-test: ") == std::string::npos;
-            if (clean) {
-                EXPECT_EQ(run.status, 0) << run.err;
-            }
-            points += !clean;
-            ToolRun undo = Tool({"undo", "-p", "out"});
-            if (undo.status != 0) {
-                EXPECT_EQ(undo.err.find("left"), std::string::npos) << undo.err;
-            }
-            EXPECT_EQ(Files(), before);
-            if (Has("out")) {
-                for (const auto &entry : std::filesystem::recursive_directory_iterator(Path("out"))) {
-                    std::string name = entry.path().filename().string();
-                    EXPECT_TRUE(entry.is_directory() || name.starts_with(".zibname-journal") ||
-                                name == ".zibname-lock")
-                        << "debris: " << entry.path();
+    const std::vector<std::string> undo = {"undo", "-p", "out"};
+    for (bool sweepUndo : {false, true})
+        for (const char *what : {"fail", "kill"}) {
+            long points = 0;
+            for (long n = 1;; n = n < 40 ? n + 1 : n + n / 8) {
+                SCOPED_TRACE(Concat(sweepUndo ? "undo, " : "store, ", what, " at disk call ", n));
+                const std::pair<std::string, std::string> hook{"ZIBNAME_TOOL_DISK", Concat(what, ":", n)};
+                if (sweepUndo) {
+                    ASSERT_EQ(Tool(store).status, 0);
                 }
+                ToolRun run = Tool(sweepUndo ? undo : store, {hook});
+                const bool clean = run.err.find("zibname-test: ") == std::string::npos;
+                if (clean) {
+                    EXPECT_EQ(run.status, 0) << run.err;
+                }
+                points += !clean;
+                if (!sweepUndo || !clean) {
+                    ToolRun again = Tool(undo);
+                    if (again.status != 0) {
+                        EXPECT_EQ(again.err.find("left"), std::string::npos) << again.err;
+                    }
+                }
+                EXPECT_EQ(Files(), before);
+                if (Has("out")) {
+                    for (const auto &entry : std::filesystem::recursive_directory_iterator(Path("out"))) {
+                        std::string name = entry.path().filename().string();
+                        EXPECT_TRUE(entry.is_directory() || name.starts_with(".zibname-journal") ||
+                                    name == ".zibname-lock")
+                            << "debris: " << entry.path();
+                    }
+                }
+                if (HasFailure()) return;
+                std::filesystem::remove_all(Path("out"));
+                if (clean) break;
+                ASSERT_LT(n, 2000);
             }
-            if (HasFailure()) return;
-            std::filesystem::remove_all(Path("out"));
-            if (clean) break;
-            ASSERT_LT(n, 2000);
+            std::printf("%s --document, %s: %ld points\n", sweepUndo ? "undo of store" : "store", what,
+                        points);
         }
-        std::printf("store --document, %s: %ld points\n", what, points);
-    }
 }
 
 } // namespace
