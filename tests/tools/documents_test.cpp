@@ -276,6 +276,24 @@ TEST_F(DocumentsTest, ABlankSheetSeparatesAndABlankBackDoesNot) {
     EXPECT_EQ(Listed("out/separators"), (std::vector<std::string>{"page0003.tif", "page0004.tif"}));
 }
 
+// Blank backs set aside stay out of the document, under their composed
+// names in blank/, and come back with undo.
+TEST_F(DocumentsTest, BlankSidesSetAsideStayOutOfTheDocument) {
+    MAKE_PAGES("stack", Path("in"), "text", "blank", "text", "blank");
+    const FileMap before = Files();
+    ToolRun run = Tool({"--json", "store", "-s", "$$$$####", "-r", "DOC", "-p", "out", "--document", "pdf",
+                        "--blank", "aside", "in"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<json> documents = Lines(run, "pages");
+    ASSERT_EQ(documents.size(), 1u) << run.out;
+    EXPECT_EQ(documents[0]["file"], "out/DOC0001.pdf");
+    EXPECT_EQ(documents[0]["pages"], 2);
+    EXPECT_EQ(Listed("out/blank"), (std::vector<std::string>{"DOC0002.tif", "DOC0004.tif"}));
+    EXPECT_EQ(Listed("out/pages"), (std::vector<std::string>{"page0001.tif", "page0003.tif"}));
+    ASSERT_EQ(Tool({"undo", "-p", "out"}).status, 0);
+    EXPECT_EQ(Files(), before);
+}
+
 // A document changed since the run is no longer the file it wrote: undo
 // leaves it and says so, and still puts every page back.
 TEST_F(DocumentsTest, UndoLeavesADocumentChangedSinceInPlace) {

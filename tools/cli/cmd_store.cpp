@@ -369,6 +369,7 @@ struct StackEntry {
     std::string barcode; // @(barcode) of its document, or the separator's code
     Names names;         // its name; a document's page: where its source goes (pages/)
     std::optional<BlankJudgement> judgement;
+    bool aside = false; // a blank side set aside
 };
 
 struct StackDocument {
@@ -499,16 +500,20 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
             } catch (const ToolError &e) {
                 throw ToolError(e.status, Say(Tr("store: {1}; nothing was moved"), {std::string(e.what())}));
             }
-            if (document.pages.empty() && documents) {
+            if (documents && document.names.file.empty()) {
                 document.names = DocumentNames(names, o.document.Extension());
                 document.title = o.document.title ? job.context.Expand(*o.document.title, "--document-title")
                                                   : DefaultTitle(document.names.file);
             }
-            if (documents)
-                names = SetAsideNames(job.folder, "pages", sources[i]);
-            else if (entry.judgement && entry.judgement->blank)
+            // A blank side set aside is no page of its document: it keeps
+            // its composed name in blank/, as without documents.
+            entry.aside = entry.judgement && entry.judgement->blank;
+            if (entry.aside)
                 names = AsideNames(names);
+            else if (documents)
+                names = SetAsideNames(job.folder, "pages", sources[i]);
             entry.names = std::move(names);
+            if (documents && entry.aside) continue;
             document.pages.push_back(i);
             stack.documentOf[i] = stack.documents.size() - 1;
         }
@@ -551,10 +556,11 @@ void CheckStack(const Stack &stack, const PathList &sources, const StoreOptions 
         }
     };
     for (const StackDocument &document : stack.documents)
-        check(document.names, Say(Tr("document {1}"), {std::to_string(document.number)}), true);
+        if (!document.pages.empty())
+            check(document.names, Say(Tr("document {1}"), {std::to_string(document.number)}), true);
     // With --copy, a document's sources stay where they are.
     for (size_t i = 0; i < stack.entries.size(); ++i)
-        if (stack.documents.empty() || stack.entries[i].separator || !o.copy)
+        if (stack.documents.empty() || stack.entries[i].separator || stack.entries[i].aside || !o.copy)
             check(stack.entries[i].names, std::string(sources[i]), o.copy);
 }
 
@@ -658,7 +664,7 @@ int ExecuteStack(Job &job, const StoreOptions &o, const Stack &stack, const Path
                            Shown(source) + " -> " + Shown(entry.names.file) + " (" + Tr("separator") + ")");
                 continue;
             }
-            if (!documents) {
+            if (!documents || entry.aside) {
                 take(i);
                 Out().Item(StackJson(entry, source, stack, i, true),
                            Shown(source) + " -> " + Shown(entry.names.file));
@@ -731,9 +737,6 @@ int RunStore(const StoreOptions &o) {
     RefuseDrop(o.blank, "store");
     // A bad separator is named before the sources are looked at.
     if (o.Stack()) SeparatorRules(o.separators, o.blank.threshold, "store");
-    if (o.document.Any() && o.blank.Use() == BlankUse::kAside)
-        throw ToolError(kExitUsage, Tr("store: --document and --blank aside exclude each other; a blank page "
-                                       "goes into its document"));
     if (o.manualDuplex) {
         if (o.images.size() != 2 || o.sources.filesFrom)
             throw ToolError(kExitUsage,
