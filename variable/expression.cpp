@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/c_boundary.h"
@@ -336,5 +337,65 @@ extern "C" ZIBNAME_API int32_t ZibNameSplitVariables(const char *variables, ZibN
             arguments[i].length = static_cast<int32_t>(span.length);
         }
         return taken;
+    });
+}
+
+namespace zibname {
+namespace {
+
+// A value reference, "@(" up to the next ')': its '@' and one past its ')'.
+struct Reference {
+    size_t at;
+    size_t end;
+};
+
+std::vector<Reference> TextualReferences(std::string_view text) {
+    std::vector<Reference> references;
+    for (size_t at = text.find("@("); at != std::string_view::npos; at = text.find("@(", at)) {
+        const size_t close = text.find(')', at + 2);
+        if (close == std::string_view::npos) break;
+        references.push_back({at, close + 1});
+        at = close + 1;
+    }
+    return references;
+}
+
+} // namespace
+} // namespace zibname
+
+extern "C" ZIBNAME_API int32_t ZibNameFindValueReference(const char *variables, int32_t from, int32_t *name,
+                                                         int32_t *length) {
+    using namespace zibname;
+    return Guarded([&]() -> int32_t {
+        if (variables == nullptr || from < 0) return ZIBNAME_ETAGARG;
+        const std::string_view text(variables, strnlen(variables, size_t{INT32_MAX} + 1));
+        if (text.size() > INT32_MAX || static_cast<size_t>(from) > text.size()) return ZIBNAME_ETAGARG;
+        // Every reference stands for the one argument its value makes, so
+        // the list is read with each in the shape of a number: "0" and
+        // blanks, which keep every offset.
+        const std::vector<Reference> references = TextualReferences(text);
+        std::string masked(text);
+        for (const Reference &r : references) {
+            masked[r.at] = '0';
+            std::fill(masked.begin() + static_cast<std::ptrdiff_t>(r.at + 1),
+                      masked.begin() + static_cast<std::ptrdiff_t>(r.end), ' ');
+        }
+        std::vector<VariableStep> steps(masked.size() + kArgumentSlots + 1);
+        std::array<ArgumentSpan, kArgumentSlots> spans;
+        int taken = 0;
+        CompileVariables(masked, steps, spans.data(), &taken);
+        for (const Reference &r : references) {
+            if (r.at < static_cast<size_t>(from)) continue;
+            for (int i = 0; i < taken; ++i) {
+                const ArgumentSpan &span = spans[static_cast<size_t>(i)];
+                if (span.kind != ArgumentSpan::Kind::Number || r.at < span.start ||
+                    r.at >= span.start + span.length)
+                    continue;
+                if (name != nullptr) *name = static_cast<int32_t>(r.at + 2);
+                if (length != nullptr) *length = static_cast<int32_t>(r.end - r.at - 3);
+                return static_cast<int32_t>(r.at);
+            }
+        }
+        return ZIBNAME_EFAIL;
     });
 }

@@ -478,6 +478,31 @@ typedef struct ZibNameArgument {
  */
 ZIBNAME_API int32_t ZibNameSplitVariables(const char *variables, ZibNameArgument *arguments, int32_t count);
 
+/**
+ * @brief Finds the next value reference of a variable list that
+ * composition would read, for the host's variable callback to replace.
+ *
+ * A value reference runs from "@(" to the next ')'; the library gives it no
+ * meaning, a host's callback puts a value in its place (a number, or a text
+ * in double quotes). Only the references that stand where composition reads
+ * an expression are found, each counted as the one argument its value makes:
+ * one inside a quoted text is part of that text, and one in what is passed
+ * over (after r or a text up to the next ',') or past the last argument
+ * read is not read at all.
+ * @param variables the variable list, terminated.
+ * @param from the offset to search from: 0 at first, then the offset just
+ *        past the reference found before.
+ * @param[out] name receives the offset of the reference's name, just past
+ *        "@("; may be null.
+ * @param[out] length receives the bytes of the name; may be null.
+ * @return the offset of the reference's '@'.
+ * @retval ZIBNAME_EFAIL no reference is read at or after @p from.
+ * @retval ZIBNAME_ETAGARG @p variables is null, or @p from is negative or
+ *         past the end of the list.
+ */
+ZIBNAME_API int32_t ZibNameFindValueReference(const char *variables, int32_t from, int32_t *name,
+                                              int32_t *length);
+
 /** @} */
 
 /**

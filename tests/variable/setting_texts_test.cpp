@@ -174,5 +174,45 @@ TEST(SplitVariables, WritesNoMoreThanItIsGivenRoomFor) {
     EXPECT_EQ(ZibNameSplitVariables("p", arguments, -1), ZIBNAME_ETAGARG);
 }
 
+// The names of the references found, one after the other, with their '@'.
+std::string References(const std::string &variables) {
+    std::string out;
+    int32_t from = 0, name = 0, length = 0;
+    for (int32_t at; (at = ZibNameFindValueReference(variables.c_str(), from, &name, &length)) >= 0;) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(at) + ":" +
+               variables.substr(static_cast<size_t>(name), static_cast<size_t>(length));
+        from = name + length + 1;
+    }
+    return out;
+}
+
+TEST(FindValueReference, FindsTheReferencesThatStandWhereArgumentsAreRead) {
+    const struct {
+        std::string variables, references;
+    } cases[] = {
+        {"@(Scan1.ScanOperator),@17,@0", "0:Scan1.ScanOperator"},
+        {"r,p+@(n)*2,@(n)", "4:n 11:n"},
+        {"@()", "0:"},
+        {"\"at @(x)\",@(y)", "10:y"},     // inside quotes: text
+        {"r@(x),\"t\"@(y),@(z)", "14:z"}, // passed over after r and a text
+        {"@(a,b),p", "0:a,b"},            // a name runs to its ')'
+        {"@(a\"b),\"c\"", "0:a\"b"},      // a quote in a name opens no text
+        {"@(x", ""},                      // no ')': no reference
+        // Each reference is one argument: the ninth is not read.
+        {"@(1),@(2),@(3),@(4),@(5),@(6),@(7),@(8),@(9)", "0:1 5:2 10:3 15:4 20:5 25:6 30:7 35:8"},
+        {"*,@(x)", ""}, // composition stops at the fault
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.variables);
+        EXPECT_EQ(References(c.variables), c.references);
+    }
+    EXPECT_EQ(ZibNameFindValueReference("@(x)", 1, nullptr, nullptr), ZIBNAME_EFAIL);
+    EXPECT_EQ(ZibNameFindValueReference("@(x)", 4, nullptr, nullptr), ZIBNAME_EFAIL);
+    EXPECT_EQ(ZibNameFindValueReference("@(x)", 5, nullptr, nullptr), ZIBNAME_ETAGARG);
+    EXPECT_EQ(ZibNameFindValueReference("@(x)", -1, nullptr, nullptr), ZIBNAME_ETAGARG);
+    EXPECT_EQ(ZibNameFindValueReference(nullptr, 0, nullptr, nullptr), ZIBNAME_ETAGARG);
+}
+
 } // namespace
 } // namespace zibname
