@@ -18,7 +18,8 @@
 
 namespace zibname {
 
-inline constexpr int kArgumentSlots = 8;
+// Arguments of one evaluation, number and text together.
+inline constexpr int kArgumentSlots = ZIBNAME_ARGUMENT_SLOTS;
 
 // The number and text lists of one evaluation. Texts are views of the
 // variable list, of the root, or of the host's replacement list kept here;
