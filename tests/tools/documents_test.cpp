@@ -208,8 +208,8 @@ TEST_F(DocumentsTest, MultiPageTiffsHoldEveryPageOfTheirBatch) {
 }
 
 TEST_F(DocumentsTest, BarcodeSeparatorsMatchTheirPatternAndNameTheDocumentAfter) {
-    MAKE_PAGES("stack", Path("in"), "text", "barcode:SEP-0001", "text", "barcode:INVOICE", "barcode:XSEP-9",
-               "text", "qr:SEP-0002", "text");
+    MAKE_PAGES("stack", Path("in"), "qr:SEP-0000", "text", "barcode:SEP-0001", "text", "barcode:INVOICE",
+               "barcode:XSEP-9", "text", "qr:SEP-0002", "text");
     const FileMap before = Files();
     ToolRun run = Tool({"--json", "store", "-s", "%s-%02d-%03d,@(barcode),b,p", "--simplex", "-p", "out",
                         "--separator", "barcode=SEP-\\d+", "in"});
@@ -219,10 +219,12 @@ TEST_F(DocumentsTest, BarcodeSeparatorsMatchTheirPatternAndNameTheDocumentAfter)
         files.push_back(line["file"]);
     // A code that does not match, also one that holds a match, is a page
     // like any other.
-    EXPECT_EQ(files, (std::vector<std::string>{"out/-01-001.tif", "out/separators/page0002.tif",
-                                               "out/SEP-0001-02-001.tif", "out/SEP-0001-02-002.tif",
-                                               "out/SEP-0001-02-003.tif", "out/SEP-0001-02-004.tif",
-                                               "out/separators/page0007.tif", "out/SEP-0002-03-001.tif"}));
+    // A separator before the first page names the first document.
+    EXPECT_EQ(files, (std::vector<std::string>{"out/separators/page0001.tif", "out/SEP-0000-01-001.tif",
+                                               "out/separators/page0003.tif", "out/SEP-0001-02-001.tif",
+                                               "out/SEP-0001-02-002.tif", "out/SEP-0001-02-003.tif",
+                                               "out/SEP-0001-02-004.tif", "out/separators/page0008.tif",
+                                               "out/SEP-0002-03-001.tif"}));
     ASSERT_EQ(Tool({"undo", "-p", "out"}).status, 0);
     EXPECT_EQ(Files(), before);
 }

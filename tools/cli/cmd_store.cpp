@@ -471,8 +471,6 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
                 barcodeSheet =
                     Say(Tr("sheet {1} ({2})"),
                         {Side{place.sheet, start.back && first == 0}.Label(), std::string(sources[first])});
-            } else if (place.document == 1) {
-                barcode.clear(); // no separator before the first document
             }
             document.barcode = barcode;
             if (namesUseBarcode)
