@@ -369,7 +369,8 @@ struct StackEntry {
     std::string barcode; // @(barcode) of its document, or the separator's code
     Names names;         // its name; a document's page: where its source goes (pages/)
     std::optional<BlankJudgement> judgement;
-    bool aside = false; // a blank side set aside
+    bool aside = false;          // a blank side set aside
+    int32_t separatorNumber = 0; // a separator's, the same for both its sides
 };
 
 struct StackDocument {
@@ -457,6 +458,7 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
             for (size_t k = 0; k < sides; ++k) {
                 StackEntry &entry = stack.entries[first + k];
                 entry.separator = true;
+                entry.separatorNumber = place.separatorNumber;
                 entry.barcode = barcode;
                 entry.names = SetAsideNames(job.folder, "separators", sources[first + k]);
             }
@@ -622,6 +624,7 @@ int ExecuteStack(Job &job, const StoreOptions &o, const Stack &stack, const Path
     CatchInterrupts();
     const bool documents = !stack.documents.empty();
     size_t taken = 0, written = 0, separators = 0;
+    int32_t lastSeparator = 0;
     auto stopped = [&](const ToolError &e) {
         std::string words = e.what();
         try {
@@ -657,7 +660,8 @@ int ExecuteStack(Job &job, const StoreOptions &o, const Stack &stack, const Path
         try {
             if (entry.separator) {
                 take(i);
-                ++separators;
+                separators += entry.separatorNumber != lastSeparator;
+                lastSeparator = entry.separatorNumber;
                 Out().Item(StackJson(entry, source, stack, i, true),
                            Shown(source) + " -> " + Shown(entry.names.file) + " (" + Tr("separator") + ")");
                 continue;
@@ -715,11 +719,11 @@ int ExecuteStack(Job &job, const StoreOptions &o, const Stack &stack, const Path
     }();
     if (documents)
         Out().Summary(
-            Say(Tr("stored {1} pages in {2} documents, {3} separator sheets set aside; journal {4}"),
+            Say(Tr("stored {1} pages in {2} documents; separator sheets set aside: {3}; journal {4}"),
                 {std::to_string(pages), std::to_string(written), std::to_string(separators),
                  intake.JournalPath()}));
     else
-        Out().Summary(Say(Tr("stored {1} pages in {2} batches, {3} separator sheets set aside; journal {4}"),
+        Out().Summary(Say(Tr("stored {1} pages in {2} batches; separator sheets set aside: {3}; journal {4}"),
                           {std::to_string(pages),
                            std::to_string(stack.entries.empty() ? 0 : [&] {
                                std::set<int32_t> batches;
