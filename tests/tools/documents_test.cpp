@@ -208,8 +208,8 @@ TEST_F(DocumentsTest, MultiPageTiffsHoldEveryPageOfTheirBatch) {
 }
 
 TEST_F(DocumentsTest, BarcodeSeparatorsMatchTheirPatternAndNameTheDocumentAfter) {
-    MAKE_PAGES("stack", Path("in"), "text", "barcode:SEP-0001", "text", "barcode:INVOICE", "text",
-               "qr:SEP-0002", "text");
+    MAKE_PAGES("stack", Path("in"), "qr:SEP-0000", "text", "barcode:SEP-0001", "text", "barcode:INVOICE",
+               "barcode:XSEP-9", "text", "qr:SEP-0002", "text");
     const FileMap before = Files();
     ToolRun run = Tool({"--json", "store", "-s", "%s-%02d-%03d,@(barcode),b,p", "--simplex", "-p", "out",
                         "--separator", "barcode=SEP-\\d+", "in"});
@@ -217,10 +217,13 @@ TEST_F(DocumentsTest, BarcodeSeparatorsMatchTheirPatternAndNameTheDocumentAfter)
     std::vector<std::string> files;
     for (const json &line : JsonLines(run.out))
         files.push_back(line["file"]);
-    // A code that does not match is a page like any other.
-    EXPECT_EQ(files, (std::vector<std::string>{"out/-01-001.tif", "out/separators/page0002.tif",
-                                               "out/SEP-0001-02-001.tif", "out/SEP-0001-02-002.tif",
-                                               "out/SEP-0001-02-003.tif", "out/separators/page0006.tif",
+    // A code that does not match, also one that holds a match, is a page
+    // like any other.
+    // A separator before the first page names the first document.
+    EXPECT_EQ(files, (std::vector<std::string>{"out/separators/page0001.tif", "out/SEP-0000-01-001.tif",
+                                               "out/separators/page0003.tif", "out/SEP-0001-02-001.tif",
+                                               "out/SEP-0001-02-002.tif", "out/SEP-0001-02-003.tif",
+                                               "out/SEP-0001-02-004.tif", "out/separators/page0008.tif",
                                                "out/SEP-0002-03-001.tif"}));
     ASSERT_EQ(Tool({"undo", "-p", "out"}).status, 0);
     EXPECT_EQ(Files(), before);
@@ -273,6 +276,24 @@ TEST_F(DocumentsTest, ABlankSheetSeparatesAndABlankBackDoesNot) {
     EXPECT_EQ(documents[0]["pages"], 2);
     EXPECT_EQ(documents[1]["file"], "out/0002/DOC0001.pdf");
     EXPECT_EQ(Listed("out/separators"), (std::vector<std::string>{"page0003.tif", "page0004.tif"}));
+}
+
+// Blank backs set aside stay out of the document, under their composed
+// names in blank/, and come back with undo.
+TEST_F(DocumentsTest, BlankSidesSetAsideStayOutOfTheDocument) {
+    MAKE_PAGES("stack", Path("in"), "text", "blank", "text", "blank");
+    const FileMap before = Files();
+    ToolRun run = Tool({"--json", "store", "-s", "$$$$####", "-r", "DOC", "-p", "out", "--document", "pdf",
+                        "--blank", "aside", "in"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<json> documents = Lines(run, "pages");
+    ASSERT_EQ(documents.size(), 1u) << run.out;
+    EXPECT_EQ(documents[0]["file"], "out/DOC0001.pdf");
+    EXPECT_EQ(documents[0]["pages"], 2);
+    EXPECT_EQ(Listed("out/blank"), (std::vector<std::string>{"DOC0002.tif", "DOC0004.tif"}));
+    EXPECT_EQ(Listed("out/pages"), (std::vector<std::string>{"page0001.tif", "page0003.tif"}));
+    ASSERT_EQ(Tool({"undo", "-p", "out"}).status, 0);
+    EXPECT_EQ(Files(), before);
 }
 
 // A document changed since the run is no longer the file it wrote: undo
@@ -367,44 +388,54 @@ TEST_F(DocumentsTest, RefusedRunsLeaveEverySourceInPlace) {
     }
 }
 
-// Every disk step of a document run failed, then killed, in turn: the next
-// undo puts every source back and leaves no document and no partial file.
+// Every disk step of a document run, and then of its undo, failed and
+// killed in turn: the next undo puts every source back and leaves no
+// document and no partial file.
 TEST_F(DocumentsTest, EveryDiskStepFailedOrKilledIsUndoneWhole) {
     MAKE_PAGES("stack", Path("in"), "text", "patch:T", "text", "+mode=1", "text");
     const FileMap before = Files();
     const std::vector<std::string> store = {
         "store", "-s",          "####\\$$$$####", "-r",         "DOC", "--simplex", "-p",
         "out",   "--separator", "patch",          "--document", "pdf", "in"};
-    for (const char *what : {"fail", "kill"}) {
-        long points = 0;
-        for (long n = 1;; n = n < 40 ? n + 1 : n + n / 8) {
-            SCOPED_TRACE(Concat(what, " at disk call ", n));
-            ToolRun run = Tool(store, {{"ZIBNAME_TOOL_DISK", Concat(what, ":", n)}});
-            const bool clean = run.err.find("zibname-test: ") == std::string::npos;
-            if (clean) {
-                EXPECT_EQ(run.status, 0) << run.err;
-            }
-            points += !clean;
-            ToolRun undo = Tool({"undo", "-p", "out"});
-            if (undo.status != 0) {
-                EXPECT_EQ(undo.err.find("left"), std::string::npos) << undo.err;
-            }
-            EXPECT_EQ(Files(), before);
-            if (Has("out")) {
-                for (const auto &entry : std::filesystem::recursive_directory_iterator(Path("out"))) {
-                    std::string name = entry.path().filename().string();
-                    EXPECT_TRUE(entry.is_directory() || name.starts_with(".zibname-journal") ||
-                                name == ".zibname-lock")
-                        << "debris: " << entry.path();
+    const std::vector<std::string> undo = {"undo", "-p", "out"};
+    for (bool sweepUndo : {false, true})
+        for (const char *what : {"fail", "kill"}) {
+            long points = 0;
+            for (long n = 1;; n = n < 40 ? n + 1 : n + n / 8) {
+                SCOPED_TRACE(Concat(sweepUndo ? "undo, " : "store, ", what, " at disk call ", n));
+                const std::pair<std::string, std::string> hook{"ZIBNAME_TOOL_DISK", Concat(what, ":", n)};
+                if (sweepUndo) {
+                    ASSERT_EQ(Tool(store).status, 0);
                 }
+                ToolRun run = Tool(sweepUndo ? undo : store, {hook});
+                const bool clean = run.err.find("zibname-test: ") == std::string::npos;
+                if (clean) {
+                    EXPECT_EQ(run.status, 0) << run.err;
+                }
+                points += !clean;
+                if (!sweepUndo || !clean) {
+                    ToolRun again = Tool(undo);
+                    if (again.status != 0) {
+                        EXPECT_EQ(again.err.find("left"), std::string::npos) << again.err;
+                    }
+                }
+                EXPECT_EQ(Files(), before);
+                if (Has("out")) {
+                    for (const auto &entry : std::filesystem::recursive_directory_iterator(Path("out"))) {
+                        std::string name = entry.path().filename().string();
+                        EXPECT_TRUE(entry.is_directory() || name.starts_with(".zibname-journal") ||
+                                    name == ".zibname-lock")
+                            << "debris: " << entry.path();
+                    }
+                }
+                if (HasFailure()) return;
+                std::filesystem::remove_all(Path("out"));
+                if (clean) break;
+                ASSERT_LT(n, 2000);
             }
-            if (HasFailure()) return;
-            std::filesystem::remove_all(Path("out"));
-            if (clean) break;
-            ASSERT_LT(n, 2000);
+            std::printf("%s --document, %s: %ld points\n", sweepUndo ? "undo of store" : "store", what,
+                        points);
         }
-        std::printf("store --document, %s: %ld points\n", what, points);
-    }
 }
 
 } // namespace

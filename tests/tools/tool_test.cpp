@@ -277,6 +277,18 @@ TEST_F(ToolTest, SaveAndLoadKeepTheSetUp) {
     run = Tool({"names", "--profile", "job.ini", "--section", "scanner", "--json", "2"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(JsonLines(run.out).at(0)["file"], "a%b/SCAN0003.tif");
+
+    // A prefix that prints a value is no one folder to lock and journal.
+    std::string profile = Read("job.ini");
+    ASSERT_NE(profile.find("NamePrefix=a%%b"), std::string::npos) << profile;
+    profile.replace(profile.find("NamePrefix=a%%b"), 15, "NamePrefix=a%db");
+    Write("job.ini", profile);
+    run = Tool({"names", "--profile", "job.ini", "--section", "scanner", "2"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("the directory \"a%db\" holds a '%' that is not doubled"));
+    run = Tool({"--json", "load", "job.ini", "--section", "scanner"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLines(run.out).at(0)["NamePrefix"], "a%db");
 }
 
 // The name rules are kept beside the settings: a root too long for 8.3
@@ -355,6 +367,9 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
         {{"store", "-s", "%q,p", "pages"}, 3, ErrorWords(ZIBNAME_ESYNTAX)},
         // What nobody gave is refused rather than composed as nothing.
         {{"names", "-s", "$$$$##", "1"},
+         2,
+         "zibname: the schema uses the root name ($ or r) but none is given"},
+        {{"names", "-s", "%s%04d,root,p", "1"},
          2,
          "zibname: the schema uses the root name ($ or r) but none is given"},
         {{"names", "-s", "%s%04d,@(Operator),p", "1"},
@@ -678,12 +693,31 @@ TEST_F(ToolTest, ContinueAfterASingleName) {
     EXPECT_TRUE(Has("inbox/c.pdf"));
 }
 
-// --var values reach the schema through the library's variable callback.
+// --var values reach the schema through the library's variable callback,
+// each where the library reads an argument.
 TEST_F(ToolTest, VarValuesFillTheSchema) {
-    ToolRun run = Tool({"--json", "names", "-s", "%s\\%04d-%03d,@(Operator),@(Box),p", "--var",
-                        "Operator=ann", "--var", "Box=17", "2"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(JsonLines(run.out).at(0)["file"], "./ann/0017-002");
+    const struct {
+        std::vector<std::string> args;
+        std::string file;
+    } rows[] = {
+        {{"-s", "%s\\%04d-%03d,@(Operator),@(Box),p", "--var", "Operator=ann", "--var", "Box=17"},
+         "./ann/0017-002"},
+        // The schema language has no negative literal.
+        {{"-s", "%s%d,r,@(n)", "-r", "R", "--var", "n=-5"}, "./R-5"},
+        // Inside quotes a reference is text, and needs no value.
+        {{"-s", "%s-%s%04d,\"@(x)\",r,p", "-r", "R"}, "./@(x)-R0002"},
+        {{"-s", "%s-%s%04d,\"@(x)\",r,p", "-r", "R", "--var", "x=y"}, "./@(x)-R0002"},
+        {{"-s", "%s%04d,\"r\",p"}, "./r0002"}, // a quoted r is no root name
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.file);
+        std::vector<std::string> args = {"--json", "names"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        args.push_back("2");
+        ToolRun run = Tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(JsonLines(run.out).at(0)["file"], row.file);
+    }
 }
 
 // --quiet leaves out the line per file, not the summary nor the errors.

@@ -27,23 +27,13 @@ void RefuseBackslash(std::string_view text, const char *what) {
                                         {Tr(what), std::string(text)}));
 }
 
-// The root name r as an argument of a variable list: a bare r between
-// commas, not one inside a quoted text.
-bool UsesRoot(std::string_view variables) {
-    bool quoted = false;
-    std::string_view item;
-    size_t start = 0;
-    for (size_t i = 0; i <= variables.size(); ++i) {
-        if (i < variables.size() && variables[i] == '"') quoted = !quoted;
-        if (i < variables.size() && (quoted || variables[i] != ',')) continue;
-        item = variables.substr(start, i - start);
-        while (!item.empty() && item.front() == ' ')
-            item.remove_prefix(1);
-        while (!item.empty() && item.back() == ' ')
-            item.remove_suffix(1);
-        if (item == "r" || item == "R") return true;
-        start = i + 1;
-    }
+// Whether composition takes the root name r from the variable list. A list
+// it refuses takes nothing; composing says why.
+bool UsesRoot(const std::string &variables) {
+    const std::optional<std::vector<ZibNameArgument>> arguments = SplitVariables(variables);
+    if (!arguments) return false;
+    for (const ZibNameArgument &argument : *arguments)
+        if (argument.kind == ZIBNAME_ARGUMENT_ROOT) return true;
     return false;
 }
 
@@ -72,7 +62,17 @@ void AddNamingOptions(CLI::App &command, NamingOptions &o, NamingUse use) {
     command.add_option("--section", o.section, Tr("profile section"))->capture_default_str();
 }
 
-std::string TargetFolder(const Context &context) { return UnescapePrefix(context.Text(NamePrefix)); }
+std::string TargetFolder(const Context &context) {
+    const std::string prefix = context.Text(NamePrefix);
+    std::optional<std::string> folder = PrefixDirectory(prefix);
+    if (!folder)
+        throw ToolError(kExitUsage,
+                        // xgettext:no-c-format
+                        Say(Tr("the directory \"{1}\" holds a '%' that is not doubled: values of the names "
+                               "would be printed there, so it names no one folder"),
+                            {prefix}));
+    return *folder;
+}
 
 namespace {
 
@@ -130,22 +130,8 @@ Range ParseRange(std::string_view text, const char *what, int32_t least, int32_t
     return {static_cast<int32_t>(first), static_cast<int32_t>(last)};
 }
 
-std::string EscapePrefix(std::string_view directory) {
-    std::string out;
-    for (char c : directory) {
-        if (c == '%') out += '%';
-        out += c;
-    }
-    return out;
-}
-
-std::string UnescapePrefix(std::string_view format) {
-    std::string out;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') ++i;
-        out += format[i];
-    }
-    return out;
+std::string UnescapePrefix(std::string_view prefix) {
+    return PrefixDirectory(prefix).value_or(std::string(prefix));
 }
 
 Context::Context() {
@@ -201,10 +187,7 @@ void Context::Apply(const NamingOptions &o, NamingUse use) {
     if (o.profile) Load(*o.profile, o.section);
     if (o.prefix) {
         RefuseBackslash(*o.prefix, N_("the directory"));
-        std::string escaped = EscapePrefix(*o.prefix);
-        if (escaped.size() >= kTextSize)
-            throw ToolError(kExitUsage, Say(Tr("the directory \"{1}\" is too long for a name"), {*o.prefix}));
-        SetText(NamePrefix, escaped, N_("directory"));
+        SetText(NamePrefix, EscapePrefix(*o.prefix), N_("directory"));
     }
     if (o.root) {
         RefuseBackslash(*o.root, N_("the root name"));
@@ -228,7 +211,13 @@ void Context::Apply(const NamingOptions &o, NamingUse use) {
     if (use == NamingUse::kKeep) return;
     RefuseUnknownValues(o);
     At(NamingNow());
-    if (Text(NameFileRoot).empty() && (UsesRoot(Text(NameVariableFront)) || UsesRoot(Text(NameVariableBack))))
+    // Asked of the lists with the values in place, as composition reads them.
+    auto usesRoot = [&](uint32_t id) {
+        std::string variables;
+        values_->Replace(Text(id), variables);
+        return UsesRoot(variables);
+    };
+    if (Text(NameFileRoot).empty() && (usesRoot(NameVariableFront) || usesRoot(NameVariableBack)))
         throw ToolError(kExitUsage,
                         Tr("the schema uses the root name ($ or r) but none is given: add -r ROOT"));
 }
@@ -241,7 +230,7 @@ void Context::RefuseUnknownValues(const NamingOptions &o) {
     const std::string prefix = TargetFolder(*this);
     if (prefix.find("@(") != std::string::npos) {
         prefixTemplate_ = prefix;
-        referenced_ = HostValues::References(prefix);
+        referenced_ = HostValues::FolderReferences(prefix);
     }
     for (const std::string &name : referenced_)
         if (!values_->Has(name))
@@ -345,10 +334,7 @@ void Context::At(std::time_t when) {
         pos = close + 1;
     }
     prefix.append(prefixTemplate_, pos);
-    std::string escaped = EscapePrefix(prefix);
-    if (escaped.size() >= kTextSize)
-        throw ToolError(kExitInvalidName, "the directory \"" + prefix + "\" is too long for a name");
-    SetText(NamePrefix, escaped, "directory");
+    SetText(NamePrefix, EscapePrefix(prefix, kExitInvalidName), "directory");
 }
 
 std::string Context::FixedFolder() const {

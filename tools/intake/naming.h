@@ -13,6 +13,7 @@
 
 #include "tools/base/language.h"
 #include "tools/base/number_args.h"
+#include "tools/base/setting_texts.h"
 #include "tools/base/tool.h"
 #include "tools/intake/host_values.h"
 #include "tools/intake/name_length.h"
@@ -84,10 +85,9 @@ struct Names {
     std::string dir;
 };
 
-// The format text that prints a literal directory: the library prints
-// NamePrefix as format text, so every '%' is doubled.
-std::string EscapePrefix(std::string_view directory);
-std::string UnescapePrefix(std::string_view format);
+// The directory a NamePrefix text names, as the library prints it; the text
+// as it stands when it holds a conversion (which TargetFolder refuses).
+std::string UnescapePrefix(std::string_view prefix);
 
 // A tag list from ZibNameInit, released by ZibNameDone.
 class Context {
