@@ -176,6 +176,22 @@ TEST_F(WatchDocumentsTest, ADuplexStackGoesOnAtTheBackTheTargetEndsOn) {
                                                "scans/SCAN0004.tif back"}));
 }
 
+// A blank side set aside is no page of its document: it keeps its
+// composed name in blank/, and undo puts it back with the rest.
+TEST_F(WatchDocumentsTest, ABlankSideSetAsideIsNoPageOfItsDocument) {
+    MAKE_PAGES("stack", Path("inbox"), "text", "blank", "+noise", "text");
+    const FileMap before = Files();
+    ToolRun run = Watch({"--document", "pdf", "--blank", "aside"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Documents(run),
+              (std::vector<std::pair<std::string, std::vector<std::string>>>{
+                  {"scans/0001/SCAN0001.pdf", {"inbox/page0001.tif", "inbox/page0003.tif"}}}));
+    EXPECT_EQ(Read("scans/0001/blank/SCAN0002.tif"), before.at("inbox/page0002.tif"));
+    ExpectSoundPdf("scans/0001/SCAN0001.pdf", 2);
+    ASSERT_EQ(Tool({"undo", "-p", "scans"}).status, 0);
+    EXPECT_EQ(Files(), before);
+}
+
 // Barcode separators match their whole text; the one that does not is a
 // page. The separator's text names its document, or the first page's.
 TEST_F(WatchDocumentsTest, BarcodesThatMatchSeparateAndNameTheDocument) {

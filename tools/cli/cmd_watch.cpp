@@ -266,9 +266,6 @@ int Watch::Run() {
     sigprocmask(SIG_BLOCK, &stops, nullptr);
     int signals = signalfd(-1, &stops, SFD_CLOEXEC);
 
-    if (o_.document.Any() && o_.blank.Use() == BlankUse::kAside)
-        throw ToolError(kExitUsage, Tr("watch: --document and --blank aside exclude each other; a blank page "
-                                       "goes into its document"));
     // A --separator that is none is refused before the target is touched.
     if (o_.Sorting()) SeparatorRules(o_.separators, o_.blank.threshold, "watch");
     SetUpNaming();

@@ -55,11 +55,11 @@ void WatchStack::Finish() {
 void WatchStack::Summary(const std::string &journal) const {
     if (s_.document.Any())
         Out().Summary(
-            Say(Tr("stored {1} pages in {2} documents, {3} separator sheets set aside; journal {4}"),
+            Say(Tr("stored {1} pages in {2} documents; separator sheets set aside: {3}; journal {4}"),
                 {std::to_string(pages_), std::to_string(documents_), std::to_string(separators_), journal}));
     else
         Out().Summary(
-            Say(Tr("stored {1} pages in {2} batches, {3} separator sheets set aside; journal {4}"),
+            Say(Tr("stored {1} pages in {2} batches; separator sheets set aside: {3}; journal {4}"),
                 {std::to_string(pages_), std::to_string(started_), std::to_string(separators_), journal}));
 }
 
@@ -110,6 +110,7 @@ void WatchStack::TakeSheet() {
         barcodeSource_ = sides.front().source;
         for (const HeldSide &side : sides)
             if (side.verdict.separator) barcodeSource_ = side.source;
+        ++separators_;
         for (const HeldSide &side : sides)
             SetAside(side.source, side.identity, barcode_);
         backFirst_ = false;
@@ -124,7 +125,9 @@ void WatchStack::TakeSheet() {
         const HeldSide &held = sides[n];
         Side side{place.sheet, n == 1 || backFirst_};
         ++pages_;
-        if (s_.document.Any()) {
+        // A blank side set aside is no page of its document: it goes into
+        // blank/ under its composed name as it comes, as without documents.
+        if (s_.document.Any() && !(held.blank && held.blank->blank)) {
             document_.pages.push_back({held.source, held.identity, side});
             document_.lastPage = Clock::now();
             continue;
@@ -199,7 +202,6 @@ void WatchStack::SetAside(const std::string &source, const FileIdentity &identit
     if (!s_.intake.Take(source, &identity, names, false, failure))
         Stop(Say(Tr("cannot move {1} to {2}: {3}"), {source, names.file, failure.Words()}));
     s_.durability.Stored(names.dir, false);
-    ++separators_;
     ++moved_;
     const std::string time = IsoNow();
     Json json;
