@@ -1,7 +1,10 @@
 // names: the file, temporary and directory names of given sheet sides.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,22 +94,43 @@ private:
 // Rows aligned as a table while they are few. Past the first kHeldRows the
 // widths stay as those rows (and the widths given ahead) set them, a wider
 // text still getting its two blanks, so a listing of any length runs in
-// constant memory.
+// constant memory. Streamed rows are gathered into blocks of whole lines,
+// handed on with few writes, or line by line to a terminal, which shows
+// each as it comes.
 class AlignedRows {
 public:
     static constexpr size_t kHeldRows = 1000;
     using Cells = std::array<std::string_view, 4>;
 
+    AlignedRows() : lineByLine_(isatty(STDOUT_FILENO) == 1) {}
+    // Lines streamed before a failure still go out, as they would have one
+    // by one; held rows stay unprinted.
+    ~AlignedRows() {
+        try {
+            HandOn();
+        } catch (...) { // unwinding already, or nobody to tell
+        }
+    }
+    AlignedRows(const AlignedRows &) = delete;
+    AlignedRows &operator=(const AlignedRows &) = delete;
+
     void AtLeast(size_t column, size_t width) { widths_[column] = std::max(widths_[column], width); }
 
     // Each cell as a terminal shows it: quoted when it holds controls,
     // measured in columns once. Streamed rows are written from the cells as
-    // they are; only held rows are copied.
+    // they are; only held rows are copied. A cell equal to the one before it
+    // in the row (the temporary name that is the file name), or to the last
+    // plain directory, is known plain without a look.
     void Add(Cells cells) {
         Widths widths;
+        bool plainBefore = false;
         for (size_t i = 0; i < cells.size(); ++i) {
-            if (PlainAscii(cells[i])) {
+            const bool plain = (plainBefore && cells[i] == cells[i - 1]) ||
+                               (i == kDirColumn && cells[i] == plainDir_) || PlainAscii(cells[i]);
+            plainBefore = plain;
+            if (plain) {
                 widths[i] = cells[i].size();
+                if (i == kDirColumn && cells[i] != plainDir_) plainDir_.assign(cells[i]);
                 continue;
             }
             shown_[i] = HasControls(cells[i]) ? Shown(cells[i]) : std::string(cells[i]);
@@ -128,26 +152,51 @@ public:
         held_.clear();
         held_.shrink_to_fit();
         streaming_ = true;
+        HandOn();
     }
 
 private:
     using Widths = std::array<size_t, 4>;
+    static constexpr size_t kDirColumn = 3;
+    static constexpr size_t kBlockSize = size_t{1} << 16;
 
     void Write(const Cells &cells, const Widths &widths) {
-        line_.clear();
-        for (size_t i = 0; i < cells.size(); ++i) {
-            line_ += cells[i];
-            if (i + 1 < cells.size()) line_.append(std::max(widths_[i], widths[i]) - widths[i] + 2, ' ');
+        size_t size = 1;
+        for (size_t i = 0; i < cells.size(); ++i)
+            size += cells[i].size() + (i + 1 < cells.size() ? Pad(i, widths[i]) : 0);
+        if (used_ + size > block_.size()) {
+            HandOn();
+            if (size > block_.size()) block_.resize(std::max(size, kBlockSize));
         }
-        line_ += '\n';
-        Out().ShownLine(line_);
+        char *at = block_.data() + used_;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            std::memcpy(at, cells[i].data(), cells[i].size());
+            at += cells[i].size();
+            if (i + 1 < cells.size()) {
+                const size_t pad = Pad(i, widths[i]);
+                std::memset(at, ' ', pad);
+                at += pad;
+            }
+        }
+        *at = '\n';
+        used_ += size;
+        if (lineByLine_) HandOn();
+    }
+    // The blanks after a cell: to its column's width, and two more.
+    size_t Pad(size_t column, size_t width) const { return std::max(widths_[column], width) - width + 2; }
+    void HandOn() {
+        if (used_ != 0) Out().ShownLine({block_.data(), used_});
+        used_ = 0;
     }
 
     std::vector<std::pair<std::array<std::string, 4>, Widths>> held_;
     Widths widths_{};
     bool streaming_ = false;
     std::array<std::string, 4> shown_; // cells that needed quoting or measuring
-    std::string line_;
+    std::string plainDir_;
+    const bool lineByLine_;
+    std::string block_ = std::string(kBlockSize, '\0'); // whole lines, used_ bytes of it
+    size_t used_ = 0;
 };
 
 int RunNames(const NamesOptions &o) {
@@ -177,12 +226,14 @@ int RunNames(const NamesOptions &o) {
         rows.AtLeast(3, DisplayWidth(Shown(names.dir)));
     }
     rows.Add({Tr("SIDE"), Tr("FILE"), Tr("TEMP"), Tr("DIR")});
-    Names names;
+    // Nothing but the compositions touches the context from here on.
+    SideNamer namer(context, o.naming.batch, o.naming.root);
+    NameTexts texts;
     std::string label;
     for (Side side; sides.Next(side);) {
-        context.Compose(o.naming.batch, o.naming.root, side, names);
+        namer.Compose(side, texts);
         side.LabelInto(label);
-        rows.Add({label, names.file, names.temp, names.dir});
+        rows.Add({label, texts.File(), texts.Temp(), texts.Dir()});
     }
     rows.Flush();
     return kExitOk;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cstring>
+#include <tuple>
 
 #include "tools/base/errors.h"
 #include "tools/base/number_args.h"
@@ -92,11 +94,15 @@ struct LabelWords {
 void Side::LabelInto(std::string &label) const {
     static const LabelWords front(Tr("{1} front")), backSide(Tr("{1} back"));
     const LabelWords &words = back ? backSide : front;
-    label.assign(words.before);
-    if (!words.numbered) return;
     char digits[16];
-    label.append(digits, std::to_chars(digits, digits + sizeof digits, sheet).ptr);
-    label += words.after;
+    const char *end = words.numbered ? std::to_chars(digits, digits + sizeof digits, sheet).ptr : digits;
+    const auto count = static_cast<size_t>(end - digits);
+    // Written in place: the label keeps its room, and mostly its size.
+    label.resize(words.before.size() + count + words.after.size());
+    char *at = label.data();
+    std::memcpy(at, words.before.data(), words.before.size());
+    std::memcpy(at + words.before.size(), digits, count);
+    std::memcpy(at + words.before.size() + count, words.after.data(), words.after.size());
 }
 
 Side NextSide(Side side, bool duplex) {
@@ -341,6 +347,35 @@ int32_t Context::TryCompose(int32_t batch, const std::optional<std::string> &roo
     return ZIBNAME_OK;
 }
 
+int32_t Context::TryCompose(int32_t batch, const char *root, Side side, NameTexts &names) {
+    int32_t r = ZibNameMakeNameEx(list_, batch, root, side.Signed());
+    if (r != ZIBNAME_OK) return r;
+    const std::tuple<uint32_t, char *, size_t *> results[] = {{FileName, names.file, &names.fileSize},
+                                                              {TempName, names.temp, &names.tempSize},
+                                                              {DirName, names.dir, &names.dirSize}};
+    for (auto [id, out, size] : results) {
+        r = ZibNameGetAsciiTag(list_, id, ZIBNAME_NAME_SIZE, out);
+        if (r != ZIBNAME_OK) return r;
+        *size = std::strlen(out);
+    }
+    return ZIBNAME_OK;
+}
+
+namespace {
+
+[[noreturn]] void ThrowUnnamed(int32_t code, int32_t batch, Side side) {
+    ThrowLibrary(code, Say(Tr("cannot name batch {1} sheet {2}"), {std::to_string(batch), side.Label()}));
+}
+
+void RefuseTooLong(std::string_view file, const NameLimits &limits, int32_t batch, Side side) {
+    if (std::optional<std::string> why = TooLong(file, limits, true))
+        throw ToolError(kExitInvalidName,
+                        Say(Tr("cannot name batch {1} sheet {2}: the name {3} is too long: {4}"),
+                            {std::to_string(batch), side.Label(), std::string(file), *why}));
+}
+
+} // namespace
+
 Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Side side) {
     Names names;
     Compose(batch, root, side, names);
@@ -349,8 +384,7 @@ Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Si
 
 void Context::Compose(int32_t batch, const std::optional<std::string> &root, Side side, Names &names) {
     int32_t r = TryCompose(batch, root, side, names);
-    if (r != ZIBNAME_OK)
-        ThrowLibrary(r, Say(Tr("cannot name batch {1} sheet {2}"), {std::to_string(batch), side.Label()}));
+    if (r != ZIBNAME_OK) ThrowUnnamed(r, batch, side);
     // Read into the stack on every side (a host callback may change it), but
     // the file system is asked only when the prefix changed.
     char prefix[ZIBNAME_SCHEMA_SIZE];
@@ -359,10 +393,17 @@ void Context::Compose(int32_t batch, const std::optional<std::string> &root, Sid
         limitsPrefix_ = prefix;
         limits_ = NameLimits::Of(UnescapePrefix(limitsPrefix_));
     }
-    if (std::optional<std::string> why = TooLong(names.file, *limits_, true))
-        throw ToolError(kExitInvalidName,
-                        Say(Tr("cannot name batch {1} sheet {2}: the name {3} is too long: {4}"),
-                            {std::to_string(batch), side.Label(), names.file, *why}));
+    RefuseTooLong(names.file, *limits_, batch, side);
+}
+
+SideNamer::SideNamer(Context &context, int32_t batch, const std::optional<std::string> &root)
+    : context_(context), batch_(batch), root_(root ? root->c_str() : nullptr),
+      limits_(NameLimits::Of(TargetFolder(context))) {}
+
+void SideNamer::Compose(Side side, NameTexts &names) {
+    int32_t r = context_.TryCompose(batch_, root_, side, names);
+    if (r != ZIBNAME_OK) ThrowUnnamed(r, batch_, side);
+    RefuseTooLong(names.File(), limits_, batch_, side);
 }
 
 void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object,
