@@ -229,9 +229,11 @@ int RunNames(const NamesOptions &o) {
     // Nothing but the compositions touches the context from here on.
     SideNamer namer(context, o.naming.batch, o.naming.root);
     NameTexts texts;
-    std::string label;
+    // A label for fronts and one for backs, each mostly as long as before.
+    std::array<std::string, 2> labels;
     for (Side side; sides.Next(side);) {
         namer.Compose(side, texts);
+        std::string &label = labels[side.back ? 1 : 0];
         side.LabelInto(label);
         rows.Add({label, texts.File(), texts.Temp(), texts.Dir()});
     }

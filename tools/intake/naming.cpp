@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <tuple>
 
 #include "tools/base/errors.h"
 #include "tools/base/number_args.h"
@@ -347,18 +346,22 @@ int32_t Context::TryCompose(int32_t batch, const std::optional<std::string> &roo
     return ZIBNAME_OK;
 }
 
+namespace {
+
+int32_t ReadName(TagList list, uint32_t id, char (&out)[ZIBNAME_NAME_SIZE], size_t &size) {
+    const int32_t r = ZibNameGetAsciiTag(list, id, ZIBNAME_NAME_SIZE, out);
+    size = r == ZIBNAME_OK ? std::strlen(out) : 0;
+    return r;
+}
+
+} // namespace
+
 int32_t Context::TryCompose(int32_t batch, const char *root, Side side, NameTexts &names) {
     int32_t r = ZibNameMakeNameEx(list_, batch, root, side.Signed());
-    if (r != ZIBNAME_OK) return r;
-    const std::tuple<uint32_t, char *, size_t *> results[] = {{FileName, names.file, &names.fileSize},
-                                                              {TempName, names.temp, &names.tempSize},
-                                                              {DirName, names.dir, &names.dirSize}};
-    for (auto [id, out, size] : results) {
-        r = ZibNameGetAsciiTag(list_, id, ZIBNAME_NAME_SIZE, out);
-        if (r != ZIBNAME_OK) return r;
-        *size = std::strlen(out);
-    }
-    return ZIBNAME_OK;
+    if (r == ZIBNAME_OK) r = ReadName(list_, FileName, names.file, names.fileSize);
+    if (r == ZIBNAME_OK) r = ReadName(list_, TempName, names.temp, names.tempSize);
+    if (r == ZIBNAME_OK) r = ReadName(list_, DirName, names.dir, names.dirSize);
+    return r;
 }
 
 namespace {
