@@ -12,7 +12,7 @@ namespace zibname {
 namespace {
 
 // The printed form of a literal run: "%%" stands for one '%'.
-void PutPairedPercents(BoundedWriter &out, std::string_view run) {
+[[gnu::noinline]] void PutPairedPercents(BoundedWriter &out, std::string_view run) {
     for (size_t pos = 0; pos < run.size();) {
         const size_t percent = run.find('%', pos);
         if (percent == std::string_view::npos) {
@@ -24,8 +24,8 @@ void PutPairedPercents(BoundedWriter &out, std::string_view run) {
     }
 }
 
-void PutLiteral(BoundedWriter &out, const NameStep &step) {
-    if (step.pairedPercents) {
+inline void PutLiteral(BoundedWriter &out, const NameStep &step) {
+    if (step.pairedPercents) [[unlikely]] {
         PutPairedPercents(out, step.literal);
     } else {
         out.Put(step.literal);
@@ -247,6 +247,27 @@ void NameProgram::PrepareWalks(bool beginsName) {
     }
 }
 
+inline void NameProgram::PrintStep(BoundedWriter &writer, const Arguments &args, const NameStep &step) {
+    switch (step.kind) {
+    case NameStep::Kind::Literal:
+        PutLiteral(writer, step);
+        return;
+    case NameStep::Kind::Decimal:
+        PutDecimal(writer, step.conversion, args.numbers[step.slot]);
+        return;
+    case NameStep::Kind::Text:
+        writer.Put(args.Text(step.slot));
+        return;
+    case NameStep::Kind::Conversion: {
+        // Slots past the arguments taken print the empty text or 0.
+        const FormatValue value = step.conversion.TakesText() ? FormatValue::Of(args.Text(step.slot))
+                                                              : FormatValue::Of(args.numbers[step.slot]);
+        PrintConversion(writer, step.conversion, value);
+        return;
+    }
+    }
+}
+
 void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameScan *scan) const {
     if (scan == nullptr) {
         for (size_t i = 0; i < count_; ++i) {
@@ -280,27 +301,6 @@ void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameScan
             key = WalkMarked(longNames, key, printed, before, scan->lastMark);
     }
     scan->walk.SetKey(key);
-}
-
-void NameProgram::PrintStep(BoundedWriter &writer, const Arguments &args, const NameStep &step) {
-    switch (step.kind) {
-    case NameStep::Kind::Literal:
-        PutLiteral(writer, step);
-        return;
-    case NameStep::Kind::Decimal:
-        PutDecimal(writer, step.conversion, args.numbers[step.slot]);
-        return;
-    case NameStep::Kind::Text:
-        writer.Put(args.Text(step.slot));
-        return;
-    case NameStep::Kind::Conversion: {
-        // Slots past the arguments taken print the empty text or 0.
-        const FormatValue value = step.conversion.TakesText() ? FormatValue::Of(args.Text(step.slot))
-                                                              : FormatValue::Of(args.numbers[step.slot]);
-        PrintConversion(writer, step.conversion, value);
-        return;
-    }
-    }
 }
 
 int32_t NameProgram::Print(std::span<char> out, const Arguments &args, size_t *length) const {

@@ -120,12 +120,13 @@ public:
     // measured in columns once. Streamed rows are written from the cells as
     // they are; only held rows are copied. A cell equal to the one before it
     // in the row (the temporary name that is the file name), or to the last
-    // plain directory, is known plain without a look.
-    void Add(Cells cells) {
+    // plain directory, is known plain without a look; so is the first cell
+    // when the caller says so.
+    void Add(Cells cells, bool plainFirst = false) {
         Widths widths;
         bool plainBefore = false;
         for (size_t i = 0; i < cells.size(); ++i) {
-            const bool plain = (plainBefore && cells[i] == cells[i - 1]) ||
+            const bool plain = (i == 0 && plainFirst) || (plainBefore && cells[i] == cells[i - 1]) ||
                                (i == kDirColumn && cells[i] == plainDir_) || PlainAscii(cells[i]);
             plainBefore = plain;
             if (plain) {
@@ -229,13 +230,16 @@ int RunNames(const NamesOptions &o) {
     // Nothing but the compositions touches the context from here on.
     SideNamer namer(context, o.naming.batch, o.naming.root);
     NameTexts texts;
-    // A label for fronts and one for backs, each mostly as long as before.
-    std::array<std::string, 2> labels;
+    SideLabels labels;
+    // A label's words stay as they are for the run and its digits are
+    // plain, so one look tells for every label of its kind.
+    std::array<std::optional<bool>, 2> plainLabels;
     for (Side side; sides.Next(side);) {
         namer.Compose(side, texts);
-        std::string &label = labels[side.back ? 1 : 0];
-        side.LabelInto(label);
-        rows.Add({label, texts.File(), texts.Temp(), texts.Dir()});
+        const std::string_view label = labels.Of(side);
+        std::optional<bool> &plain = plainLabels[side.back ? 1 : 0];
+        if (!plain) plain = PlainAscii(label);
+        rows.Add({label, texts.File(), texts.Temp(), texts.Dir()}, *plain);
     }
     rows.Flush();
     return kExitOk;

@@ -88,11 +88,15 @@ struct LabelWords {
     bool numbered;
 };
 
+const LabelWords &WordsOf(bool back) {
+    static const LabelWords front(Tr("{1} front")), backSide(Tr("{1} back"));
+    return back ? backSide : front;
+}
+
 } // namespace
 
 void Side::LabelInto(std::string &label) const {
-    static const LabelWords front(Tr("{1} front")), backSide(Tr("{1} back"));
-    const LabelWords &words = back ? backSide : front;
+    const LabelWords &words = WordsOf(back);
     char digits[16];
     const char *end = words.numbered ? std::to_chars(digits, digits + sizeof digits, sheet).ptr : digits;
     const auto count = static_cast<size_t>(end - digits);
@@ -102,6 +106,28 @@ void Side::LabelInto(std::string &label) const {
     std::memcpy(at, words.before.data(), words.before.size());
     std::memcpy(at + words.before.size(), digits, count);
     std::memcpy(at + words.before.size() + count, words.after.data(), words.after.size());
+}
+
+std::string_view SideLabels::Of(Side side) {
+    Kept &kept = kept_[side.back ? 1 : 0];
+    if (side.sheet == kept.sheet) return kept.text;
+    // The next number has as many digits unless every one of them is a 9.
+    if (kept.sheet != 0 && side.sheet == kept.sheet + 1 && WordsOf(side.back).numbered) {
+        size_t at = kept.digitsEnd;
+        while (at > kept.digitsBegin && kept.text[at - 1] == '9')
+            kept.text[--at] = '0';
+        if (at > kept.digitsBegin) {
+            ++kept.text[at - 1];
+            kept.sheet = side.sheet;
+            return kept.text;
+        }
+    }
+    side.LabelInto(kept.text);
+    kept.sheet = side.sheet;
+    const LabelWords &words = WordsOf(side.back);
+    kept.digitsBegin = words.before.size();
+    kept.digitsEnd = kept.text.size() - words.after.size();
+    return kept.text;
 }
 
 Side NextSide(Side side, bool duplex) {

@@ -2,6 +2,7 @@
 // the names the library composes in it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,6 +60,23 @@ struct Side {
     }
     // The same into label, whose room is kept: listings label every side.
     void LabelInto(std::string &label) const;
+};
+
+// The labels of a listing's sides, which mostly follow one another: each is
+// the label of the side of that kind before it with its number counted on
+// in place, written afresh only when the number grows a digit or jumps.
+class SideLabels {
+public:
+    // Side::Label's text; the view holds until the next label of that kind.
+    std::string_view Of(Side side);
+
+private:
+    struct Kept {
+        std::string text;
+        int32_t sheet = 0; // none yet
+        size_t digitsBegin = 0, digitsEnd = 0;
+    };
+    std::array<Kept, 2> kept_; // fronts, backs
 };
 
 // The side after this one: duplex goes front, back, next front; simplex
