@@ -126,12 +126,15 @@ public:
         Widths widths;
         bool plainBefore = false;
         for (size_t i = 0; i < cells.size(); ++i) {
-            const bool plain = (i == 0 && plainFirst) || (plainBefore && cells[i] == cells[i - 1]) ||
-                               (i == kDirColumn && cells[i] == plainDir_) || PlainAscii(cells[i]);
+            bool plain = (i == 0 && plainFirst) || (plainBefore && cells[i] == cells[i - 1]) ||
+                         (i == kDirColumn && cells[i] == plainDir_);
+            if (!plain) {
+                plain = PlainAscii(cells[i]);
+                if (plain && i == kDirColumn) plainDir_.assign(cells[i]);
+            }
             plainBefore = plain;
             if (plain) {
                 widths[i] = cells[i].size();
-                if (i == kDirColumn && cells[i] != plainDir_) plainDir_.assign(cells[i]);
                 continue;
             }
             shown_[i] = HasControls(cells[i]) ? Shown(cells[i]) : std::string(cells[i]);
@@ -160,31 +163,40 @@ private:
     using Widths = std::array<size_t, 4>;
     static constexpr size_t kDirColumn = 3;
     static constexpr size_t kBlockSize = size_t{1} << 16;
+    static constexpr std::array<char, 16> kBlanks = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
     void Write(const Cells &cells, const Widths &widths) {
-        size_t size = 1;
-        for (size_t i = 0; i < cells.size(); ++i)
-            size += cells[i].size() + (i + 1 < cells.size() ? Pad(i, widths[i]) : 0);
-        if (used_ + size > block_.size()) {
+        // The blanks after each cell but the last: to its column's width,
+        // and two more.
+        std::array<size_t, 3> pads;
+        size_t size = cells[3].size() + 1;
+        for (size_t i = 0; i < pads.size(); ++i) {
+            pads[i] = std::max(widths_[i], widths[i]) - widths[i] + 2;
+            size += cells[i].size() + pads[i];
+        }
+        // Room for the line and a run of blanks written whole past it.
+        if (used_ + size + kBlanks.size() > block_.size()) {
             HandOn();
-            if (size > block_.size()) block_.resize(std::max(size, kBlockSize));
+            if (size + kBlanks.size() > block_.size()) block_.resize(size + kBlanks.size());
         }
         char *at = block_.data() + used_;
         for (size_t i = 0; i < cells.size(); ++i) {
             std::memcpy(at, cells[i].data(), cells[i].size());
             at += cells[i].size();
-            if (i + 1 < cells.size()) {
-                const size_t pad = Pad(i, widths[i]);
-                std::memset(at, ' ', pad);
-                at += pad;
-            }
+            if (i == pads.size()) break;
+            // Mostly a few blanks: one store of a whole run, the rest of
+            // which the next cell overwrites.
+            if (pads[i] <= kBlanks.size())
+                std::memcpy(at, kBlanks.data(), kBlanks.size());
+            else
+                std::memset(at, ' ', pads[i]);
+            at += pads[i];
         }
         *at = '\n';
         used_ += size;
         if (lineByLine_) HandOn();
     }
-    // The blanks after a cell: to its column's width, and two more.
-    size_t Pad(size_t column, size_t width) const { return std::max(widths_[column], width) - width + 2; }
     void HandOn() {
         if (used_ != 0) Out().ShownLine({block_.data(), used_});
         used_ = 0;
