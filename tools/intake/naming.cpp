@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -103,9 +104,9 @@ void Side::LabelInto(std::string &label) const {
     // Written in place: the label keeps its room, and mostly its size.
     label.resize(words.before.size() + count + words.after.size());
     char *at = label.data();
-    std::memcpy(at, words.before.data(), words.before.size());
-    std::memcpy(at + words.before.size(), digits, count);
-    std::memcpy(at + words.before.size() + count, words.after.data(), words.after.size());
+    at += words.before.copy(at, words.before.size());
+    at = std::copy_n(digits, count, at);
+    words.after.copy(at, words.after.size());
 }
 
 std::string_view SideLabels::Of(Side side) {
