@@ -140,6 +140,24 @@ TEST_F(ToolTest, LongNameListingsStayInOrderAndAligned) {
     }
 }
 
+// Rows streamed past the held ones go out in blocks: when a later side
+// cannot be named, every row before it is still printed, whole and in
+// order, ahead of the error. Sheet 5000's back is the first name past 260
+// characters under a 251-character directory.
+TEST_F(ToolTest, ListingThatFailsLatePrintsEveryRowBeforeTheFailure) {
+    const std::string folder(251, 'd');
+    ToolRun run = Tool({"names", "-s", "$$$$####", "-r", "SCAN", "-p", folder, "--sheets", "4400:5001"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, testing::StartsWith("zibname: cannot name batch 1 sheet 5000 back: "));
+    ASSERT_FALSE(run.out.empty());
+    ASSERT_EQ(run.out.back(), '\n');
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(run.out.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 1u + 2 * (5000 - 4400) + 1);
+    EXPECT_THAT(lines.back(), testing::StartsWith("5000 front  " + folder + "/SCAN9999  "));
+}
+
 TEST_F(ToolTest, TakenNameStopsTheRunBeforeAnythingMoves) {
     Pages("pages", 4);
     Write("scans/0001/SCAN0003.pgm", "older");
