@@ -52,6 +52,38 @@ TEST_F(NameLength, CheckCallsTheEmptyNameInvalidAndLongNamesTooLong) {
     }
 }
 
+// Names on standard input (none given, or -) are read a line at a time: a
+// line as long as a path may be is judged, a longer one refuses the input
+// before it is held whole.
+TEST_F(NameLength, ListsOnStandardInputStopAtALineLongerThanAPath) {
+    const std::string path(4096, 'a');
+    struct Row {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string err;
+    } rows[] = {
+        {{"check"}, "ok.tif\n" + path + "\n", 1, ""},
+        {{"check", "-"}, "A?\n", 1, ""},
+        {{"check", "-"},
+         "ok.tif\n" + path + "a\nok.tif\n",
+         2,
+         "zibname: check: line 2 of standard input has more than 4096 bytes, more than any path; nothing was "
+         "checked\n"},
+        {{"infer", "-"},
+         path + "a",
+         2,
+         "zibname: infer: line 1 of standard input has more than 4096 bytes, more than any path; no schema "
+         "derived\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.args.back() + " " + std::to_string(row.input.size()));
+        ToolRun run = Tool(row.args, {}, row.input);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_EQ(run.err, row.err);
+    }
+}
+
 // check says which rule refuses a name and the byte where it does, as the
 // library finds them; a name only too long has neither.
 TEST_F(NameLength, CheckSaysTheRuleAndThePosition) {
