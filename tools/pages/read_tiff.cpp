@@ -9,15 +9,15 @@
 
 namespace zibname::pages {
 
-namespace {
-
-double Resolution(TIFF *t, ttag_t tag) {
+double TiffDpi(TIFF *t, ttag_t tag) {
     float value = 0;
     uint16_t unit = RESUNIT_INCH;
     if (!TIFFGetField(t, tag, &value)) return 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
     return DotsPerInch(value, unit);
 }
+
+namespace {
 
 // Through TIFFReadRGBAImageOriented: grey stays grey (the red channel).
 ReadResult ReadAsRgba(TIFF *t, Image &image, bool grey, const std::string &libError) {
@@ -77,8 +77,8 @@ ReadResult DecodeTiff(std::span<const uint8_t> bytes) {
     Image image;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
-    image.xDpi = Resolution(t, TIFFTAG_XRESOLUTION);
-    image.yDpi = Resolution(t, TIFFTAG_YRESOLUTION);
+    image.xDpi = TiffDpi(t, TIFFTAG_XRESOLUTION);
+    image.yDpi = TiffDpi(t, TIFFTAG_YRESOLUTION);
 
     bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
     // Extra samples (alpha) beside grey or RGB are dropped by the RGBA path.
