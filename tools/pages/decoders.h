@@ -16,6 +16,8 @@ ReadResult DecodeJpeg(std::span<const uint8_t> bytes);
 // The shape of a JPEG page (no pixels) from its header alone.
 bool ProbeJpeg(std::span<const uint8_t> bytes, Image &shape, std::string &error);
 
+// A kImage result of `format`.
+ReadResult Decoded(SourceFormat format, Image image);
 // A kUnreadable result of `format` with `why`.
 ReadResult Unreadable(SourceFormat format, std::string why);
 

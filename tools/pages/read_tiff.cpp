@@ -42,11 +42,7 @@ ReadResult ReadAsRgba(TIFF *t, Image &image, bool grey, const std::string &libEr
             }
         }
     }
-    ReadResult r;
-    r.status = ReadStatus::kImage;
-    r.format = SourceFormat::kTiff;
-    r.image = std::move(image);
-    return r;
+    return Decoded(SourceFormat::kTiff, std::move(image));
 }
 
 } // namespace
@@ -114,11 +110,7 @@ ReadResult DecodeTiff(std::span<const uint8_t> bytes) {
         for (auto &b : image.pixels)
             b = static_cast<uint8_t>(~b);
     image.ClearPadBits();
-    ReadResult r;
-    r.status = ReadStatus::kImage;
-    r.format = SourceFormat::kTiff;
-    r.image = std::move(image);
-    return r;
+    return Decoded(SourceFormat::kTiff, std::move(image));
 }
 
 } // namespace zibname::pages
