@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/concat.h"
 #include "tests/tools/run_tool.h"
 #include "tests/tools/tool_folder.h"
 
@@ -326,7 +327,7 @@ TEST_F(JournalTest, PartialCopiesOfEveryStoppedRunAreCleared) {
         kill(pid, SIGKILL);
         WaitTool(pid, f.dir());
         fs::rename(f.Path("scans"), f.Path(row.target));
-        const std::string temp = std::string(row.target) + "/0001/SCAN0003";
+        const std::string temp = Concat(row.target, "/0001/SCAN0003");
         if (row.runBetween) {
             fs::rename(f.Path("pages"), f.Path("away"));
             f.Pages("between", 1, "between");
@@ -338,7 +339,8 @@ TEST_F(JournalTest, PartialCopiesOfEveryStoppedRunAreCleared) {
         f.Pages("more", 1, "more");
         ToolRun run = RunTool({StoreArgs({"--continue", "more"}, row.target), f.dir(), {}, ""});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_THAT(run.out, HasSubstr("removed " + temp + ", the partial copy of a run that was stopped"));
+        EXPECT_THAT(run.out,
+                    HasSubstr(Concat("removed ", temp, ", the partial copy of a run that was stopped")));
         EXPECT_FALSE(f.Has(temp));
         for (int i = 1; i <= 4; ++i)
             EXPECT_EQ(f.Read("pages/page" + std::to_string(i) + ".pgm"), "page " + std::to_string(i));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/concat.h"
 #include "tests/tools/cli_case.h"
 
 namespace zibname::test {
@@ -63,21 +64,21 @@ TEST_F(NameLength, ListsOnStandardInputStopAtALineLongerThanAPath) {
         int status;
         std::string err;
     } rows[] = {
-        {{"check"}, "ok.tif\n" + path + "\n", 1, ""},
+        {{"check"}, Concat("ok.tif\n", path, "\n"), 1, ""},
         {{"check", "-"}, "A?\n", 1, ""},
         {{"check", "-"},
-         "ok.tif\n" + path + "a\nok.tif\n",
+         Concat("ok.tif\n", path, "a\nok.tif\n"),
          2,
          "zibname: check: line 2 of standard input has more than 4096 bytes, more than any path; nothing was "
          "checked\n"},
         {{"infer", "-"},
-         path + "a",
+         Concat(path, "a"),
          2,
          "zibname: infer: line 1 of standard input has more than 4096 bytes, more than any path; no schema "
          "derived\n"},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.args.back() + " " + std::to_string(row.input.size()));
+        SCOPED_TRACE(Concat(row.args.back(), " ", row.input.size()));
         ToolRun run = Tool(row.args, {}, row.input);
         EXPECT_EQ(run.status, row.status) << run.err;
         EXPECT_EQ(run.err, row.err);
