@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
 #include "tests/tools/tool_folder.h"
 #include "tools/disk/fake_disk.h"
 #include "tools/disk/transfer.h"
+#include "tools/ledger/journal.h"
 
 namespace zibname::tool {
 namespace {
@@ -179,6 +181,21 @@ TEST(DiskTest, PartNamesFitAFolderEntry) {
     std::string part = PartName(longName);
     EXPECT_LE(part.size(), 255u);
     EXPECT_NE(part, PartName(std::string(254, 'n') + "m"));
+}
+
+// A journal closed by a run that stopped on an error is synced once more:
+// through the seam, so that a sweep over the disk calls meets that call too.
+TEST(DiskTest, AJournalIsSyncedThroughTheSeamWhenItCloses) {
+    test::TempDir dir;
+    StepDisk syncs(RealDisk(), 0, StepDisk::Mode::kPass, "sync");
+    UseDisk(&syncs);
+    {
+        JournalWriter journal(dir / ".zibname-journal.1");
+        journal.Begin(dir.path(), {});
+        journal.Mkdir(dir / "sub");
+    }
+    UseDisk(nullptr);
+    EXPECT_EQ(syncs.Calls(), 1);
 }
 
 } // namespace

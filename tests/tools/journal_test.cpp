@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/concat.h"
 #include "tests/tools/run_tool.h"
 #include "tests/tools/tool_folder.h"
 
@@ -305,6 +306,47 @@ TEST_F(JournalTest, KilledCopyLeavesNothingBehind) {
     }
 }
 
+// The partial copy of a killed run is cleared by a later run into the same
+// folder even where the next run did not find it: the target renamed since,
+// or a run in between that could not prove it (its source was away then).
+TEST_F(JournalTest, PartialCopiesOfEveryStoppedRunAreCleared) {
+    struct Row {
+        const char *label;
+        const char *target; // the killed run's target under its name now
+        bool runBetween;    // a run while the killed run's source is away
+    } rows[] = {
+        {"the target renamed", "moved", false},
+        {"an earlier run's", "scans", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        Folder f;
+        f.Pages("pages", 4);
+        int pid = StartTool({StoreArgs({"--copy", "pages"}), f.dir(), {{"ZIBNAME_TOOL_STALL_AT", "3"}}, ""});
+        ASSERT_TRUE(WaitFor([&] { return Size(f.Path("scans/0001/SCAN0003")) > 0; }));
+        kill(pid, SIGKILL);
+        WaitTool(pid, f.dir());
+        fs::rename(f.Path("scans"), f.Path(row.target));
+        const std::string temp = Concat(row.target, "/0001/SCAN0003");
+        if (row.runBetween) {
+            fs::rename(f.Path("pages"), f.Path("away"));
+            f.Pages("between", 1, "between");
+            ToolRun between = RunTool({StoreArgs({"--continue", "between"}), f.dir(), {}, ""});
+            ASSERT_EQ(between.status, 0) << between.err;
+            ASSERT_TRUE(f.Has(temp));
+            fs::rename(f.Path("away"), f.Path("pages"));
+        }
+        f.Pages("more", 1, "more");
+        ToolRun run = RunTool({StoreArgs({"--continue", "more"}, row.target), f.dir(), {}, ""});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out,
+                    HasSubstr(Concat("removed ", temp, ", the partial copy of a run that was stopped")));
+        EXPECT_FALSE(f.Has(temp));
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(f.Read("pages/page" + std::to_string(i) + ".pgm"), "page " + std::to_string(i));
+    }
+}
+
 // A target moved after its run: undo of its journal follows it, knowing it
 // by its device and inode, and takes the moves and copies back from there.
 TEST_F(JournalTest, UndoFollowsAMovedTarget) {
@@ -430,7 +472,9 @@ TEST_F(JournalTest, KilledMovesAcrossFileSystemsStoreEachPageOnce) {
         }
         ++points;
         run = RunTool({{"undo", "-p", "scans"}, f.dir(), {}, ""});
-        EXPECT_EQ(run.status, 0) << run.err;
+        if (run.status != 0) { // killed as it closed the journal: every page was back
+            EXPECT_THAT(run.err, HasSubstr("no store run in the journal")) << run.err;
+        }
         expectEachOnce(f, false);
         EXPECT_EQ(other.Read("pages/" + longName), "long page");
         std::error_code ignored;

@@ -282,6 +282,21 @@ TEST_F(ToolTest, JsonOutputParsesBack) {
     EXPECT_TRUE(Has("pages/page1.pgm")); // the dry run touched nothing
 }
 
+// A '%' in the folder of names on standard input is the folder's own: the
+// schema, the prefix and the next name keep it once, as a folder listed does.
+TEST_F(ToolTest, InferKeepsAPercentOfTheNamesFolderOnce) {
+    Write("a%d/img1.tif", "");
+    Write("a%d/img2.tif", "");
+    for (std::string source : {"-", "a%d"}) {
+        SCOPED_TRACE(source);
+        ToolRun run = Tool({"--json", "infer", source}, {}, "a%d/img1.tif\na%d/img2.tif\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        Json json = JsonLines(run.out).at(0);
+        EXPECT_EQ(json["next"], "a%d/img3.tif");
+        EXPECT_EQ(json["prefix"], source == "-" ? "a%d/" : "a%d");
+    }
+}
+
 TEST_F(ToolTest, SaveAndLoadKeepTheSetUp) {
     ToolRun run =
         Tool({"save", "job.ini", "--section", "scanner", "-s", "$$$$####.tif", "-r", "SCAN", "-p", "a%b"});

@@ -109,6 +109,9 @@ private:
     // Finishes the moves of a stopped run that copied a page and did not
     // remove its source; answers those steps.
     static std::vector<JournalStep> FinishMoves(const JournalRun &run);
+    // False when the run stored into another folder; else its paths
+    // follow the target to the name it has now.
+    bool Follow(JournalRun &run) const;
     // The target's folder that holds name, opened beneath the target.
     Place PlaceOf(const std::string &name, FileFailure &failure);
 

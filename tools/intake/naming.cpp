@@ -132,11 +132,16 @@ std::string_view SideLabels::Of(Side side) {
 }
 
 Side NextSide(Side side, bool duplex) {
+    if (IsLastSide(side, duplex)) throw ToolError(kExitUsage, LastSheetWords());
     if (duplex && !side.back) return {side.sheet, true};
-    if (side.sheet >= kLastSheet)
-        throw ToolError(kExitUsage, Say(Tr("sheet numbers run {1}; sheet {2} is the last one"),
-                                        {RangeWords(1, kLastSheet), std::to_string(side.sheet)}));
     return {side.sheet + 1, false};
+}
+
+bool IsLastSide(Side side, bool duplex) { return side.sheet >= kLastSheet && (!duplex || side.back); }
+
+std::string LastSheetWords() {
+    return Say(Tr("sheet numbers run {1}; sheet {2} is the last one"),
+               {RangeWords(1, kLastSheet), std::to_string(kLastSheet)});
 }
 
 Side ParseSide(std::string_view text) {

@@ -81,8 +81,13 @@ private:
 };
 
 // The side after this one: duplex goes front, back, next front; simplex
-// goes from front to front.
+// goes from front to front. Throws ToolError after the last side.
 Side NextSide(Side side, bool duplex);
+// True when no side follows side: a run that stored it stops there, and
+// says how far it got, as at any other stop.
+bool IsLastSide(Side side, bool duplex);
+// Why nothing follows the last side: the range of the sheet numbers.
+std::string LastSheetWords();
 
 // "3" is the front of sheet 3, "-3" its back.
 Side ParseSide(std::string_view text);
