@@ -12,6 +12,7 @@
 
 #include "tests/tools/tool_folder.h"
 #include "tools/disk/fake_disk.h"
+#include "tools/disk/paths.h"
 #include "tools/disk/transfer.h"
 
 namespace zibname::tool {
@@ -90,51 +91,58 @@ TEST(DiskTest, MovesAndCopiesNeverReplaceAndFollowNoLink) {
 // Every call of a move across file systems and of a copy, failed and then
 // stopped in turn: the page is never lost, and a failed step leaves
 // nothing behind but what the journal can tell apart; a stopped one at most the copy it was writing (which
-// the journal tells apart) or, between link and removal, both names.
+// the journal tells apart) or, between link and removal, both names. A copy
+// written without a name leaves no temporary name at all.
 TEST(DiskTest, EveryCallOfAMoveOrCopyFailedOrStoppedLosesNothing) {
-    for (bool copy : {false, true})
-        for (StepDisk::Mode mode : {StepDisk::Mode::kFail, StepDisk::Mode::kStop}) {
-            long points = 0;
-            for (long n = 1;; ++n) {
-                SCOPED_TRACE(std::string(copy ? "copy" : "move") +
-                             (mode == StepDisk::Mode::kFail ? " failed" : " stopped") + " at call " +
-                             std::to_string(n));
-                Desk desk(true);
-                StepDisk step(desk.disk, n, mode);
-                FileFailure failure;
-                bool done = copy ? CopyAt(step, desk.From(), desk.To(), desk.Temp(), {}, failure)
-                                 : MoveAt(step, desk.From(), desk.To(), desk.Temp(), {}, failure);
-                if (!step.Struck()) {
-                    EXPECT_TRUE(done);
-                    break;
-                }
-                ++points;
-                bool source = desk.disk.Exists("in/p1.tif"), stored = desk.disk.Exists("out/S1.tif");
-                EXPECT_TRUE(source || stored);
-                if (stored) {
-                    EXPECT_EQ(desk.disk.Content("out/S1.tif")->substr(100000), "page one");
-                }
-                if (mode == StepDisk::Mode::kFail) {
-                    // Only the removal of the temporary name, once the copy
-                    // has its own, may leave it: as a second name of the
-                    // stored file, which the journal knows as made.
-                    struct stat temp, file;
-                    if (desk.disk.Stat(desk.out, "S1.tmp", temp) == 0) {
-                        ASSERT_EQ(desk.disk.Stat(desk.out, "S1.tif", file), 0);
-                        EXPECT_EQ(temp.st_ino, file.st_ino);
+    for (bool named : {false, true})
+        for (bool copy : {false, true})
+            for (StepDisk::Mode mode : {StepDisk::Mode::kFail, StepDisk::Mode::kStop}) {
+                long points = 0;
+                for (long n = 1;; ++n) {
+                    SCOPED_TRACE(std::string(named ? "named temporary, " : "unnamed copy, ") +
+                                 (copy ? "copy" : "move") +
+                                 (mode == StepDisk::Mode::kFail ? " failed" : " stopped") + " at call " +
+                                 std::to_string(n));
+                    Desk desk(true);
+                    desk.disk.unnamedFiles = !named;
+                    StepDisk step(desk.disk, n, mode);
+                    FileFailure failure;
+                    bool done = copy ? CopyAt(step, desk.From(), desk.To(), desk.Temp(), {}, failure)
+                                     : MoveAt(step, desk.From(), desk.To(), desk.Temp(), {}, failure);
+                    if (!step.Struck()) {
                         EXPECT_TRUE(done);
+                        break;
                     }
-                    if (!done) {
-                        EXPECT_TRUE(source && !stored);
+                    ++points;
+                    bool source = desk.disk.Exists("in/p1.tif"), stored = desk.disk.Exists("out/S1.tif");
+                    EXPECT_TRUE(source || stored);
+                    if (stored) {
+                        EXPECT_EQ(desk.disk.Content("out/S1.tif")->substr(100000), "page one");
                     }
+                    if (mode == StepDisk::Mode::kFail) {
+                        // Only the removal of the temporary name, once the copy
+                        // has its own, may leave it: as a second name of the
+                        // stored file, which the journal knows as made.
+                        struct stat temp, file;
+                        if (desk.disk.Stat(desk.out, "S1.tmp", temp) == 0) {
+                            ASSERT_EQ(desk.disk.Stat(desk.out, "S1.tif", file), 0);
+                            EXPECT_EQ(temp.st_ino, file.st_ino);
+                            EXPECT_TRUE(done);
+                        }
+                        if (!done) {
+                            EXPECT_TRUE(source && !stored);
+                        }
+                    }
+                    if (copy) {
+                        EXPECT_TRUE(source);
+                    }
+                    if (!named) {
+                        EXPECT_FALSE(desk.disk.Exists("out/S1.tmp"));
+                    }
+                    ASSERT_LT(n, 100);
                 }
-                if (copy) {
-                    EXPECT_TRUE(source);
-                }
-                ASSERT_LT(n, 100);
+                EXPECT_GT(points, 5);
             }
-            EXPECT_GT(points, 5);
-        }
 }
 
 // Real folders: a folder that is a link is not opened, and beneath a
@@ -179,6 +187,21 @@ TEST(DiskTest, PartNamesFitAFolderEntry) {
     std::string part = PartName(longName);
     EXPECT_LE(part.size(), 255u);
     EXPECT_NE(part, PartName(std::string(254, 'n') + "m"));
+}
+
+// The quick join of plain paths gives what the general fold gives.
+TEST(DiskTest, AbsolutePathsFoldAsTheLibraryDoes) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    for (const char *path :
+         {"",   "a",         "a/b/",  "a//b", ".", "./a", "a/./b", "a/../b",   "../a", "a/b/..",
+          "..", ".hidden/x", "a/..b", "...",  "/", "//a", "/a/b",  "/a/../..", "/a/",  "/./a"}) {
+        SCOPED_TRACE(path);
+        std::string expected =
+            ((path[0] == '/' ? std::filesystem::path(path) : here / path).lexically_normal()).string();
+        while (expected.size() > 1 && expected.back() == '/')
+            expected.pop_back();
+        EXPECT_EQ(AbsolutePath(path), expected);
+    }
 }
 
 } // namespace

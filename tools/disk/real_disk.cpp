@@ -107,6 +107,21 @@ public:
     int Link(int fromAt, const std::string &from, int toAt, const std::string &to) override {
         return Result(linkat(At(fromAt), from.c_str(), At(toAt), to.c_str(), 0));
     }
+    int OpenUnnamed(int at, mode_t mode) override {
+        int fd = openat(At(at), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0) return fd;
+        // A kernel without O_TMPFILE takes it for O_DIRECTORY.
+        return errno == EISDIR || errno == EOPNOTSUPP ? -EOPNOTSUPP : -errno;
+    }
+    int Name(int fd, int at, const std::string &name) override {
+        if (linkat(fd, "", At(at), name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        // Kernels that keep AT_EMPTY_PATH to privileged callers say ENOENT;
+        // the handle's entry in /proc links the same file.
+        if (errno != ENOENT && errno != EPERM) return -errno;
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        return Result(linkat(AT_FDCWD, path, At(at), name.c_str(), AT_SYMLINK_FOLLOW));
+    }
     int Remove(int at, const std::string &name, bool folder) override {
         return Result(unlinkat(At(at), name.c_str(), folder ? AT_REMOVEDIR : 0));
     }
