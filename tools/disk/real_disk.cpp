@@ -110,8 +110,9 @@ public:
     int OpenUnnamed(int at, mode_t mode) override {
         int fd = openat(At(at), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (fd >= 0) return fd;
-        // A kernel without O_TMPFILE takes it for O_DIRECTORY.
-        return errno == EISDIR || errno == EOPNOTSUPP ? -EOPNOTSUPP : -errno;
+        // A kernel without O_TMPFILE takes it for O_DIRECTORY; a file system
+        // without such files says EOPNOTSUPP, a few EINVAL.
+        return errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL ? -EOPNOTSUPP : -errno;
     }
     int Name(int fd, int at, const std::string &name) override {
         if (linkat(fd, "", At(at), name.c_str(), AT_EMPTY_PATH) == 0) return 0;
