@@ -145,6 +145,26 @@ TEST(DiskTest, EveryCallOfAMoveOrCopyFailedOrStoppedLosesNothing) {
             }
 }
 
+// Unnamed files that cannot be named (no /proc on an older kernel): the
+// copy is made again under its temporary name, and the identity told last,
+// the one the journal keeps, is the stored file's.
+TEST(DiskTest, CopyFallsBackWhenUnnamedFilesCannotBeNamed) {
+    Desk desk(false);
+    desk.disk.naming = false;
+    std::vector<FileIdentity> told;
+    FileFailure failure;
+    ASSERT_TRUE(CopyAt(
+        desk.disk, desk.From(), desk.To(), desk.Temp(), [&](const FileIdentity &id) { told.push_back(id); },
+        failure));
+    EXPECT_EQ(desk.disk.Tree(), (std::vector<std::string>{"in/", "in/p1.tif", "out/", "out/S1.tif"}));
+    EXPECT_EQ(desk.disk.Content("out/S1.tif")->substr(100000), "page one");
+    struct stat st;
+    ASSERT_EQ(desk.disk.Stat(desk.out, "S1.tif", st), 0);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), IdentityOf(st));
+    EXPECT_EQ(desk.disk.OpenHandles(), 2u); // the desk's folders
+}
+
 // Real folders: a folder that is a link is not opened, and beneath a
 // handle no level may be a link nor climb out.
 TEST(DiskTest, RealFoldersRefuseLinksAndClimbing) {

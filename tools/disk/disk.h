@@ -46,7 +46,8 @@ public:
     // seen half done. -EOPNOTSUPP where the file system has no such files.
     virtual int OpenUnnamed(int at, mode_t mode) = 0;
     // Gives the unnamed file fd the name in the folder at; never replaces:
-    // -EEXIST when it is taken.
+    // -EEXIST when it is taken. -EOPNOTSUPP when this process cannot name
+    // such files (OpenUnnamed refuses from then on).
     virtual int Name(int fd, int at, const std::string &name) = 0;
     // A file, or an empty folder when folder.
     virtual int Remove(int at, const std::string &name, bool folder) = 0;

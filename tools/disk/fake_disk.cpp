@@ -341,6 +341,10 @@ int FakeDisk::Name(int fd, int at, const std::string &name) {
     if (int r = Entry(at, name, parent, last); r != 0) return r;
     Node &file = *handle->second.node;
     if (file.kind != Node::kFile || file.links != 0) return -EINVAL;
+    if (!naming) {
+        unnamedFiles = false;
+        return -EOPNOTSUPP;
+    }
     if (parent->entries.count(last)) return -EEXIST;
     if (file.device != parent->device) return -EXDEV;
     parent->entries.emplace(last, handle->second.node);

@@ -35,6 +35,9 @@ public:
     size_t Syncs() const { return syncs_; }
     // False: a file system without unnamed files (OpenUnnamed refuses).
     bool unnamedFiles = true;
+    // False: unnamed files that cannot be named (Name refuses once, then
+    // OpenUnnamed), as in a process without /proc on older kernels.
+    bool naming = true;
 
     int OpenFolder(int at, const std::string &path, bool beneath) override;
     int OpenFile(int at, const std::string &name, int flags, mode_t mode) override;
