@@ -37,7 +37,11 @@ Durability::~Durability() {
 
 void Durability::Stored(const std::string &folder, bool copied) {
     pending_.copied = pending_.copied || copied;
-    pending_.folders.insert(folder.empty() ? "." : folder);
+    // A run's pages go to one folder after another: most are its last.
+    if (pending_.folders.empty() || folder != last_) {
+        pending_.folders.insert(folder.empty() ? "." : folder);
+        last_ = folder;
+    }
     if (++steps_ % kStepsPerSync != 0) return;
     // One flush at a time: the next waits for this one.
     Await();

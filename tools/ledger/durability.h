@@ -43,6 +43,7 @@ private:
     void Await();
     JournalWriter &journal_;
     Stretch pending_;
+    std::string last_; // the folder of the last page, in pending_ once it is not empty
     std::future<void> flushing_;
     size_t steps_ = 0;
 };
