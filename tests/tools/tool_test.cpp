@@ -227,7 +227,7 @@ TEST_F(ToolTest, FailedOperationLosesNothing) {
 TEST_F(ToolTest, InterruptStopsCleanly) {
     Pages("pages", 3);
     int pid = StartTool({StoreArgs({"--copy", "pages"}), dir(), {{"ZIBNAME_TOOL_STALL_AT", "3"}}, ""});
-    for (int i = 0; i < 500 && !Has("scans/0001/SCAN0003"); ++i)
+    for (int i = 0; i < 500 && Read(".tool-err").find("waiting for SIGUSR1") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid, SIGINT);
     ToolRun run = WaitTool(pid, dir());
@@ -772,7 +772,7 @@ TEST_F(ToolTest, InterruptedJsonHasALineForEveryStoredPage) {
                          dir(),
                          {{"ZIBNAME_TOOL_STALL_AT", "3"}},
                          ""});
-    for (int i = 0; i < 500 && !Has("scans/0001/SCAN0003"); ++i)
+    for (int i = 0; i < 500 && Read(".tool-err").find("waiting for SIGUSR1") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid, SIGINT);
     ToolRun run = WaitTool(pid, dir());
