@@ -36,6 +36,7 @@ size_t LastPathMark(std::string_view text) {
     for (size_t i = length; i-- > near;) {
         if (IsPathSeparator(text[i]) || text[i] == ':') return i;
     }
+    if (near == 0) return length;
     size_t found = near;
     for (char mark : {kPathSeparators[0], kPathSeparators[1], ':'}) {
         const size_t from = found == near ? 0 : found + 1;

@@ -227,6 +227,15 @@ TEST_F(DocumentsTest, BarcodeSeparatorsMatchTheirPatternAndNameTheDocumentAfter)
                                                "out/SEP-0002-03-001.tif"}));
     ASSERT_EQ(Tool({"undo", "-p", "out"}).status, 0);
     EXPECT_EQ(Files(), before);
+
+    // With the numbering going on, only the batch changes at a separator.
+    run = Tool({"--json", "store", "-n", "-s", "%s-%02d-%03d,@(barcode),b,p", "--simplex", "-p", "out",
+                "--separator", "barcode=SEP-\\d+", "--separator-numbering", "continue", "in"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[3]["file"], "out/SEP-0001-02-002.tif");
+    EXPECT_EQ(lines[8]["file"], "out/SEP-0002-03-006.tif");
 }
 
 TEST_F(DocumentsTest, AnAsnOnTheFirstPageNamesItsDocument) {

@@ -140,6 +140,24 @@ TEST_F(ToolTest, LongNameListingsStayInOrderAndAligned) {
     }
 }
 
+// Rows streamed past the held ones go out in blocks: when a later side
+// cannot be named, every row before it is still printed, whole and in
+// order, ahead of the error. Sheet 5000's back is the first name past 260
+// characters under a 251-character directory.
+TEST_F(ToolTest, ListingThatFailsLatePrintsEveryRowBeforeTheFailure) {
+    const std::string folder(251, 'd');
+    ToolRun run = Tool({"names", "-s", "$$$$####", "-r", "SCAN", "-p", folder, "--sheets", "4400:5001"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, testing::StartsWith("zibname: cannot name batch 1 sheet 5000 back: "));
+    ASSERT_FALSE(run.out.empty());
+    ASSERT_EQ(run.out.back(), '\n');
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(run.out.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 1u + 2 * (5000 - 4400) + 1);
+    EXPECT_THAT(lines.back(), testing::StartsWith("5000 front  " + folder + "/SCAN9999  "));
+}
+
 TEST_F(ToolTest, TakenNameStopsTheRunBeforeAnythingMoves) {
     Pages("pages", 4);
     Write("scans/0001/SCAN0003.pgm", "older");
@@ -209,7 +227,7 @@ TEST_F(ToolTest, FailedOperationLosesNothing) {
 TEST_F(ToolTest, InterruptStopsCleanly) {
     Pages("pages", 3);
     int pid = StartTool({StoreArgs({"--copy", "pages"}), dir(), {{"ZIBNAME_TOOL_STALL_AT", "3"}}, ""});
-    for (int i = 0; i < 500 && !Has("scans/0001/SCAN0003"); ++i)
+    for (int i = 0; i < 500 && Read(".tool-err").find("waiting for SIGUSR1") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid, SIGINT);
     ToolRun run = WaitTool(pid, dir());
@@ -262,6 +280,21 @@ TEST_F(ToolTest, JsonOutputParsesBack) {
         EXPECT_EQ(lines.front()[row.key], row.value) << run.out;
     }
     EXPECT_TRUE(Has("pages/page1.pgm")); // the dry run touched nothing
+}
+
+// A '%' in the folder of names on standard input is the folder's own: the
+// schema, the prefix and the next name keep it once, as a folder listed does.
+TEST_F(ToolTest, InferKeepsAPercentOfTheNamesFolderOnce) {
+    Write("a%d/img1.tif", "");
+    Write("a%d/img2.tif", "");
+    for (std::string source : {"-", "a%d"}) {
+        SCOPED_TRACE(source);
+        ToolRun run = Tool({"--json", "infer", source}, {}, "a%d/img1.tif\na%d/img2.tif\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        Json json = JsonLines(run.out).at(0);
+        EXPECT_EQ(json["next"], "a%d/img3.tif");
+        EXPECT_EQ(json["prefix"], source == "-" ? "a%d/" : "a%d");
+    }
 }
 
 TEST_F(ToolTest, SaveAndLoadKeepTheSetUp) {
@@ -739,7 +772,7 @@ TEST_F(ToolTest, InterruptedJsonHasALineForEveryStoredPage) {
                          dir(),
                          {{"ZIBNAME_TOOL_STALL_AT", "3"}},
                          ""});
-    for (int i = 0; i < 500 && !Has("scans/0001/SCAN0003"); ++i)
+    for (int i = 0; i < 500 && Read(".tool-err").find("waiting for SIGUSR1") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid, SIGINT);
     ToolRun run = WaitTool(pid, dir());

@@ -297,7 +297,9 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
             }
             throw ToolError(e.status, words + "; " + HowFar(i, plan.size(), journalPath));
         }
-        Out().Item(PageJson(job.batch, page, names, true), Shown(page.source) + " -> " + Shown(page.file));
+        if (Out().Items())
+            Out().Item(PageJson(job.batch, page, names, true),
+                       Shown(page.source) + " -> " + Shown(page.file));
         progress.Update(i + 1);
     }
     try {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "tools/base/errors.h"
 #include "tools/base/number_args.h"
@@ -88,24 +89,59 @@ struct LabelWords {
     bool numbered;
 };
 
+const LabelWords &WordsOf(bool back) {
+    static const LabelWords front(Tr("{1} front")), backSide(Tr("{1} back"));
+    return back ? backSide : front;
+}
+
 } // namespace
 
 void Side::LabelInto(std::string &label) const {
-    static const LabelWords front(Tr("{1} front")), backSide(Tr("{1} back"));
-    const LabelWords &words = back ? backSide : front;
-    label.assign(words.before);
-    if (!words.numbered) return;
+    const LabelWords &words = WordsOf(back);
     char digits[16];
-    label.append(digits, std::to_chars(digits, digits + sizeof digits, sheet).ptr);
-    label += words.after;
+    const char *end = words.numbered ? std::to_chars(digits, digits + sizeof digits, sheet).ptr : digits;
+    const auto count = static_cast<size_t>(end - digits);
+    // Written in place: the label keeps its room, and mostly its size.
+    label.resize(words.before.size() + count + words.after.size());
+    char *at = label.data();
+    at += words.before.copy(at, words.before.size());
+    at = std::copy_n(digits, count, at);
+    words.after.copy(at, words.after.size());
+}
+
+std::string_view SideLabels::Of(Side side) {
+    Kept &kept = kept_[side.back ? 1 : 0];
+    if (side.sheet == kept.sheet) return kept.text;
+    // The next number has as many digits unless every one of them is a 9.
+    if (kept.sheet != 0 && side.sheet == kept.sheet + 1 && WordsOf(side.back).numbered) {
+        size_t at = kept.digitsEnd;
+        while (at > kept.digitsBegin && kept.text[at - 1] == '9')
+            kept.text[--at] = '0';
+        if (at > kept.digitsBegin) {
+            ++kept.text[at - 1];
+            kept.sheet = side.sheet;
+            return kept.text;
+        }
+    }
+    side.LabelInto(kept.text);
+    kept.sheet = side.sheet;
+    const LabelWords &words = WordsOf(side.back);
+    kept.digitsBegin = words.before.size();
+    kept.digitsEnd = kept.text.size() - words.after.size();
+    return kept.text;
 }
 
 Side NextSide(Side side, bool duplex) {
+    if (IsLastSide(side, duplex)) throw ToolError(kExitUsage, LastSheetWords());
     if (duplex && !side.back) return {side.sheet, true};
-    if (side.sheet >= kLastSheet)
-        throw ToolError(kExitUsage, Say(Tr("sheet numbers run {1}; sheet {2} is the last one"),
-                                        {RangeWords(1, kLastSheet), std::to_string(side.sheet)}));
     return {side.sheet + 1, false};
+}
+
+bool IsLastSide(Side side, bool duplex) { return side.sheet >= kLastSheet && (!duplex || side.back); }
+
+std::string LastSheetWords() {
+    return Say(Tr("sheet numbers run {1}; sheet {2} is the last one"),
+               {RangeWords(1, kLastSheet), std::to_string(kLastSheet)});
 }
 
 Side ParseSide(std::string_view text) {
@@ -360,6 +396,39 @@ int32_t Context::TryCompose(int32_t batch, const std::optional<std::string> &roo
     return ZIBNAME_OK;
 }
 
+namespace {
+
+int32_t ReadName(TagList list, uint32_t id, char (&out)[ZIBNAME_NAME_SIZE], size_t &size) {
+    const int32_t r = ZibNameGetAsciiTag(list, id, ZIBNAME_NAME_SIZE, out);
+    size = r == ZIBNAME_OK ? std::strlen(out) : 0;
+    return r;
+}
+
+} // namespace
+
+int32_t Context::TryCompose(int32_t batch, const char *root, Side side, NameTexts &names) {
+    int32_t r = ZibNameMakeNameEx(list_, batch, root, side.Signed());
+    if (r == ZIBNAME_OK) r = ReadName(list_, FileName, names.file, names.fileSize);
+    if (r == ZIBNAME_OK) r = ReadName(list_, TempName, names.temp, names.tempSize);
+    if (r == ZIBNAME_OK) r = ReadName(list_, DirName, names.dir, names.dirSize);
+    return r;
+}
+
+namespace {
+
+[[noreturn]] void ThrowUnnamed(int32_t code, int32_t batch, Side side) {
+    ThrowLibrary(code, Say(Tr("cannot name batch {1} sheet {2}"), {std::to_string(batch), side.Label()}));
+}
+
+void RefuseTooLong(std::string_view file, const NameLimits &limits, int32_t batch, Side side) {
+    if (std::optional<std::string> why = TooLong(file, limits, true))
+        throw ToolError(kExitInvalidName,
+                        Say(Tr("cannot name batch {1} sheet {2}: the name {3} is too long: {4}"),
+                            {std::to_string(batch), side.Label(), std::string(file), *why}));
+}
+
+} // namespace
+
 Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Side side) {
     Names names;
     Compose(batch, root, side, names);
@@ -368,8 +437,7 @@ Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Si
 
 void Context::Compose(int32_t batch, const std::optional<std::string> &root, Side side, Names &names) {
     int32_t r = TryCompose(batch, root, side, names);
-    if (r != ZIBNAME_OK)
-        ThrowLibrary(r, Say(Tr("cannot name batch {1} sheet {2}"), {std::to_string(batch), side.Label()}));
+    if (r != ZIBNAME_OK) ThrowUnnamed(r, batch, side);
     // Read into the stack on every side (a host callback may change it), but
     // the file system is asked only when the prefix changed.
     char prefix[ZIBNAME_SCHEMA_SIZE];
@@ -378,10 +446,17 @@ void Context::Compose(int32_t batch, const std::optional<std::string> &root, Sid
         limitsPrefix_ = prefix;
         limits_ = NameLimits::Of(UnescapePrefix(limitsPrefix_));
     }
-    if (std::optional<std::string> why = TooLong(names.file, *limits_, true))
-        throw ToolError(kExitInvalidName,
-                        Say(Tr("cannot name batch {1} sheet {2}: the name {3} is too long: {4}"),
-                            {std::to_string(batch), side.Label(), names.file, *why}));
+    RefuseTooLong(names.file, *limits_, batch, side);
+}
+
+SideNamer::SideNamer(Context &context, int32_t batch, const std::optional<std::string> &root)
+    : context_(context), batch_(batch), root_(root ? root->c_str() : nullptr),
+      limits_(NameLimits::Of(TargetFolder(context))) {}
+
+void SideNamer::Compose(Side side, NameTexts &names) {
+    int32_t r = context_.TryCompose(batch_, root_, side, names);
+    if (r != ZIBNAME_OK) ThrowUnnamed(r, batch_, side);
+    RefuseTooLong(names.File(), limits_, batch_, side);
 }
 
 void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object,
