@@ -55,7 +55,7 @@ std::optional<BlankJudgement> JudgeFile(const std::string &path, double threshol
 #endif
 }
 
-std::optional<BlankJudgement> JudgeFrame(std::vector<unsigned char> pixels, int width, int height, int depth,
+std::optional<BlankJudgement> JudgeFrame(std::vector<unsigned char> &pixels, int width, int height, int depth,
                                          int channels, size_t stride, double threshold) {
 #ifdef ZIBNAME_TOOL_PAGES
     pages::Image image;
@@ -69,6 +69,7 @@ std::optional<BlankJudgement> JudgeFrame(std::vector<unsigned char> pixels, int 
     image.pixels = std::move(pixels);
     if (depth == 1) image.ClearPadBits();
     pages::BlankVerdict verdict = pages::JudgeBlank(image, threshold);
+    pixels = std::move(image.pixels);
     return BlankJudgement{verdict.blank, verdict.inkPercent};
 #else
     (void)pixels, (void)width, (void)height, (void)depth, (void)channels, (void)stride, (void)threshold;
