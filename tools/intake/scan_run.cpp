@@ -18,6 +18,7 @@
 #include "tools/base/terminal_text.h"
 #include "tools/disk/files.h"
 #include "tools/intake/containment.h"
+#include "tools/intake/frame_judge.h"
 #include "tools/intake/intake.h"
 #include "tools/intake/moment.h"
 #include "tools/intake/scan_side.h"
@@ -102,12 +103,12 @@ private:
     std::string journalPath_;
     double xDpi_ = 0, yDpi_ = 0;
     std::vector<Stored> stored_;
-    std::future<SideJob> finishing_;   // the side before the one being scanned
-    std::optional<ScannedSide> held_;  // a duplex front waiting for its back
-    size_t dropped_ = 0;               // blank sides not stored
-    std::optional<Side> last_;         // the last side stored or dropped
-    size_t inFlight_ = 0;              // the sides finishing_ names: 1, or 2 with a front
-    std::vector<unsigned char> frame_; // the buffer a side to judge is copied into
+    std::unique_ptr<FrameJudge> judge_; // with --blank aside or drop
+    std::future<SideJob> finishing_;    // the side before the one being scanned
+    std::optional<ScannedSide> held_;   // a duplex front waiting for its back
+    size_t dropped_ = 0;                // blank sides not stored
+    std::optional<Side> last_;          // the last side stored or dropped
+    size_t inFlight_ = 0;               // the sides finishing_ names: 1, or 2 with a front
 };
 
 void ScanRun::Prepare() {
@@ -157,6 +158,7 @@ void ScanRun::Prepare() {
     device_ = std::make_unique<Device>(*sane_, o_.device.value_or(""), std::chrono::seconds(o_.timeout));
     for (const std::string &option : o_.options)
         device_->SetOption(option);
+    if (o_.blank.Use() != BlankUse::kKeep) judge_ = std::make_unique<FrameJudge>(o_.blank.threshold);
     xDpi_ = device_->Resolution("resolution");
     yDpi_ = xDpi_;
     if (double x = device_->Resolution("x-resolution"); x > 0) xDpi_ = x;
@@ -174,7 +176,6 @@ std::string ScanRun::Done() const {
 void ScanRun::Collect() {
     if (!finishing_.valid()) return;
     SideJob done = finishing_.get();
-    frame_ = std::move(done.frame);
     const ScannedSide &side = done.side;
     if (done.failure.error != 0 && !done.named) {
         std::string what = done.failure.error == EEXIST ? Say(Tr("name taken: {1}"), {done.failure.Words()})
@@ -305,11 +306,9 @@ bool ScanRun::ScanPage(Side side) {
     device_->SetPartialFile(page->TempPath());
     Watched watched{*device_};
     std::unique_ptr<ImageWriter> writer = MakeImageWriter(format_);
-    // The side is judged beside the next one's scan, from a copy of its
-    // lines; a frame in separate colours is not judged.
-    const bool judge = o_.blank.Use() != BlankUse::kKeep && !separate;
-    std::vector<unsigned char> frame = std::move(frame_);
-    frame.clear();
+    // The side is judged beside the scan, as its lines arrive; a frame in
+    // separate colours is not judged.
+    const bool judge = judge_ && !separate;
     int height = 0;
     try {
         const size_t stride = separate ? shape.RowBytes() : static_cast<size_t>(layout.bytesPerLine);
@@ -317,8 +316,11 @@ bool ScanRun::ScanPage(Side side) {
         std::string label = Say(Tr("sheet {1}"), {side.Label()});
         uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
         Progress progress(label.c_str(), separate ? 3 * total : total);
-        if (judge && layout.height > 0) frame.reserve(static_cast<size_t>(layout.height) * stride);
         FrameReader reader(*device_);
+        if (judge) {
+            judge_->Begin(shape.width, layout.height, shape.depth, shape.channels, stride);
+            reader.LendFrom(judge_.get());
+        }
         auto tick = [&](uint64_t done) {
             // The side before shows as stored once it is.
             if (finishing_.valid() &&
@@ -327,10 +329,7 @@ bool ScanRun::ScanPage(Side side) {
             progress.Update(done);
             if (Interrupted()) Stop(kExitInterrupted, Tr("interrupted"), side);
         };
-        auto take = [&](const unsigned char *data, size_t size) {
-            sink.Add(data, size);
-            if (judge) frame.insert(frame.end(), data, data + size);
-        };
+        auto take = [&](const unsigned char *data, size_t size) { sink.Add(data, size); };
         if (separate)
             reader.SeparateColours(layout, take, tick);
         else if (!reader.Frame(take, tick, Scanned() != 0))
@@ -354,10 +353,7 @@ bool ScanRun::ScanPage(Side side) {
     SideJob job;
     job.side = {side,         shape.width, height,           shape.depth,    shape.channels,
                 std::nullopt, names,       page->TempPath(), std::move(page)};
-    if (judge) {
-        job.frame = std::move(frame);
-        job.stride = static_cast<size_t>(layout.bytesPerLine);
-    }
+    if (judge) job.verdict = judge_->End(height);
     job.blank = o_.blank;
     job.aside = aside;
     job.duplexFront = o_.duplex && !side.back;

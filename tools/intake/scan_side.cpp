@@ -1,5 +1,6 @@
 #include "tools/intake/scan_side.h"
 
+#include <future>
 #include <utility>
 
 namespace zibname::tool {
@@ -15,11 +16,14 @@ bool NameFront(SideJob &job) {
 
 SideJob FinishSide(SideJob job) {
     ScannedSide &side = job.side;
-    if (!job.frame.empty())
-        side.judgement = JudgeFrame(job.frame, side.width, side.height, side.depth, side.channels, job.stride,
-                                    job.blank.threshold);
-    const bool blank = side.judgement && side.judgement->blank;
-    if (blank && job.blank.Use() == BlankUse::kDrop) {
+    // The verdict is reached while the page goes to disk.
+    auto blank = [&] {
+        if (job.verdict.valid()) side.judgement = job.verdict.get();
+        return side.judgement && side.judgement->blank;
+    };
+    const BlankUse use = job.blank.Use();
+    // A side that may be dropped is not flushed before its verdict.
+    if (use == BlankUse::kDrop && blank()) {
         side.page->Discard();
         job.dropped = true;
         if (!NameFront(job)) return job;
@@ -27,11 +31,13 @@ SideJob FinishSide(SideJob job) {
         if (job.front) job.front->page->SyncFolder(job.failure);
         return job;
     }
-    if (blank && job.blank.Use() == BlankUse::kAside) {
+    const bool flushed = side.page->Flush(job.failure);
+    const bool judgedBlank = blank();
+    if (judgedBlank && flushed && use == BlankUse::kAside) {
         if (!side.page->Redirect(job.aside, job.failure)) return job;
         side.names = job.aside;
     }
-    if (!side.page->Settle(job.failure)) return job;
+    if (!flushed || !side.page->Record(job.failure)) return job;
     if (job.duplexFront) {
         job.held = true;
         return job;

@@ -5,6 +5,7 @@
 // back is stored: a sheet is stored whole or not at all.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,10 +28,8 @@ struct ScannedSide {
 
 struct SideJob {
     ScannedSide side;
-    // The frame to judge (rows of stride bytes), empty when the side is not
-    // judged; given back once judged, for the next side to fill.
-    std::vector<unsigned char> frame;
-    size_t stride = 0;
+    // The side's verdict, when it is judged (FrameJudge).
+    std::future<std::optional<BlankJudgement>> verdict;
     BlankOptions blank;
     Names aside;                      // its names in blank/
     bool duplexFront = false;         // held once settled, unless dropped

@@ -69,7 +69,7 @@ bool WrittenPage::Redirect(const Names &aside, FileFailure &failure) {
     return true;
 }
 
-bool WrittenPage::Settle(FileFailure &failure) {
+bool WrittenPage::Flush(FileFailure &failure) {
     int fd = std::exchange(fd_, -1);
     int synced = disk_.Sync(fd);
     struct stat st {};
@@ -77,10 +77,13 @@ bool WrittenPage::Settle(FileFailure &failure) {
     int closed = disk_.Close(fd);
     if (synced != 0 || known != 0 || closed != 0)
         return Failed(failure, synced != 0 ? synced : known != 0 ? known : closed, tempPath_);
-    // The journal's lines for the page, with what undo will know it by, are
-    // on disk before the page has its name.
+    identity_ = IdentityOf(st);
+    return true;
+}
+
+bool WrittenPage::Record(FileFailure &failure) {
     try {
-        journal_.Made(step_, IdentityOf(st));
+        journal_.Made(step_, identity_);
         journal_.Sync();
     } catch (const ToolError &) {
         failure = {errno, journalPath_};

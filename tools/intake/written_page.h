@@ -31,7 +31,7 @@ public:
     // Creates the file under the temporary name, exclusively; false with
     // the failure when it cannot.
     bool Create(FileFailure &failure);
-    // Open for writing from Create until Settle.
+    // Open for writing from Create until Flush.
     int Fd() const { return fd_; }
     const Names &PageNames() const { return names_; }
     // Where the page is written, for messages and the device's watchdog.
@@ -43,11 +43,13 @@ public:
     // The page goes to aside (a name in the subfolder blank/ of its folder)
     // instead: that folder is made beneath the page's, journalled first when
     // it is missing, and the page's new name is a journal step of its own,
-    // so that undo finds it there. Before Settle.
+    // so that undo finds it there. Before Record.
     bool Redirect(const Names &aside, FileFailure &failure);
-    // Syncs and closes the file and puts what undo will know it by in the
-    // journal, on disk before the page takes its name.
-    bool Settle(FileFailure &failure);
+    // Syncs and closes the file; may run beside Redirect.
+    bool Flush(FileFailure &failure);
+    // Puts what undo will know the flushed file by in the journal, on disk
+    // before the page takes its name.
+    bool Record(FileFailure &failure);
     // Gives the settled page its name without replacing a file.
     bool Name(FileFailure &failure);
     // Syncs the folder that took the name.
@@ -68,6 +70,7 @@ private:
     Place temp_, file_;
     FileFailure placeFailure_; // why a folder could not be opened
     int fd_ = -1;
+    FileIdentity identity_;               // of the flushed file
     bool created_ = false, gone_ = false; // gone: named or removed
 };
 
