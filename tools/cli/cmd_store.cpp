@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
+#include <unordered_map>
 
 #include "tools/base/errors.h"
 #include "tools/base/language.h"
@@ -19,10 +21,13 @@
 #include "tools/disk/files.h"
 #include "tools/intake/blank_sides.h"
 #include "tools/intake/containment.h"
+#include "tools/intake/documents.h"
 #include "tools/intake/inference.h"
 #include "tools/intake/intake.h"
 #include "tools/intake/kept_extension.h"
 #include "tools/intake/naming.h"
+#include "tools/intake/separators.h"
+#include "tools/intake/sheet_numbering.h"
 #include "tools/intake/target_dir.h"
 #include "tools/ledger/durability.h"
 #include "tools/ledger/journal.h"
@@ -46,7 +51,10 @@ struct StoreOptions {
     std::string dateFrom = "run";
     bool manualDuplex = false; // images: the folder of the fronts, then that of the backs
     BlankOptions blank;
+    SeparatorOptions separators;
+    DocumentOptions document;
     std::optional<std::string> journal;
+    bool Stack() const { return separators.Any() || document.Any() || separators.FromFirstPage(); }
 };
 
 struct Page {
@@ -88,11 +96,12 @@ struct Job {
     std::string folder;       // the target folder, "" the current one
     bool sourceDates = false; // the date values of each page are its source's
 
-    Names Compose(std::string_view source, Side side) {
+    Names Compose(std::string_view source, Side side) { return ComposeIn(batch, source, side); }
+    Names ComposeIn(int32_t inBatch, std::string_view source, Side side) {
         extension.For(context, source);
         struct stat st;
         if (sourceDates && lstat(std::string(source).c_str(), &st) == 0) context.At(st.st_mtime);
-        return context.Compose(batch, root, side);
+        return context.Compose(inBatch, root, side);
     }
     // The verdicts on the sources, by page, when blank sides are set aside.
     std::vector<std::optional<BlankJudgement>> judged;
@@ -212,14 +221,15 @@ Json PageJson(int32_t batch, const Page &page, const Names &names, bool done) {
 }
 
 std::string HowFar(size_t done, size_t total, const std::string &journal) {
-    std::string words = std::to_string(done) + " of " + std::to_string(total) + " pages stored";
+    std::string words = Say(TrN("{1} of {2} page stored", "{1} of {2} pages stored", total),
+                            {std::to_string(done), std::to_string(total)});
     // A journal gone with its folder: undo finds it only under the new name.
     if (!IsDirectory(journal.substr(0, journal.rfind('/') + 1) + "."))
-        return words +
-               "; the journal went with the target folder: if it was renamed, 'zibname undo --journal "
-               "NEWNAME/" +
-               journal.substr(journal.rfind('/') + 1) + "' puts them back";
-    return words + ", every other file untouched; 'zibname undo --journal " + journal + "' puts them back";
+        return Say(Tr("{1}; the journal went with the target folder: if it was renamed, 'zibname undo "
+                      "--journal NEWNAME/{2}' puts them back"),
+                   {words, journal.substr(journal.rfind('/') + 1)});
+    return Say(Tr("{1}, every other file untouched; 'zibname undo --journal {2}' puts them back"),
+               {words, journal});
 }
 
 // Stores one page; throws ToolError when it cannot.
@@ -332,11 +342,14 @@ PathList Gather(const StoreOptions &o) {
     PathList fronts = GatherSources({o.images[0]}, o.sources);
     PathList backs = GatherSources({o.images[1]}, o.sources);
     if (fronts.size() != backs.size())
-        throw ToolError(kExitInvalidName, "store --manual-duplex: " + std::to_string(fronts.size()) +
-                                              (fronts.size() == 1 ? " front in " : " fronts in ") +
-                                              o.images[0] + " but " + std::to_string(backs.size()) +
-                                              (backs.size() == 1 ? " back in " : " backs in ") + o.images[1] +
-                                              "; each pass holds one side of every sheet; nothing was moved");
+        throw ToolError(
+            kExitInvalidName,
+            Say(Tr("store --manual-duplex: {1} in {2} but {3} in {4}; each pass holds one side of "
+                   "every sheet; nothing was moved"),
+                {Say(TrN("{1} front image", "{1} fronts", fronts.size()), {std::to_string(fronts.size())}),
+                 o.images[0],
+                 Say(TrN("{1} back image", "{1} backs", backs.size()), {std::to_string(backs.size())}),
+                 o.images[1]}));
     PathList sheets;
     sheets.Reserve(2 * fronts.size(), fronts.Bytes() + backs.Bytes());
     for (size_t i = 0; i < fronts.size(); ++i) {
@@ -346,16 +359,387 @@ PathList Gather(const StoreOptions &o) {
     return sheets;
 }
 
+// A stack that separator sheets cut into documents, or whose pages become
+// documents: each source's place is found, and every name composed and
+// checked, before anything moves.
+struct StackEntry {
+    bool separator = false;
+    int32_t batch = 0, document = 0;
+    Side side;
+    std::string barcode; // @(barcode) of its document, or the separator's code
+    Names names;         // its name; a document's page: where its source goes (pages/)
+    std::optional<BlankJudgement> judgement;
+};
+
+struct StackDocument {
+    int32_t number = 0, batch = 0;
+    std::string barcode;
+    Names names;
+    std::string title;
+    std::vector<size_t> pages; // entries, in order
+};
+
+struct Stack {
+    std::vector<StackEntry> entries;
+    std::vector<StackDocument> documents;
+    std::vector<size_t> documentOf; // by entry: the document's index, SIZE_MAX for none
+};
+
+DocumentFormat FormatOf(const DocumentOptions &o) {
+    return o.kind == "tiff" ? DocumentFormat::kTiff : DocumentFormat::kPdf;
+}
+
+// The sides of each sheet: pairs from the start when duplex (a start on a
+// back side is a sheet of its own), one a sheet when simplex.
+std::vector<std::pair<size_t, size_t>> Sheets(size_t count, Side start, bool duplex) {
+    std::vector<std::pair<size_t, size_t>> sheets; // first entry, number of sides
+    size_t i = 0;
+    if (duplex && start.back && count > 0) sheets.push_back({i++, 1});
+    while (i < count) {
+        size_t n = duplex ? std::min<size_t>(2, count - i) : 1;
+        sheets.push_back({i, n});
+        i += n;
+    }
+    return sheets;
+}
+
+Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side start) {
+    const bool documents = o.document.Any();
+    SeparatorRules rules(o.separators, o.blank.threshold, "store");
+    const size_t count = sources.size();
+    // Each side judged once: separators, codes, and blank sides to set aside.
+    std::vector<SideVerdict> verdicts(count);
+    std::vector<std::optional<BlankJudgement>> judged(count);
+    {
+        Progress progress(N_("pages"), count);
+        for (size_t i = 0; i < count; ++i) {
+            std::string path(sources[i]);
+            if (rules.Any() || rules.ReadsCodes()) {
+                std::string why;
+                std::optional<SideVerdict> verdict = rules.JudgeFile(path, why);
+                if (verdict)
+                    verdicts[i] = *verdict;
+                else if (documents)
+                    throw ToolError(kExitUsage, Say(Tr("store --document: {1} cannot be a page of a document "
+                                                       "({2}); nothing was moved"),
+                                                    {path, why}));
+            } else if (documents) {
+                if (std::string why = PageRefusal(path, FormatOf(o.document)); !why.empty())
+                    throw ToolError(kExitUsage, Say(Tr("store --document: {1} cannot be a page of a document "
+                                                       "({2}); nothing was moved"),
+                                                    {path, why}));
+            }
+            if (o.blank.Use() == BlankUse::kAside) judged[i] = JudgeFile(path, o.blank.threshold);
+            progress.Update(i + 1);
+        }
+    }
+    Stack stack;
+    stack.entries.resize(count);
+    stack.documentOf.assign(count, SIZE_MAX);
+    SheetNumbering numbering(job.batch, start.sheet, o.separators.Restart());
+    std::string barcode;       // the last separator's
+    std::string barcodeSource; // the file that carries it
+    const bool namesUseBarcode = job.context.Uses("barcode");
+    for (auto [first, sides] : Sheets(count, start, job.duplex)) {
+        std::vector<const SideVerdict *> sheet;
+        for (size_t k = 0; k < sides; ++k)
+            sheet.push_back(&verdicts[first + k]);
+        SheetPlace place;
+        if (!numbering.Next(rules.Separates(sheet), kLastSheet, kLastBatch, place))
+            throw ToolError(
+                kExitInvalidName,
+                Say(Tr("store: {1} would be numbered past the last batch or sheet; nothing was moved"),
+                    {std::string(sources[first])}));
+        if (place.separator) {
+            barcode = SeparatorRules::BarcodeOf(sheet);
+            barcodeSource = std::string(sources[first]);
+            for (size_t k = 0; k < sides; ++k) {
+                StackEntry &entry = stack.entries[first + k];
+                entry.separator = true;
+                entry.barcode = barcode;
+                entry.names = SetAsideNames(job.folder, "separators", sources[first + k]);
+            }
+            continue;
+        }
+        if (place.first) {
+            StackDocument document;
+            document.number = place.document;
+            document.batch = place.batch;
+            if (o.separators.FromFirstPage()) {
+                barcode = verdicts[first].firstCode.value_or("");
+                barcodeSource = std::string(sources[first]);
+            } else if (place.document == 1) {
+                barcode.clear(); // no separator before the first document
+            }
+            document.barcode = barcode;
+            if (namesUseBarcode)
+                if (std::string why = BarcodeRefusal(barcode); !why.empty())
+                    throw ToolError(
+                        kExitInvalidName,
+                        Say(Tr("store: the barcode \"{1}\" on {2} cannot be part of a name ({3}); "
+                               "nothing was moved"),
+                            {barcode, barcodeSource, why}));
+            job.context.SetDocument(barcode, place.document);
+            stack.documents.push_back(std::move(document));
+        }
+        StackDocument &document = stack.documents.back();
+        for (size_t k = 0; k < sides; ++k) {
+            size_t i = first + k;
+            StackEntry &entry = stack.entries[i];
+            entry.batch = place.batch;
+            entry.document = place.document;
+            entry.barcode = document.barcode;
+            entry.side = {place.sheet, start.back && first == 0 ? true : k == 1};
+            entry.judgement = judged[i];
+            Names names;
+            try {
+                names = job.ComposeIn(place.batch, sources[i], entry.side);
+            } catch (const ToolError &e) {
+                throw ToolError(e.status, Say(Tr("store: {1}; nothing was moved"), {std::string(e.what())}));
+            }
+            if (document.pages.empty() && documents) {
+                document.names = DocumentNames(names, o.document.Extension());
+                document.title = o.document.title ? job.context.Expand(*o.document.title, "--document-title")
+                                                  : DefaultTitle(document.names.file);
+            }
+            if (documents)
+                names = SetAsideNames(job.folder, "pages", sources[i]);
+            else if (entry.judgement && entry.judgement->blank)
+                names = AsideNames(names);
+            entry.names = std::move(names);
+            document.pages.push_back(i);
+            stack.documentOf[i] = stack.documents.size() - 1;
+        }
+    }
+    if (!documents) stack.documents.clear();
+    return stack;
+}
+
+// Every name of the stack inside the target, given once, and free.
+void CheckStack(const Stack &stack, const PathList &sources, const StoreOptions &o,
+                const std::string &folder) {
+    Containment target(folder);
+    std::unordered_map<std::string, std::string> seen; // name, what has it
+    FreeNames free;
+    auto check = [&](const Names &names, const std::string &owner, bool temp) {
+        switch (NameShape(target, names)) {
+        case NameFault::kEmpty:
+            throw ToolError(
+                kExitInvalidName,
+                Say(Tr("store: {1} gets no file name (\"{2}\"); nothing was moved"), {owner, names.file}));
+        case NameFault::kOutside:
+            throw ToolError(
+                kExitInvalidName,
+                Say(Tr("store: the name of {1}, {2}, leaves the target folder {3}; nothing was moved"),
+                    {owner, names.file, FolderWords(folder)}));
+        default:
+            break;
+        }
+        if (auto [it, added] = seen.emplace(names.file, owner); !added)
+            throw ToolError(kExitInvalidName, Say(Tr("store: {1} and {2} would both be named {3}"),
+                                                  {it->second, owner, names.file}));
+        switch (free.Check(names, temp)) {
+        case NameFault::kTaken:
+            throw ToolError(kExitFile, Say(Tr("store: name taken: {1} exists; it would be the name of {2}"),
+                                           {names.file, owner}));
+        case NameFault::kTempTaken:
+            throw ToolError(kExitFile, Say(Tr("store: temporary name taken: {1} exists"), {TempName(names)}));
+        default:
+            break;
+        }
+    };
+    for (const StackDocument &document : stack.documents)
+        check(document.names, Say(Tr("document {1}"), {std::to_string(document.number)}), true);
+    // With --copy, a document's sources stay where they are.
+    for (size_t i = 0; i < stack.entries.size(); ++i)
+        if (stack.documents.empty() || stack.entries[i].separator || !o.copy)
+            check(stack.entries[i].names, std::string(sources[i]), o.copy);
+}
+
+Json StackJson(const StackEntry &entry, const std::string &source, const Stack &stack, size_t i, bool done) {
+    Json json{{"source", source}};
+    if (entry.separator) {
+        json["separator"] = true;
+        json["file"] = entry.names.file;
+        if (!entry.barcode.empty()) json["barcode"] = entry.barcode;
+    } else {
+        json.update(SideJson(entry.batch, entry.side, entry.names));
+        json["document"] = entry.document;
+        if (!entry.barcode.empty()) json["barcode"] = entry.barcode;
+        if (stack.documentOf[i] != SIZE_MAX && !stack.documents.empty())
+            json["in"] = stack.documents[stack.documentOf[i]].names.file;
+        AddJudgement(json, entry.judgement);
+    }
+    json["done"] = done;
+    return json;
+}
+
+Json DocumentJson(const StackDocument &document, bool done) {
+    Json json{{"document", document.number},
+              {"batch", document.batch},
+              {"file", document.names.file},
+              {"title", document.title},
+              {"pages", document.pages.size()}};
+    if (!document.barcode.empty()) json["barcode"] = document.barcode;
+    json["done"] = done;
+    return json;
+}
+
+void PrintStack(const Stack &stack, const PathList &sources) {
+    size_t width = std::string_view("SOURCE").size();
+    for (size_t i = 0; i < sources.size(); ++i)
+        width = std::max(width, DisplayWidth(Shown(sources[i])));
+    auto row = [&](std::string_view source, std::string side, std::string_view file) {
+        std::string line = Shown(source);
+        line.append(width - DisplayWidth(line) + 2, ' ');
+        side.resize(std::max<size_t>(side.size(), 12), ' ');
+        return line + side + Shown(file);
+    };
+    Out().Heading(row(Tr("SOURCE"), Tr("SIDE"), Tr("FILE")));
+    for (size_t i = 0; i < stack.entries.size(); ++i) {
+        const StackEntry &entry = stack.entries[i];
+        std::string source(sources[i]);
+        size_t d = stack.documentOf[i];
+        std::string file =
+            d != SIZE_MAX && !stack.documents.empty() ? stack.documents[d].names.file : entry.names.file;
+        Out().Result(StackJson(entry, source, stack, i, false),
+                     row(source, entry.separator ? Tr("separator") : entry.side.Label(), file));
+    }
+}
+
+int ExecuteStack(Job &job, const StoreOptions &o, const Stack &stack, const PathList &sources,
+                 const std::vector<std::string> &folders, const std::vector<FileIdentity> &identities,
+                 Intake &intake) {
+    intake.OpenSources(folders);
+    JournalWriter &journal = intake.Journal();
+    Durability durability(journal);
+    CatchInterrupts();
+    const bool documents = !stack.documents.empty();
+    size_t taken = 0, written = 0, separators = 0;
+    auto stopped = [&](const ToolError &e) {
+        std::string words = e.what();
+        try {
+            durability.Sync();
+        } catch (const ToolError &also) {
+            words += "; " + std::string(also.what());
+        }
+        return ToolError(e.status,
+                         Say(Tr("{1}; {2} documents written and {3} files moved before it, every other "
+                                "file untouched; 'zibname undo --journal {4}' puts them back"),
+                             {words, std::to_string(written), std::to_string(taken), intake.JournalPath()}));
+    };
+    auto take = [&](size_t i) {
+        if (Interrupted()) throw ToolError(kExitInterrupted, Tr("store: interrupted"));
+        const Names &names = stack.entries[i].names;
+        std::string source(sources[i]);
+        intake.MakeFolder(job.context, names);
+        FileFailure failure;
+        if (!intake.Take(source, i < identities.size() ? &identities[i] : nullptr, names, o.copy, failure)) {
+            if (failure.error == EEXIST)
+                throw ToolError(kExitFile,
+                                Say(Tr("store: name taken: {1} appeared during the run"), {names.file}));
+            throw ToolError(kExitFile, Say(o.copy ? Tr("store: cannot copy {1} to {2}: {3}")
+                                                  : Tr("store: cannot move {1} to {2}: {3}"),
+                                           {source, names.file, failure.Words()}));
+        }
+        durability.Stored(names.dir, o.copy);
+        ++taken;
+    };
+    for (size_t i = 0; i < stack.entries.size(); ++i) {
+        const StackEntry &entry = stack.entries[i];
+        std::string source(sources[i]);
+        try {
+            if (entry.separator) {
+                take(i);
+                ++separators;
+                Out().Item(StackJson(entry, source, stack, i, true),
+                           Shown(source) + " -> " + Shown(entry.names.file) + " (" + Tr("separator") + ")");
+                continue;
+            }
+            if (!documents) {
+                take(i);
+                Out().Item(StackJson(entry, source, stack, i, true),
+                           Shown(source) + " -> " + Shown(entry.names.file));
+                continue;
+            }
+            const StackDocument &document = stack.documents[stack.documentOf[i]];
+            if (document.pages.back() != i) continue;
+            // The document whole on disk first; only then do its pages leave.
+            if (Interrupted()) throw ToolError(kExitInterrupted, Tr("store: interrupted"));
+            intake.MakeFolder(job.context, document.names);
+            DocumentJob write{FormatOf(o.document), document.title, std::time(nullptr), {}};
+            for (size_t page : document.pages)
+                write.sources.emplace_back(sources[page]);
+            FileFailure failure;
+            std::string error;
+            if (!WriteDocument(intake, document.names, write, failure, error)) {
+                if (failure.error == EEXIST)
+                    throw ToolError(kExitFile, Say(Tr("store: name taken: {1} appeared during the run"),
+                                                   {document.names.file}));
+                throw ToolError(kExitFile,
+                                Say(Tr("store: cannot write the document {1}: {2}"),
+                                    {document.names.file, error.empty() ? failure.Words() : error}));
+            }
+            durability.Stored(document.names.dir, true);
+            ++written;
+            for (size_t page : document.pages) {
+                if (!o.copy) take(page);
+                Out().Item(StackJson(stack.entries[page], std::string(sources[page]), stack, page, true),
+                           Shown(sources[page]) + " -> " + Shown(document.names.file));
+            }
+            Out().Item(
+                DocumentJson(document, true),
+                Say(TrN("document {1}: {2}, {3} page", "document {1}: {2}, {3} pages", document.pages.size()),
+                    {std::to_string(document.number), document.names.file,
+                     std::to_string(document.pages.size())}));
+        } catch (const ToolError &e) {
+            throw stopped(e);
+        }
+    }
+    try {
+        durability.Sync();
+    } catch (const ToolError &e) {
+        throw stopped(e);
+    }
+    size_t pages = stack.entries.size() - [&] {
+        size_t n = 0;
+        for (const StackEntry &entry : stack.entries)
+            n += entry.separator;
+        return n;
+    }();
+    if (documents)
+        Out().Summary(
+            Say(Tr("stored {1} pages in {2} documents, {3} separator sheets set aside; journal {4}"),
+                {std::to_string(pages), std::to_string(written), std::to_string(separators),
+                 intake.JournalPath()}));
+    else
+        Out().Summary(Say(Tr("stored {1} pages in {2} batches, {3} separator sheets set aside; journal {4}"),
+                          {std::to_string(pages),
+                           std::to_string(stack.entries.empty() ? 0 : [&] {
+                               std::set<int32_t> batches;
+                               for (const StackEntry &entry : stack.entries)
+                                   if (!entry.separator) batches.insert(entry.batch);
+                               return batches.size();
+                           }()),
+                           std::to_string(separators), intake.JournalPath()}));
+    return kExitOk;
+}
+
 int RunStore(const StoreOptions &o) {
     RefuseDrop(o.blank, "store");
+    if (o.document.Any() && o.blank.Use() == BlankUse::kAside)
+        throw ToolError(kExitUsage, Tr("store: --document and --blank aside exclude each other; a blank page "
+                                       "goes into its document"));
     if (o.manualDuplex) {
         if (o.images.size() != 2 || o.sources.filesFrom)
             throw ToolError(kExitUsage,
-                            "store --manual-duplex takes two folders: the fronts, then the backs");
-        if (o.simplex) throw ToolError(kExitUsage, "store: --manual-duplex and --simplex exclude each other");
+                            Tr("store --manual-duplex takes two folders: the fronts, then the backs"));
+        if (o.simplex)
+            throw ToolError(kExitUsage, Tr("store: --manual-duplex and --simplex exclude each other"));
         if (o.continueNumbering && !o.naming.schema && !o.naming.profile)
-            throw ToolError(kExitUsage, "store --manual-duplex --continue: give the schema with -s; a series "
-                                        "inferred from the target numbers every page as a front");
+            throw ToolError(kExitUsage,
+                            Tr("store --manual-duplex --continue: give the schema with -s; a series "
+                               "inferred from the target numbers every page as a front"));
     }
     PathList sources = Gather(o);
     // A run journals each page with the identity found here; a dry run
@@ -389,14 +773,23 @@ int RunStore(const StoreOptions &o) {
     job.duplex = !o.simplex && !inferred && !job.context.SingleSided();
     if (o.manualDuplex && !job.duplex)
         throw ToolError(kExitUsage,
-                        "store --manual-duplex: the schema names no back sides (it is single-sided)");
+                        Tr("store --manual-duplex: the schema names no back sides (it is single-sided)"));
     job.extension = KeptExtension(job.context, o.naming, start);
     if (o.continueNumbering && !inferred)
         start = ContinueFrom([&](Side side) { return job.Compose(sources[0], side); }, job.batch, job.duplex,
                              start, "store --continue", kFirstSheetRemedy, job.extension.On());
     std::vector<std::string> folders = SourceFolders(sources);
+    if (o.Stack()) {
+        Stack stack = PlanStack(job, o, sources, start);
+        CheckStack(stack, sources, o, job.folder);
+        if (o.dryRun) {
+            PrintStack(stack, sources);
+            return kExitOk;
+        }
+        return ExecuteStack(job, o, stack, sources, folders, identities, *target);
+    }
     if (o.blank.Use() == BlankUse::kAside) {
-        Progress progress("blank sides", sources.size());
+        Progress progress(N_("blank sides"), sources.size());
         job.judged.reserve(sources.size());
         for (size_t i = 0; i < sources.size(); ++i) {
             job.judged.push_back(JudgeFile(std::string(sources[i]), o.blank.threshold));
@@ -440,6 +833,8 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
         "--manual-duplex", o->manualDuplex,
         Tr("two folders from a simplex scanner's two passes: FRONTS, then BACKS (last sheet first)"));
     AddBlankOptions(*cmd, o->blank);
+    AddSeparatorOptions(*cmd, o->separators);
+    AddDocumentOptions(*cmd, o->document);
     cmd->add_option("--journal", o->journal, Tr("journal file (default: PREFIX/.zibname-journal)"));
     cmd->footer(Tr(
         "Images alternate front and back sides unless --simplex or the schema is single-sided.\n"
@@ -453,9 +848,17 @@ void RegisterStore(CLI::App &app, const Globals &, Runner &run) {
         "A folder a day: zibname store -s '$$$$####' -r SCAN -p 'scans/@(date)' --continue pages/\n"
         "Blank sides aside: zibname store -s '$$$$####' -r SCAN -p scans --blank aside pages/\n"
         "Two passes of a simplex feeder: zibname store -s '$$$$####' -r SCAN --manual-duplex fronts backs\n"
+        "Documents between patch sheets: zibname store -s '####\\$$$$####' -r DOC -p docs --separator patch "
+        "--document pdf pages/\n"
+        "A separator sheet starts the next batch; store moves it into separators/ in the target, and\n"
+        "the pages of a document it wrote into pages/; undo puts them back and removes the documents.\n"
         "JSON: one object per page: source, batch, sheet, side, file, temp, dir, done; with\n"
-        "--blank aside, blank and ink (the percent of dark pixels) for every image judged."));
-    cmd->callback([o, &run] { run = [o] { return RunStore(*o); }; });
+        "--blank aside, blank and ink (the percent of dark pixels) for every image judged; with\n"
+        "--separator or --document, document and barcode, and an object per document."));
+    cmd->callback([o, &run] {
+        o->naming.documentValues = o->Stack();
+        run = [o] { return RunStore(*o); };
+    });
 }
 
 } // namespace zibname::tool

@@ -58,6 +58,8 @@ const char *OperationName(StepKind kind) {
         return "copy";
     case StepKind::Scan:
         return "scan";
+    case StepKind::Document:
+        return "document";
     case StepKind::Mkdir:
         break;
     }
@@ -101,7 +103,8 @@ int RunUndo(const UndoOptions &o) {
         if (outcome.result == Result::Reverted) {
             ++files;
             Json item{{"operation", OperationName(it->kind)}, {"file", ShownPath(it->to)}};
-            if (it->kind != StepKind::Scan) item["restored"] = ShownPath(it->from);
+            if (it->kind != StepKind::Scan && it->kind != StepKind::Document)
+                item["restored"] = ShownPath(it->from);
             Out().Item(item, outcome.words);
             continue;
         }

@@ -42,12 +42,25 @@ HostValues::HostValues(const std::vector<std::string> &assignments) {
     }
 }
 
-bool HostValues::Has(std::string_view name) const { return values_.contains(name) || IsMomentName(name); }
+bool HostValues::Has(std::string_view name) const {
+    return values_.contains(name) || IsMomentName(name) || document_.contains(name);
+}
 
 const std::string *HostValues::Find(std::string_view name) const {
     if (auto it = values_.find(name); it != values_.end()) return &it->second;
+    if (auto it = document_.find(name); it != document_.end()) return &it->second;
     if (auto it = moment_.find(name); it != moment_.end()) return &it->second;
     return nullptr;
+}
+
+void HostValues::OfferDocumentValues() {
+    document_.try_emplace("barcode");
+    document_.try_emplace("document", "1");
+}
+
+void HostValues::SetDocument(const std::string &barcode, int32_t number) {
+    document_["barcode"] = barcode;
+    document_["document"] = std::to_string(number);
 }
 
 std::vector<std::string> HostValues::Names() const {
@@ -79,7 +92,7 @@ bool HostValues::Replace(std::string_view variables, std::string &out) const {
         out.append(variables.substr(pos, at - pos));
         if (value == nullptr)
             out.append(variables.substr(at, close + 1 - at));
-        else if (values_.contains(name) && IsNumber(*value))
+        else if ((values_.contains(name) || name == "document") && IsNumber(*value))
             out += *value;
         else
             out += "\"" + *value + "\"";

@@ -3,6 +3,7 @@
 // library through the host's variable callback.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <map>
 #include <string>
@@ -31,6 +32,12 @@ public:
     // The tool's own values from now on are those at when.
     void SetMoment(std::time_t when) { moment_ = MomentValues(when); }
 
+    // A run that cuts its stack into documents gives @(barcode), the text
+    // of the barcode that names the document (a text), and @(document),
+    // its number in the run (a number).
+    void OfferDocumentValues();
+    void SetDocument(const std::string &barcode, int32_t number);
+
     // The names of the @(NAME) references in a variable list.
     static std::vector<std::string> References(std::string_view variables);
 
@@ -46,6 +53,7 @@ public:
 private:
     ValueMap values_;
     ValueMap moment_;
+    ValueMap document_;
 };
 
 } // namespace zibname::tool

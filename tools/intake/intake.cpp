@@ -1,6 +1,8 @@
 #include "tools/intake/intake.h"
 #include "tools/base/language.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -192,9 +194,7 @@ std::shared_ptr<tool::Folder> Intake::FolderOf(const std::string &name, Place &p
     return it->second;
 }
 
-bool Intake::Take(const std::string &source, const FileIdentity *known, const Names &names, bool copy,
-                  FileFailure &failure) {
-    Disk &disk = TheDisk();
+Place Intake::SourcePlace(const std::string &source) {
     std::string absolute = AbsolutePath(source);
     size_t slash = absolute.rfind('/');
     std::string folder = slash == 0 ? "/" : absolute.substr(0, slash);
@@ -203,7 +203,74 @@ bool Intake::Take(const std::string &source, const FileIdentity *known, const Na
         OpenSources({folder});
         it = sources_.find(folder);
     }
-    Place from{it->second.fd.Fd(), absolute.substr(slash + 1), source};
+    return {it->second.fd.Fd(), absolute.substr(slash + 1), source};
+}
+
+bool Intake::ReadSource(const std::string &source, std::vector<uint8_t> &bytes, FileFailure &failure) {
+    Disk &disk = TheDisk();
+    Place from = SourcePlace(source);
+    int fd = disk.OpenFile(from.folder, from.name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+    if (fd < 0) {
+        failure = {-fd, source};
+        return false;
+    }
+    bytes.clear();
+    uint8_t buffer[1 << 16];
+    for (;;) {
+        ssize_t n = disk.Read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            failure = {static_cast<int>(-n), source};
+            disk.Close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    disk.Close(fd);
+    return true;
+}
+
+bool Intake::Write(const Names &names, StepKind kind, const Writer &write, FileFailure &failure,
+                   std::string &error) {
+    Disk &disk = TheDisk();
+    Place to = PlaceOf(names.file, failure);
+    if (to.folder < 0) return false;
+    Place temp = PlaceOf(TempName(names), failure);
+    if (temp.folder < 0) return false;
+    JournalWriter &journal = Journal();
+    size_t step = kind == StepKind::Document ? journal.Document(TempName(names), names.file)
+                                             : journal.Scan(TempName(names), names.file);
+    int fd = disk.OpenFile(temp.folder, temp.name, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        failure = {-fd, temp.shown};
+        return false;
+    }
+    auto fail = [&](int err) {
+        disk.Close(fd);
+        disk.Remove(temp.folder, temp.name, false);
+        if (err != 0) failure = {err, temp.shown};
+        return false;
+    };
+    if (!write(fd, error)) return fail(0);
+    if (int r = disk.Sync(fd); r != 0) return fail(-r);
+    struct stat st;
+    if (int r = disk.StatOpen(fd, st); r != 0) return fail(-r);
+    disk.Close(fd);
+    // Recorded before it takes its name, so that undo knows the file there
+    // for the one written here.
+    journal.Made(step, IdentityOf(st));
+    if (int r = disk.Rename(temp.folder, temp.name, to.folder, to.name); r != 0) {
+        disk.Remove(temp.folder, temp.name, false);
+        failure = {-r, names.file};
+        return false;
+    }
+    return true;
+}
+
+bool Intake::Take(const std::string &source, const FileIdentity *known, const Names &names, bool copy,
+                  FileFailure &failure) {
+    Disk &disk = TheDisk();
+    Place from = SourcePlace(source);
     Place to = PlaceOf(names.file, failure);
     if (to.folder < 0) return false;
     Place temp = PlaceOf(TempName(names), failure);

@@ -101,6 +101,20 @@ public:
     };
     void Announce(const std::vector<Intent> &intents, bool copy);
 
+    // Writes a new file at names.file, every step through the target's
+    // handle: journalled first as a step of kind (Scan or Document), written
+    // by write into its temporary name (made exclusively, open for reading
+    // and writing), synced, recorded as made, then renamed without replacing
+    // a file. On any failure the temporary file is removed: false with the
+    // failure, or with error set when write refused.
+    using Writer = std::function<bool(int fd, std::string &error)>;
+    bool Write(const Names &names, StepKind kind, const Writer &write, FileFailure &failure,
+               std::string &error);
+
+    // The bytes of source, a file in one of the source folders, read
+    // through that folder's handle (a link is not followed).
+    bool ReadSource(const std::string &source, std::vector<uint8_t> &bytes, FileFailure &failure);
+
     // The page's folder, made through the library and journalled first
     // when it does not exist yet.
     void MakeFolder(Context &context, const Names &names);
@@ -116,6 +130,9 @@ private:
     // Finishes the moves of a stopped run that copied a page and did not
     // remove its source; answers those steps.
     static std::vector<JournalStep> FinishMoves(const JournalRun &run);
+    // The handle of the source folder that holds source, opened when it
+    // was not yet, and source's name in it.
+    Place SourcePlace(const std::string &source);
     // The target's folder that holds name, opened beneath the target.
     Place PlaceOf(const std::string &name, FileFailure &failure);
 

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "tools/base/errors.h"
@@ -234,6 +235,7 @@ void Context::Apply(const NamingOptions &o, NamingUse use) {
 
 void Context::RefuseUnknownValues(const NamingOptions &o) {
     values_ = std::make_unique<HostValues>(o.vars);
+    if (o.documentValues) values_->OfferDocumentValues();
     values_->SetMoment(0); // the longest values are as long at any time
     referenced_.clear();
     const std::string prefix = TargetFolder(*this);
@@ -284,8 +286,39 @@ bool ValueFits(const std::string &value) {
 
 } // namespace
 
+void Context::SetDocument(const std::string &barcode, int32_t number) {
+    if (!values_) return;
+    values_->SetDocument(barcode, number);
+    if (!prefixTemplate_.empty()) At(when_);
+}
+
+std::string Context::Expand(std::string_view text, const char *what) const {
+    std::string out;
+    size_t pos = 0;
+    for (size_t at = text.find("@("); at != std::string_view::npos; at = text.find("@(", pos)) {
+        size_t close = text.find(')', at + 2);
+        if (close == std::string_view::npos) break;
+        std::string_view name = text.substr(at + 2, close - at - 2);
+        const std::string *value = values_ ? values_->Find(name) : nullptr;
+        if (value == nullptr)
+            throw ToolError(kExitUsage,
+                            Say(Tr("{1} uses the value @({2}) but none is given: add --var {2}=VALUE"),
+                                {std::string(what), name}));
+        out.append(text.substr(pos, at - pos));
+        out += *value;
+        pos = close + 1;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+bool Context::Uses(std::string_view name) const {
+    return std::find(referenced_.begin(), referenced_.end(), name) != referenced_.end();
+}
+
 void Context::At(std::time_t when) {
     if (!values_) return;
+    when_ = when;
     values_->SetMoment(when);
     for (const std::string &name : referenced_) {
         const std::string *value = values_->Find(name);

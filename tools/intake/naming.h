@@ -31,6 +31,7 @@ struct NamingOptions {
     bool shortNames = false;
     bool longNames = false;        // neither: the profile's choice, else long names
     std::vector<std::string> vars; // NAME=VALUE
+    bool documentValues = false;   // the run gives @(barcode) and @(document)
 };
 
 // What a command does with the set-up: compose names from it, or only keep
@@ -118,6 +119,16 @@ public:
     // and the prefix when it holds values. Throws ToolError naming a value
     // that would make the names invalid.
     void At(std::time_t when);
+    // The values of the document the next names belong to (a run that
+    // offered them, NamingOptions::documentValues); the prefix follows
+    // them. The caller has checked that the barcode can stand in a name.
+    void SetDocument(const std::string &barcode, int32_t number);
+    // text with each @(NAME) replaced by its value as it stands now;
+    // throws ToolError (usage) naming one that has none. what names the
+    // text in that message.
+    std::string Expand(std::string_view text, const char *what) const;
+    // Whether the schema or the prefix refers to the value @(name).
+    bool Uses(std::string_view name) const;
     // A prefix that holds values: its folders change with them.
     bool PrefixVaries() const { return !prefixTemplate_.empty(); }
     // The leading folders of such a prefix, which hold none ("" for the
@@ -148,6 +159,7 @@ private:
     std::optional<NameLimits> limits_;
     std::vector<std::string> referenced_; // the value names the schema and prefix use
     std::string prefixTemplate_;          // the prefix as given, when it holds values
+    std::time_t when_ = 0;                // the moment of At
 };
 
 // A tag and its name, as the tool prints it.

@@ -162,7 +162,7 @@ Place Reverter::InSource(const std::string &path, std::string &words) {
 
 Outcome Reverter::Revert(const JournalStep &step) {
     if (step.kind == StepKind::Mkdir) return RevertMkdir(step);
-    if (step.kind == StepKind::Scan) return RevertScan(step);
+    if (step.kind == StepKind::Scan || step.kind == StepKind::Document) return RevertScan(step);
     return RevertFile(step);
 }
 
@@ -175,8 +175,9 @@ Outcome Reverter::RevertMkdir(const JournalStep &step) {
     return Failed(errno, step.from);
 }
 
-// A scanned page: removed under its final name, or, when the run stopped
-// while writing it, under its partial name.
+// A scanned page or a document: removed under its final name when it is
+// the file the run wrote, or, when the run stopped while writing it, under
+// its partial name.
 Outcome Reverter::RevertScan(const JournalStep &step) {
     Disk &disk = TheDisk();
     FileIdentity there;
@@ -188,14 +189,16 @@ Outcome Reverter::RevertScan(const JournalStep &step) {
         if (!step.made || there != *step.made)
             return {Result::Left, ShownPath(step.to) + " is not the file this run stored"};
         if (int r = disk.Remove(to.folder, to.name, false); r != 0) return Failed(-r, step.to);
-        return {Result::Reverted, "removed page " + ShownPath(step.to)};
+        return {Result::Reverted, (step.kind == StepKind::Document ? "removed document " : "removed page ") +
+                                      ShownPath(step.to)};
     }
     Place temp = InTarget(step.temp, error);
     r = Look(disk, temp, error, there);
     if (r != 0 && r != -ENOENT) return Failed(-r, step.temp);
     if (r != 0 || !TempIsOurs(step)) return {Result::NotDone, ""};
     if (int r = disk.Remove(temp.folder, temp.name, false); r != 0) return Failed(-r, step.temp);
-    return {Result::Reverted, "removed page " + ShownPath(step.temp)};
+    return {Result::Reverted,
+            (step.kind == StepKind::Document ? "removed document " : "removed page ") + ShownPath(step.temp)};
 }
 
 Outcome Reverter::RevertFile(const JournalStep &step) {

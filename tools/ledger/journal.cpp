@@ -198,12 +198,12 @@ public:
             Add(step);
             return;
         }
-        if (op == "scan") {
+        if (op == "scan" || op == "document") {
             line.Expect(3);
             JournalStep step;
             step.line = number;
             step.index = index;
-            step.kind = StepKind::Scan;
+            step.kind = op == "scan" ? StepKind::Scan : StepKind::Document;
             step.temp = line.Path(1);
             step.to = line.Path(2);
             ExpectInTarget(line, step);
@@ -434,6 +434,11 @@ size_t JournalWriter::Lines(const std::string &lines, size_t count) { return App
 
 size_t JournalWriter::Scan(const std::string &temp, const std::string &to) {
     return Append("scan " + EncodePath(AbsolutePath(temp)) + " " + EncodePath(AbsolutePath(to)) + "\n", 1);
+}
+
+size_t JournalWriter::Document(const std::string &temp, const std::string &to) {
+    return Append("document " + EncodePath(AbsolutePath(temp)) + " " + EncodePath(AbsolutePath(to)) + "\n",
+                  1);
 }
 
 void JournalWriter::Made(size_t step, const FileIdentity &copy) {

@@ -18,6 +18,8 @@
 //   copy <from> <to> <temp> <dev> <ino> <size> <mtime> a file about to be copied
 //   scan <temp> <to>                                   a scanned page about to be
 //                                                      written under temp
+//   document <temp> <to>                               a document of pages about
+//                                                      to be written under temp
 //   made <n> <dev> <ino> <size> <mtime>   the copy or page of step n is whole
 //                                         under temp, about to take its name
 //   undone <n>                            undo has dealt with step n
@@ -45,7 +47,7 @@ std::string JournalPath(const std::optional<std::string> &journal, const std::op
 
 std::string EncodePath(const std::string &path);
 
-enum class StepKind { Mkdir, Move, Copy, Scan };
+enum class StepKind { Mkdir, Move, Copy, Scan, Document };
 
 struct JournalStep {
     size_t line = 0;  // in the file, 1-based, for messages
@@ -103,6 +105,7 @@ public:
     size_t Step(StepKind kind, const std::string &from, const std::string &to, const std::string &temp,
                 const FileIdentity &source);
     size_t Scan(const std::string &temp, const std::string &to);
+    size_t Document(const std::string &temp, const std::string &to);
     // The entries as Mkdir and Step write them, to be written together by
     // Lines, count of them in one write; answers the number of the first.
     static std::string MkdirLine(const std::string &dir);

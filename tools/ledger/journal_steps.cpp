@@ -22,10 +22,11 @@ bool TempIsOurs(const JournalStep &step) {
     if (lstat(step.temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
     FileIdentity temp = IdentityOf(st);
     if (step.made && temp == *step.made) return true;
-    // A page the scanner was still sending has no source to compare with:
+    // A page the scanner was still sending, or a document being written,
+    // has no source to compare with:
     // the tool's own file under the name the journal gave it, with no
     // second name, is the one it was writing.
-    if (step.kind == StepKind::Scan) return !step.made && st.st_nlink == 1;
+    if (step.kind == StepKind::Scan || step.kind == StepKind::Document) return !step.made && st.st_nlink == 1;
     FileIdentity source;
     return Identify(step.from, step.kind == StepKind::Copy, source) && source == step.source &&
            IsPartialCopyOf(step.temp, step.from);
