@@ -795,5 +795,80 @@ TEST_F(ScanTest, ManualDuplexPairsTheBackPassInReverse) {
     EXPECT_EQ(Files().size(), 20u);
 }
 
+// A program's standard output, for the checks of another maker's tools.
+std::string Output(const std::string &command) {
+    std::string out;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The test device's pages carry no codes: a stack of them is one document,
+// every side a page of it, while its white pages are all blank sheets,
+// separators that end no document and so make none. Undo removes what was
+// written.
+TEST_F(ScanTest, StackBecomesDocumentsAndBlankSheetsSeparate) {
+    for (const char *tool : {"qpdf", "pdfinfo", "tiffinfo"})
+        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << tool << " is not installed";
+    ToolRun run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "4", "--document", "pdf",
+                                            "--document-title", "Stack @(document)", "--json"}),
+                       [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), std::set<std::string>{"scans/0001/SCAN0001.pdf"});
+    std::vector<Json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    EXPECT_EQ(lines[3]["sheet"], 2);
+    EXPECT_EQ(lines[3]["in"], "scans/0001/SCAN0001.pdf");
+    EXPECT_EQ(lines[4]["pages"], 4);
+    const std::string pdf = "'" + Path("scans/0001/SCAN0001.pdf") + "'";
+    EXPECT_THAT(Output("qpdf --check " + pdf + " 2>&1"), HasSubstr("No syntax or stream encoding errors"));
+    std::string info = Output("pdfinfo " + pdf);
+    EXPECT_THAT(info, HasSubstr("Pages:           4"));
+    EXPECT_THAT(info, HasSubstr("Title:           Stack 1"));
+    run = Run({"undo", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "removed document scans/0001/SCAN0001.pdf\nundone: 1 files\n");
+
+    run = Scan(FeederArgs(kSimplex, {"--pages", "3", "--document", "tiff", "--separator", "blank-sheet",
+                                     "--option", "test-picture=Grid"}),
+               [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), std::set<std::string>{"scans/0001/SCAN0001.tif"});
+    std::string tiff = Output("tiffinfo '" + Path("scans/0001/SCAN0001.tif") + "' 2>&1");
+    size_t directories = 0;
+    for (size_t at = tiff.find("TIFF Directory"); at != std::string::npos;
+         at = tiff.find("TIFF Directory", at + 1))
+        ++directories;
+    EXPECT_EQ(directories, 3u);
+    ResetScans();
+
+    const std::vector<std::string> white{"--duplex",    "--pages",  "4",
+                                         "--document",  "pdf",      "--separator",
+                                         "blank-sheet", "--option", "test-picture=Solid white"};
+    std::vector<std::string> kept = white;
+    kept.push_back("--keep-separators");
+    run = Scan(FeederArgs(kDuplex, kept), [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), (std::set<std::string>{
+                           "scans/0001/separators/SCAN0001.tif", "scans/0001/separators/SCAN0002.tif",
+                           "scans/0001/separators/SCAN0003.tif", "scans/0001/separators/SCAN0004.tif"}));
+    run = Run({"undo", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), std::set<std::string>{});
+    run = Scan(FeederArgs(kDuplex, white), [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("separator sheet: not stored\n"));
+    EXPECT_EQ(Files(), std::set<std::string>{});
+
+    run = Run(ScanArgs(kDuplex, {"--document", "pdf", "--manual-duplex"}));
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_FALSE(Has("scans/0001"));
+}
+
 } // namespace
 } // namespace zibname::test

@@ -14,6 +14,7 @@
 #include "tools/intake/blank_sides.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/scan_run.h"
+#include "tools/intake/separators.h"
 #include "tools/scan/sane_device.h"
 
 namespace zibname::tool {
@@ -129,6 +130,9 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
         ->capture_default_str()
         ->check(NumberIn(1, INT32_MAX, N_("a number of seconds")));
     AddBlankOptions(*cmd, o->blank);
+    AddSeparatorOptions(*cmd, o->separators);
+    AddKeepSeparatorsOption(*cmd, o->separators);
+    AddDocumentOptions(*cmd, o->document);
     cmd->add_flag("--list-devices", command->listDevices, Tr("list the scanners: name, vendor, model, type"));
     cmd->footer(
         Tr("A feeder is read until it is empty, a flatbed once, unless --pages. A fault such as a\n"
@@ -141,9 +145,12 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
            "scanner\n"
            "Duplex on a simplex feeder: zibname scan -s '$$$$####' -r SCAN -p scans --manual-duplex\n"
            "Blank sides not stored: zibname scan -s '$$$$####' -r SCAN -p scans --blank drop\n"
+           "Documents cut by patch sheets: zibname scan -s '####\\$$$$####' -r DOC -p docs \\\n"
+           "           --separator patch --document pdf\n"
            "JSON: one object per page: batch, sheet, side, file, temp, dir, width, height, depth, mode;\n"
            "with --blank aside or drop, blank and ink (the percent of dark pixels), and stored false\n"
-           "for a side dropped;\n"
+           "for a side dropped; with --separator or --document, document and barcode, in (the\n"
+           "document's file), separator true for a separator sheet, and one object per document;\n"
            "with --list-devices one per device: name, vendor, model, type."));
     cmd->callback([command, o, cmd, &run] {
         run = [command, o, cmd]() -> int {

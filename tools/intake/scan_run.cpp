@@ -22,6 +22,7 @@
 #include "tools/intake/intake.h"
 #include "tools/intake/moment.h"
 #include "tools/intake/scan_side.h"
+#include "tools/intake/scan_stack.h"
 #include "tools/intake/target_dir.h"
 #include "tools/intake/written_page.h"
 #include "tools/scan/frame_reader.h"
@@ -85,8 +86,10 @@ private:
     void Collect();
     void CollectAfterFailure();
     size_t Scanned() const {
-        return stored_.size() + dropped_ + (finishing_.valid() ? inFlight_ : 0) + (held_ ? 1 : 0);
+        return stored_.size() + dropped_ + (finishing_.valid() ? inFlight_ : 0) + (held_ ? 1 : 0) + stacked_;
     }
+    size_t StoredSides() const { return stack_ ? stack_->Stored() : stored_.size(); }
+    bool ScanIntoStack(Side side, const PageLayout &layout, const ImageShape &shape, bool separate);
     bool AwaitTurn();
     std::vector<int32_t> SheetsWithoutBack();
     void BackPass(const std::vector<int32_t> &sheets);
@@ -104,11 +107,14 @@ private:
     double xDpi_ = 0, yDpi_ = 0;
     std::vector<Stored> stored_;
     std::unique_ptr<FrameJudge> judge_; // with --blank aside or drop
-    std::future<SideJob> finishing_;    // the side before the one being scanned
-    std::optional<ScannedSide> held_;   // a duplex front waiting for its back
-    size_t dropped_ = 0;                // blank sides not stored
-    std::optional<Side> last_;          // the last side stored or dropped
-    size_t inFlight_ = 0;               // the sides finishing_ names: 1, or 2 with a front
+    std::unique_ptr<ScanStack> stack_;  // with --separator or --document
+    size_t stacked_ = 0;                // sides given to it
+    std::optional<StackSetup> stackSetup_;
+    std::future<SideJob> finishing_;  // the side before the one being scanned
+    std::optional<ScannedSide> held_; // a duplex front waiting for its back
+    size_t dropped_ = 0;              // blank sides not stored
+    std::optional<Side> last_;        // the last side stored or dropped
+    size_t inFlight_ = 0;             // the sides finishing_ names: 1, or 2 with a front
 };
 
 void ScanRun::Prepare() {
@@ -123,6 +129,10 @@ void ScanRun::Prepare() {
                         Tr("scan --backs scans the backs of stored fronts: give it with --continue"));
     if ((o_.manualDuplex || o_.backs) && !o_.naming.schema && !o_.naming.profile)
         throw ToolError(kExitUsage, Tr("scan: --manual-duplex and --backs need the schema: give it with -s"));
+    if (o_.Stack() && (o_.manualDuplex || o_.backs || o_.blank.Use() != BlankUse::kKeep))
+        throw ToolError(kExitUsage,
+                        Tr("scan: --separator and --document take neither --manual-duplex, --backs "
+                           "nor --blank aside or drop"));
     format_ = *ParseImageFormat(o_.format);
     // --continue with no schema: the target's names give it and the start.
     inferred_ = o_.continueNumbering && !o_.naming.schema && !o_.naming.profile;
@@ -159,6 +169,20 @@ void ScanRun::Prepare() {
     for (const std::string &option : o_.options)
         device_->SetOption(option);
     if (o_.blank.Use() != BlankUse::kKeep) judge_ = std::make_unique<FrameJudge>(o_.blank.threshold);
+    if (o_.Stack()) {
+        StackSetup setup;
+        setup.intake = intake_.get();
+        setup.context = &context_;
+        setup.batch = o_.naming.batch;
+        setup.root = o_.naming.root;
+        setup.duplex = o_.duplex;
+        setup.format = format_;
+        setup.separators = o_.separators;
+        setup.document = o_.document;
+        setup.blankThreshold = o_.blank.threshold;
+        stackSetup_ = setup;
+        SeparatorRules check(o_.separators, o_.blank.threshold, "scan"); // refuses rules that are none
+    }
     xDpi_ = device_->Resolution("resolution");
     yDpi_ = xDpi_;
     if (double x = device_->Resolution("x-resolution"); x > 0) xDpi_ = x;
@@ -246,11 +270,12 @@ bool ScanRun::ScanPage(Side side) {
     if (Interrupted())
         Stop(kExitInterrupted, Tr("interrupted"), side,
              o_.naming.profile ? Say(Tr("run {1} to go on"), {o_.ContinueWords()}) : "");
-    if (!inferred_) context_.At(NamingNow()); // the date values of the moment it is scanned
-    Names names = context_.Compose(o_.naming.batch, o_.naming.root, side);
+    if (!inferred_ && !stack_) context_.At(NamingNow()); // the date values of the moment it is scanned
+    if (stack_) stack_->Report();
+    Names names = stack_ ? Names{} : context_.Compose(o_.naming.batch, o_.naming.root, side);
     // A name outside the target or a taken one stops the run before the
     // page is fed.
-    switch (NameShape(intake_->Target(), names)) {
+    switch (stack_ ? NameFault::kNone : NameShape(intake_->Target(), names)) {
     case NameFault::kEmpty:
         Stop(kExitInvalidName, Say(Tr("no file name (\"{1}\")"), {names.file}), side);
     case NameFault::kOutside:
@@ -261,9 +286,9 @@ bool ScanRun::ScanPage(Side side) {
     const std::string remedy =
         o_.continueNumbering ? "" : Tr("to carry on after the names there, use --continue");
     const Names aside = AsideNames(names);
-    if (o_.blank.Use() == BlankUse::kAside && NameFree(aside, false) == NameFault::kTaken)
+    if (!stack_ && o_.blank.Use() == BlankUse::kAside && NameFree(aside, false) == NameFault::kTaken)
         Stop(kExitFile, Say(Tr("name taken: {1} exists"), {aside.file}), side, remedy);
-    switch (NameFree(names, true)) {
+    switch (stack_ ? NameFault::kNone : NameFree(names, true)) {
     case NameFault::kTaken:
         Stop(kExitFile, Say(Tr("name taken: {1} exists"), {names.file}), side, remedy);
     case NameFault::kTempTaken:
@@ -298,6 +323,7 @@ bool ScanRun::ScanPage(Side side) {
     if (shape.width <= 0 || static_cast<size_t>(layout.bytesPerLine) < lineBytes)
         Stop(kExitDevice, Tr("the scanner announced a page of no size"), side);
 
+    if (stack_) return ScanIntoStack(side, layout, shape, separate);
     // The scanner has started the page: a page that cannot be written
     // cancels it, as any other stop does.
     auto page = std::make_unique<WrittenPage>(*intake_, context_, names);
@@ -360,6 +386,50 @@ bool ScanRun::ScanPage(Side side) {
     if (side.back) job.front = std::exchange(held_, std::nullopt);
     inFlight_ = job.front ? 2 : 1;
     finishing_ = std::async(std::launch::async, FinishSide, std::move(job));
+    return true;
+}
+
+// The side's frame in memory for the stack, which names and stores it
+// beside the scan.
+bool ScanRun::ScanIntoStack(Side side, const PageLayout &layout, const ImageShape &shape, bool separate) {
+    ScannedFrame frame;
+    frame.back = side.back;
+    frame.shape = shape;
+    frame.stride = separate ? shape.RowBytes() : static_cast<size_t>(layout.bytesPerLine);
+    if (layout.height > 0) frame.pixels.reserve(static_cast<size_t>(layout.height) * frame.stride);
+    try {
+        std::string label = Say(Tr("sheet {1}"), {side.Label()});
+        uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
+        Progress progress(label.c_str(), separate ? 3 * total : total);
+        FrameReader reader(*device_);
+        auto tick = [&](uint64_t done) {
+            progress.Update(done);
+            if (Interrupted()) Stop(kExitInterrupted, Tr("interrupted"), side);
+        };
+        auto take = [&](const unsigned char *data, size_t size) {
+            frame.pixels.insert(frame.pixels.end(), data, data + size);
+        };
+        if (separate)
+            reader.SeparateColours(layout, take, tick);
+        else if (!reader.Frame(take, tick, Scanned() != 0))
+            return false;
+    } catch (const PageFault &fault) {
+        if (!fault.words.empty()) Stop(kExitDevice, fault.words, side);
+        DeviceStop(fault.fault, side);
+    }
+    const size_t lines = frame.pixels.size() / frame.stride;
+    if (frame.pixels.size() % frame.stride != 0 || lines == 0 ||
+        (layout.height >= 0 && lines < static_cast<size_t>(layout.height)))
+        DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
+    if (layout.height >= 0 && lines > static_cast<size_t>(layout.height)) {
+        Out().Error(Say(Tr("the scanner sent more lines than it announced for sheet {1}; kept {2}"),
+                        {side.Label(), std::to_string(layout.height)}));
+        frame.pixels.resize(static_cast<size_t>(layout.height) * frame.stride);
+    }
+    frame.shape.height = static_cast<int>(frame.pixels.size() / frame.stride);
+    stack_->Add(std::move(frame));
+    ++stacked_;
+    last_ = side;
     return true;
 }
 
@@ -466,6 +536,10 @@ int ScanRun::Run() {
     for (char &c : source)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (pages == 0 && source.find("flatbed") != std::string::npos) pages = 1;
+    if (stackSetup_) {
+        stackSetup_->firstSheet = side.sheet;
+        stack_ = std::make_unique<ScanStack>(*stackSetup_);
+    }
     CatchInterrupts();
     try {
         if (o_.backs) {
@@ -493,6 +567,12 @@ int ScanRun::Run() {
     } catch (const ToolError &) {
         CollectAfterFailure();
         held_.reset(); // its back will not come: the sheet goes in again
+        // The sides scanned before the stop are kept, their document
+        // written with the pages it has.
+        if (stack_) try {
+                stack_->Finish();
+            } catch (const ToolError &) {
+            }
         throw;
     }
     // The scanner is released while the last side is finished.
@@ -501,6 +581,18 @@ int ScanRun::Run() {
     sane_.reset();
     Collect();
     StoreLastFront();
+    if (stack_) {
+        stack_->Finish();
+        const size_t sides = stack_->Stored(), documents = stack_->Documents();
+        if (sides == 0) return kExitOk;
+        Out().Summary(Say(
+            Tr("stored {1} in {2}; journal {3}"),
+            {Say(TrN("{1} side", "{1} sides", sides), {std::to_string(sides)}),
+             documents > 0 ? Say(TrN("{1} document", "{1} documents", documents), {std::to_string(documents)})
+                           : Say(Tr("single pages"), {}),
+             journalPath_}));
+        return kExitOk;
+    }
     std::set<int32_t> sheets;
     for (const Stored &page : stored_)
         sheets.insert(page.side.sheet);

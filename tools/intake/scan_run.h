@@ -12,6 +12,7 @@
 
 #include "tools/intake/blank_sides.h"
 #include "tools/intake/naming.h"
+#include "tools/intake/separators.h"
 
 namespace zibname::tool {
 
@@ -30,6 +31,10 @@ struct ScanOptions {
     std::optional<std::string> journal;
     int32_t timeout = 60;
     BlankOptions blank;
+    SeparatorOptions separators;
+    DocumentOptions document;
+    // A stack cut into documents, or whose pages become documents.
+    bool Stack() const { return separators.Any() || document.Any() || separators.FromFirstPage(); }
     // What the user runs to go on after a stop.
     std::string ContinueWords() const;
     std::string BacksWords() const;

@@ -17,11 +17,11 @@ bool Failed(FileFailure &failure, int r, const std::string &path) {
 
 } // namespace
 
-WrittenPage::WrittenPage(Intake &intake, Context &context, const Names &names)
+WrittenPage::WrittenPage(Intake &intake, Context &context, const Names &names, bool document)
     : disk_(TheDisk()), journal_(intake.Journal()), journalPath_(intake.JournalPath()), names_(names),
       tempPath_(TempName(names)) {
     intake.MakeFolder(context, names);
-    step_ = journal_.Scan(tempPath_, names.file);
+    step_ = document ? journal_.Document(tempPath_, names.file) : journal_.Scan(tempPath_, names.file);
     tempFolder_ = intake.FolderOf(tempPath_, temp_, placeFailure_);
     if (tempFolder_) fileFolder_ = intake.FolderOf(names.file, file_, placeFailure_);
 }
@@ -36,7 +36,7 @@ bool WrittenPage::Create(FileFailure &failure) {
         failure = placeFailure_;
         return false;
     }
-    int fd = disk_.OpenFile(temp_.folder, temp_.name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    int fd = disk_.OpenFile(temp_.folder, temp_.name, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return Failed(failure, fd, tempPath_);
     fd_ = fd;
     created_ = true;

@@ -19,17 +19,18 @@ namespace zibname::tool {
 
 class WrittenPage {
 public:
-    // Journals the page and makes its folder (through the intake, journalled
-    // first); throws ToolError when either cannot be done. Create makes the
-    // file.
-    WrittenPage(Intake &intake, Context &context, const Names &names);
+    // Journals the page (as a document when document: a file of many
+    // pages) and makes its folder (through the intake, journalled first);
+    // throws ToolError when either cannot be done. Create makes the file.
+    WrittenPage(Intake &intake, Context &context, const Names &names, bool document = false);
     // A page that took no name leaves nothing behind.
     ~WrittenPage();
     WrittenPage(const WrittenPage &) = delete;
     WrittenPage &operator=(const WrittenPage &) = delete;
 
-    // Creates the file under the temporary name, exclusively; false with
-    // the failure when it cannot.
+    // Creates the file under the temporary name, exclusively, open for
+    // reading too (a TIFF writer reads back what it wrote); false with the
+    // failure when it cannot.
     bool Create(FileFailure &failure);
     // Open for writing from Create until Flush.
     int Fd() const { return fd_; }
