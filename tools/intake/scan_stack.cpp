@@ -1,5 +1,6 @@
 #include "tools/intake/scan_stack.h"
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "tools/intake/written_page.h"
 #ifdef ZIBNAME_TOOL_PAGES
 #include "tools/pages/document.h"
+#include "tools/pages/encode.h"
 #include "tools/pages/image.h"
 #endif
 
@@ -39,6 +41,14 @@ pages::Image ImageOf(const ScannedFrame &frame, bool withPixels) {
 
 } // namespace
 
+struct ScanStack::Prepared {
+    SideVerdict verdict;
+#ifdef ZIBNAME_TOOL_PAGES
+    std::optional<pages::DocumentPage> page; // encoded, for a PDF
+    std::string error;                       // why it could not be
+#endif
+};
+
 // The document of the current batch: its file, being written while its
 // pages come.
 struct ScanStack::Document {
@@ -55,6 +65,8 @@ struct ScanStack::Document {
 ScanStack::ScanStack(const StackSetup &setup)
     : setup_(setup), rules_(setup.separators, setup.blankThreshold, "scan"),
       numbering_(setup.batch, setup.firstSheet, setup.separators.Restart()), lastBatch_(setup.batch) {
+    const unsigned processors = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+    preparing_.release(processors - 1);
     thread_ = std::thread([this] { Work(); });
 }
 
@@ -68,16 +80,43 @@ ScanStack::~ScanStack() {
 }
 
 void ScanStack::Add(ScannedFrame frame) {
+    Pending pending;
+    preparing_.acquire();
+    auto shared = std::make_shared<ScannedFrame>(std::move(frame));
+    pending.prepared = std::async(std::launch::async, [this, shared] {
+        auto prepared = std::make_shared<Prepared>();
+#ifdef ZIBNAME_TOOL_PAGES
+        const bool pdf = setup_.document.Any() && setup_.document.kind != "tiff";
+        if (rules_.Any() || pdf) {
+            pages::Image image = ImageOf(*shared, true);
+            if (rules_.Any()) prepared->verdict = rules_.Judge(image);
+            if (pdf) {
+                pages::DocumentPage page;
+                bool ok = image.bits == 1 ? pages::EncodeGroup4(image, page.data, prepared->error)
+                                          : pages::EncodePredictedFlate(image, page.data, prepared->error);
+                if (ok) {
+                    page.kind = image.bits == 1 ? pages::PageData::kGroup4 : pages::PageData::kPngFlate;
+                    image.pixels = {};
+                    page.image = std::move(image);
+                    prepared->page = std::move(page);
+                }
+            }
+        }
+#endif
+        preparing_.release();
+        return prepared;
+    });
+    pending.frame = std::move(shared);
     {
         std::lock_guard<std::mutex> hold(mutex_);
-        queue_.push_back(std::move(frame));
+        queue_.push_back(std::move(pending));
     }
     changed_.notify_all();
 }
 
 void ScanStack::Work() {
     for (;;) {
-        ScannedFrame frame;
+        Pending frame;
         {
             std::unique_lock<std::mutex> hold(mutex_);
             busy_ = false;
@@ -98,12 +137,11 @@ void ScanStack::Work() {
     }
 }
 
-void ScanStack::Take(ScannedFrame frame) {
+void ScanStack::Take(Pending pending) {
     SheetSide side;
-#ifdef ZIBNAME_TOOL_PAGES
-    if (rules_.Any()) side.verdict = rules_.Judge(ImageOf(frame, true));
-#endif
-    side.frame = std::move(frame);
+    side.prepared = pending.prepared.get();
+    side.verdict = side.prepared->verdict;
+    side.frame = std::move(*pending.frame);
     sheet_.push_back(std::move(side));
     if (!setup_.duplex || sheet_.back().frame.back) Sheet();
 }
@@ -159,7 +197,12 @@ void ScanStack::Sheet() {
         if (setup_.document.Any()) {
             if (!open_) OpenDocument(names, place.document, barcode_);
 #ifdef ZIBNAME_TOOL_PAGES
-            if (!open_->writer->AddPage(pages::PageFromImage(ImageOf(side.frame, true))))
+            Prepared &prepared = *side.prepared;
+            if (!prepared.error.empty())
+                throw ToolError(kExitFile, Say(Tr("scan: cannot encode sheet {1} into {2}: {3}"),
+                                               {named.Label(), open_->names.file, prepared.error}));
+            if (!open_->writer->AddPage(prepared.page ? std::move(*prepared.page)
+                                                      : pages::PageFromImage(ImageOf(side.frame, true))))
                 throw ToolError(kExitFile, Say(Tr("scan: cannot encode sheet {1} into {2}: {3}"),
                                                {named.Label(), open_->names.file, open_->writer->Error()}));
 #endif

@@ -9,9 +9,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,13 +70,21 @@ public:
     size_t Documents() const;
 
 private:
+    // What is worked out for a side on a thread of its own as soon as it
+    // arrives: its verdict, and for a PDF its encoded page.
+    struct Prepared;
+    struct Pending {
+        std::shared_ptr<ScannedFrame> frame; // read by the preparing thread until it is done
+        std::future<std::shared_ptr<Prepared>> prepared;
+    };
     struct SheetSide {
         ScannedFrame frame;
         SideVerdict verdict;
+        std::shared_ptr<Prepared> prepared;
     };
     struct Document;
     void Work();
-    void Take(ScannedFrame frame);
+    void Take(Pending pending);
     void Sheet();
     void StoreImage(const Names &names, const ScannedFrame &frame, Json json, const std::string &line);
     void OpenDocument(const Names &first, int32_t number, const std::string &barcode);
@@ -91,7 +101,10 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<ScannedFrame> queue_;
+    std::deque<Pending> queue_;
+    // Sides being prepared at once: as many as the processors, so that a
+    // feeder faster than the work waits rather than piling up threads.
+    std::counting_semaphore<64> preparing_{1};
     bool ending_ = false, busy_ = false;
     std::vector<std::pair<Json, std::string>> said_; // for Report
     std::optional<ToolError> stop_;
