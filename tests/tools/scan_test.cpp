@@ -549,32 +549,37 @@ TEST_F(ScanTest, DuplexSheetIsStoredWholeOrNotAtAll) {
 // undo that follows removes every page the run stored and any partial page,
 // and leaves nothing else behind.
 TEST_F(ScanTest, EveryDiskStepFailedOrKilledLeavesNothingAfterUndo) {
-    for (const char *what : {"fail", "kill"}) {
-        long points = 0;
-        for (long n = 1;; n = n < 30 ? n + 1 : n + n / 4) {
-            SCOPED_TRACE(std::string(what) + " at disk call " + std::to_string(n));
-            std::error_code ignored;
-            fs::remove_all(Path("scans"), ignored);
-            auto env = Env();
-            env.push_back({"ZIBNAME_TOOL_DISK", std::string(what) + ":" + std::to_string(n)});
-            ToolRun run = WaitToolFor(
-                StartTool({FeederArgs(kDuplex, {"--duplex", "--pages", "2"}), dir_, env, ""}), dir_, kBound);
-            if (run.status == kTimedOut) continue; // the test device hung: not this point's doing
-            if (run.err.find("zibname-test: ") == std::string::npos) {
-                EXPECT_EQ(run.status, 0) << run.err;
-                break;
+    // A page written from the device, and the pages of a document written
+    // beside the scan.
+    for (const auto &[label, extra] : {std::pair<const char *, std::vector<std::string>>{"pages", {}},
+                                       {"document", {"--document", "pdf"}}})
+        for (const char *what : {"fail", "kill"}) {
+            long points = 0;
+            for (long n = 1;; n = n < 30 ? n + 1 : n + n / 4) {
+                SCOPED_TRACE(std::string(label) + ", " + what + " at disk call " + std::to_string(n));
+                std::error_code ignored;
+                fs::remove_all(Path("scans"), ignored);
+                auto env = Env();
+                env.push_back({"ZIBNAME_TOOL_DISK", std::string(what) + ":" + std::to_string(n)});
+                std::vector<std::string> args = FeederArgs(kDuplex, {"--duplex", "--pages", "2"});
+                args.insert(args.end(), extra.begin(), extra.end());
+                ToolRun run = WaitToolFor(StartTool({args, dir_, env, ""}), dir_, kBound);
+                if (run.status == kTimedOut) continue; // the test device hung: not this point's doing
+                if (run.err.find("zibname-test: ") == std::string::npos) {
+                    EXPECT_EQ(run.status, 0) << run.err;
+                    break;
+                }
+                ++points;
+                ToolRun undo = Run({"undo", "-p", "scans"});
+                if (undo.status != 0) { // the run failed before its journal began
+                    EXPECT_THAT(undo.err, HasSubstr("no store run")) << undo.err;
+                }
+                EXPECT_EQ(Files(), std::set<std::string>{});
+                if (HasFailure()) return;
+                ASSERT_LT(n, 1000);
             }
-            ++points;
-            ToolRun undo = Run({"undo", "-p", "scans"});
-            if (undo.status != 0) { // the run failed before its journal began
-                EXPECT_THAT(undo.err, HasSubstr("no store run")) << undo.err;
-            }
-            EXPECT_EQ(Files(), std::set<std::string>{});
-            if (HasFailure()) return;
-            ASSERT_LT(n, 1000);
+            std::printf("scan %s, %s: %ld points\n", label, what, points);
         }
-        std::printf("scan, %s: %ld points\n", what, points);
-    }
 }
 
 // A scan set up by a profile stores, locks and journals in the profile's
