@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/concat.h"
 #include "tests/support/json_lines.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_tool.h"
@@ -556,7 +557,7 @@ TEST_F(ScanTest, EveryDiskStepFailedOrKilledLeavesNothingAfterUndo) {
         for (const char *what : {"fail", "kill"}) {
             long points = 0;
             for (long n = 1;; n = n < 30 ? n + 1 : n + n / 4) {
-                SCOPED_TRACE(std::string(label) + ", " + what + " at disk call " + std::to_string(n));
+                SCOPED_TRACE(Concat(label, ", ", what, " at disk call ", n));
                 std::error_code ignored;
                 fs::remove_all(Path("scans"), ignored);
                 auto env = Env();
@@ -818,7 +819,7 @@ std::string Output(const std::string &command) {
 // written.
 TEST_F(ScanTest, StackBecomesDocumentsAndBlankSheetsSeparate) {
     for (const char *tool : {"qpdf", "pdfinfo", "tiffinfo"})
-        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+        if (std::system(Concat("command -v ", tool, " >/dev/null 2>&1").c_str()) != 0)
             GTEST_SKIP() << tool << " is not installed";
     ToolRun run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "4", "--document", "pdf",
                                             "--document-title", "Stack @(document)", "--json"}),
@@ -830,9 +831,10 @@ TEST_F(ScanTest, StackBecomesDocumentsAndBlankSheetsSeparate) {
     EXPECT_EQ(lines[3]["sheet"], 2);
     EXPECT_EQ(lines[3]["in"], "scans/0001/SCAN0001.pdf");
     EXPECT_EQ(lines[4]["pages"], 4);
-    const std::string pdf = "'" + Path("scans/0001/SCAN0001.pdf") + "'";
-    EXPECT_THAT(Output("qpdf --check " + pdf + " 2>&1"), HasSubstr("No syntax or stream encoding errors"));
-    std::string info = Output("pdfinfo " + pdf);
+    const std::string pdf = Concat("'", Path("scans/0001/SCAN0001.pdf"), "'");
+    EXPECT_THAT(Output(Concat("qpdf --check ", pdf, " 2>&1")),
+                HasSubstr("No syntax or stream encoding errors"));
+    std::string info = Output(Concat("pdfinfo ", pdf));
     EXPECT_THAT(info, HasSubstr("Pages:           4"));
     EXPECT_THAT(info, HasSubstr("Title:           Stack 1"));
     run = Run({"undo", "-p", "scans"});
@@ -844,7 +846,7 @@ TEST_F(ScanTest, StackBecomesDocumentsAndBlankSheetsSeparate) {
                [&] { ResetScans(); });
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Files(), std::set<std::string>{"scans/0001/SCAN0001.tif"});
-    std::string tiff = Output("tiffinfo '" + Path("scans/0001/SCAN0001.tif") + "' 2>&1");
+    std::string tiff = Output(Concat("tiffinfo '", Path("scans/0001/SCAN0001.tif"), "' 2>&1"));
     size_t directories = 0;
     for (size_t at = tiff.find("TIFF Directory"); at != std::string::npos;
          at = tiff.find("TIFF Directory", at + 1))
