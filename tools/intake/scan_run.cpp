@@ -180,6 +180,7 @@ void ScanRun::Prepare() {
         setup.separators = o_.separators;
         setup.document = o_.document;
         setup.blankThreshold = o_.blank.threshold;
+        setup.dated = !inferred_;
         stackSetup_ = setup;
         SeparatorRules check(o_.separators, o_.blank.threshold, "scan"); // refuses rules that are none
     }

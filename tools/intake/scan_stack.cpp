@@ -8,6 +8,7 @@
 #include "tools/base/number_args.h"
 #include "tools/base/terminal_text.h"
 #include "tools/intake/documents.h"
+#include "tools/intake/moment.h"
 #include "tools/intake/written_page.h"
 #ifdef ZIBNAME_TOOL_PAGES
 #include "tools/pages/document.h"
@@ -156,6 +157,7 @@ void ScanStack::Sheet() {
     if (!numbering_.Next(rules_.Separates(verdicts), kLastSheet, kLastBatch, place))
         throw ToolError(kExitUsage, Tr("scan: the stack needs more sheet or batch numbers than there are"));
     Context &context = *setup_.context;
+    if (setup_.dated) context.At(NamingNow()); // the date values of the moment it is stored
     if (place.separator) {
         barcode_ = SeparatorRules::BarcodeOf(verdicts);
         if (place.document != 0) CloseDocument();

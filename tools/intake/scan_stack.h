@@ -48,6 +48,7 @@ struct StackSetup {
     SeparatorOptions separators;
     DocumentOptions document;
     double blankThreshold = 0.1;
+    bool dated = true; // the date values taken at each sheet (not for a series inferred)
 };
 
 class ScanStack {
