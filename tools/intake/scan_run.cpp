@@ -333,8 +333,8 @@ bool ScanRun::ScanPage(Side side) {
     device_->SetPartialFile(page->TempPath());
     Watched watched{*device_};
     std::unique_ptr<ImageWriter> writer = MakeImageWriter(format_);
-    // The side is judged beside the scan, as its lines arrive; a frame in
-    // separate colours is not judged.
+    // The side is judged as its lines arrive, its verdict reached beside
+    // the scan; a frame in separate colours is not judged.
     const bool judge = judge_ && !separate;
     int height = 0;
     try {
@@ -344,10 +344,7 @@ bool ScanRun::ScanPage(Side side) {
         uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
         Progress progress(label.c_str(), separate ? 3 * total : total);
         FrameReader reader(*device_);
-        if (judge) {
-            judge_->Begin(shape.width, layout.height, shape.depth, shape.channels, stride);
-            reader.LendFrom(judge_.get());
-        }
+        if (judge) judge_->Begin(shape.width, layout.height, shape.depth, shape.channels, stride);
         auto tick = [&](uint64_t done) {
             // The side before shows as stored once it is.
             if (finishing_.valid() &&
@@ -356,7 +353,10 @@ bool ScanRun::ScanPage(Side side) {
             progress.Update(done);
             if (Interrupted()) Stop(kExitInterrupted, Tr("interrupted"), side);
         };
-        auto take = [&](const unsigned char *data, size_t size) { sink.Add(data, size); };
+        auto take = [&](const unsigned char *data, size_t size) {
+            sink.Add(data, size);
+            if (judge) judge_->Add(data, size);
+        };
         if (separate)
             reader.SeparateColours(layout, take, tick);
         else if (!reader.Frame(take, tick, Scanned() != 0))

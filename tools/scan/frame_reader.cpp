@@ -1,7 +1,5 @@
 #include "tools/scan/frame_reader.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "tools/base/language.h"
@@ -12,21 +10,8 @@ namespace zibname::tool {
 bool FrameReader::Frame(const Take &take, const Tick &tick, bool emptyMeansEnd) {
     const uint64_t start = done_;
     DeviceFault fault;
-    // A lent buffer goes back once full or at the end of the frame, so that
-    // its consumer is woken a few times a page, not at every read.
-    std::span<unsigned char> lent;
-    size_t filled = 0;
-    auto giveBack = [&] {
-        if (buffers_ && !lent.empty()) buffers_->Return(lent.data(), filled);
-        lent = {};
-        filled = 0;
-    };
     for (;;) {
-        if (buffers_ && lent.empty()) lent = buffers_->Lend();
-        unsigned char *at = buffers_ ? lent.data() + filled : buffer_.data();
-        size_t room = buffers_ ? lent.size() - filled : buffer_.size();
-        int n = device_.Read(at, static_cast<int>(std::min<size_t>(room, INT_MAX)), fault);
-        if (n <= 0) giveBack();
+        int n = device_.Read(buffer_.data(), static_cast<int>(buffer_.size()), fault);
         if (n == 0) return true;
         if (n < 0) {
             // Some feeders tell of an empty tray only at the first read.
@@ -37,9 +22,7 @@ bool FrameReader::Frame(const Take &take, const Tick &tick, bool emptyMeansEnd) 
             }
             throw PageFault{fault, ""};
         }
-        take(at, static_cast<size_t>(n));
-        filled += static_cast<size_t>(n);
-        if (buffers_ && filled == lent.size()) giveBack();
+        take(buffer_.data(), static_cast<size_t>(n));
         done_ += static_cast<uint64_t>(n);
         tick(done_);
     }

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -20,16 +19,6 @@ struct PageFault {
     std::string words;
 };
 
-// Buffers lent to a FrameReader, one read at a time.
-class ReadBuffers {
-public:
-    virtual ~ReadBuffers() = default;
-    // A buffer for the next read; may wait until one is free.
-    virtual std::span<unsigned char> Lend() = 0;
-    // The buffer back, with the size bytes read into its start (0: none).
-    virtual void Return(unsigned char *data, size_t size) = 0;
-};
-
 class FrameReader {
 public:
     using Take = std::function<void(const unsigned char *data, size_t size)>;
@@ -38,11 +27,6 @@ public:
     using Tick = std::function<void(uint64_t done)>;
 
     explicit FrameReader(Device &device) : device_(device) {}
-
-    // Reads go into buffers lent by another, which take sees there and
-    // which go back with the bytes read into them: a consumer on another
-    // thread gets the frame without a copy. Null: the reader's own buffer.
-    void LendFrom(ReadBuffers *buffers) { buffers_ = buffers; }
 
     // Reads the frame started into take. emptyMeansEnd: a feeder that tells
     // of an empty tray only at the first read ends the run there, and this
@@ -55,7 +39,6 @@ public:
 private:
     Device &device_;
     uint64_t done_ = 0; // bytes of the side so far
-    ReadBuffers *buffers_ = nullptr;
     std::vector<unsigned char> buffer_ = std::vector<unsigned char>(1 << 18);
 };
 
