@@ -296,6 +296,68 @@ void TiffAgainstTiffcp(benchmark::State &state) { Compare(state, DocumentKind::k
 BENCHMARK(PdfAgainstImg2pdf)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TiffAgainstTiffcp)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+#ifdef ZIBNAME_TOOL_BINARY
+// The same pages through the tool, as a user runs it: zibname store --copy
+// --document (every page judged a page image first, the document written
+// under a temporary name, synced, renamed, journalled) against the other
+// program on the same pages, in the same run.
+void StoreCompare(benchmark::State &state, DocumentKind kind, const char *program) {
+    const PageSet &set = Pages();
+    const auto &pages = kind == DocumentKind::kPdf ? set.forPdf : set.forTiff;
+    fs::path dir = fs::path(pages.front()).parent_path();
+    fs::path target = dir / "stored";
+    fs::path ours = target / (kind == DocumentKind::kPdf ? "DOC01.pdf" : "DOC01.tif");
+    fs::path theirs = dir / (kind == DocumentKind::kPdf ? "theirs.pdf" : "theirs.tif");
+    double oursTotal = 0, theirsTotal = 0;
+    for (auto _ : state) {
+        fs::remove_all(target);
+        std::vector<std::string> args{ZIBNAME_TOOL_BINARY,
+                                      "store",
+                                      "--copy",
+                                      "--simplex",
+                                      "-s",
+                                      "DOC%02d,b",
+                                      "-p",
+                                      target.string(),
+                                      "--document",
+                                      kind == DocumentKind::kPdf ? "pdf" : "tiff"};
+        args.insert(args.end(), pages.begin(), pages.end());
+        auto start = Clock::now();
+        if (Run(args) != 0) {
+            state.SkipWithError("zibname store --document failed");
+            return;
+        }
+        double a = Seconds(start);
+        fs::remove(theirs);
+        std::vector<std::string> other{program};
+        if (kind == DocumentKind::kPdf) other.insert(other.end(), {"-o", theirs});
+        other.insert(other.end(), pages.begin(), pages.end());
+        if (kind == DocumentKind::kTiff) other.push_back(theirs);
+        start = Clock::now();
+        if (Run(other) != 0) {
+            state.SkipWithError((std::string(program) + " failed or is not installed").c_str());
+            return;
+        }
+        double b = Seconds(start);
+        state.SetIterationTime(a);
+        oursTotal += a;
+        theirsTotal += b;
+    }
+    state.counters["store_s"] = benchmark::Counter(oursTotal, benchmark::Counter::kAvgIterations);
+    state.counters[std::string(program) + "_s"] =
+        benchmark::Counter(theirsTotal, benchmark::Counter::kAvgIterations);
+    state.counters["time_ratio"] = oursTotal / theirsTotal;
+    state.counters["size_ratio"] =
+        static_cast<double>(fs::file_size(ours)) / static_cast<double>(fs::file_size(theirs));
+    fs::remove_all(target);
+}
+
+void StorePdfAgainstImg2pdf(benchmark::State &state) { StoreCompare(state, DocumentKind::kPdf, "img2pdf"); }
+void StoreTiffAgainstTiffcp(benchmark::State &state) { StoreCompare(state, DocumentKind::kTiff, "tiffcp"); }
+BENCHMARK(StorePdfAgainstImg2pdf)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StoreTiffAgainstTiffcp)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
+
 // The blank verdict of a page against one memchr pass over its bytes (for
 // a byte that is not there, so it reads them all), in the same run.
 void Blank(benchmark::State &state, bool text) {

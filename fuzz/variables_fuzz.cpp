@@ -176,7 +176,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const Model m = ModelArguments(evaluated, batch, sheet, root);
     FUZZ_CHECK(r == m.result);
     FUZZ_CHECK(args.numberCount + args.textCount <= kArgumentSlots);
+
+    // The split a host is given takes the arguments evaluation takes.
+    ZibNameArgument split[ZIBNAME_ARGUMENT_SLOTS];
+    const std::string evaluatedText(evaluated);
+    const int32_t parts = ZibNameSplitVariables(evaluatedText.c_str(), split, ZIBNAME_ARGUMENT_SLOTS);
+    if (r == ZIBNAME_ESYNTAX) FUZZ_CHECK(parts == ZIBNAME_ESYNTAX);
     if (r != 0) return 0;
+    FUZZ_CHECK(parts == args.numberCount + args.textCount);
+    int texts = 0;
+    for (int32_t i = 0; i < parts; ++i) {
+        const ZibNameArgument &a = split[i];
+        FUZZ_CHECK(a.offset >= 0 && a.length >= 0 &&
+                   static_cast<size_t>(a.offset + a.length) <= evaluated.size());
+        if (a.kind == ZIBNAME_ARGUMENT_NUMBER) continue;
+        const std::string_view text =
+            a.kind == ZIBNAME_ARGUMENT_ROOT
+                ? root
+                : evaluated.substr(static_cast<size_t>(a.offset), static_cast<size_t>(a.length));
+        FUZZ_CHECK(args.Text(texts++) == text);
+    }
+    FUZZ_CHECK(texts == args.textCount);
     FUZZ_CHECK(static_cast<size_t>(args.numberCount) == m.numbers.size());
     FUZZ_CHECK(static_cast<size_t>(args.textCount) == m.texts.size());
     for (int i = 0; i < kArgumentSlots; ++i) {

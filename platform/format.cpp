@@ -191,6 +191,19 @@ void PrintConversion(BoundedWriter &out, const Conversion &conversion, const For
     }
 }
 
+void PutPercentsDoubled(BoundedWriter &out, std::string_view text) {
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t percent = text.find('%', pos);
+        if (percent == std::string_view::npos) {
+            out.Put(text.substr(pos));
+            return;
+        }
+        out.Put(text.substr(pos, percent + 1 - pos));
+        out.Put('%');
+        pos = percent + 1;
+    }
+}
+
 FormatStatus FormatText(std::span<char> out, std::string_view format, std::span<const FormatValue> values,
                         size_t *length) {
     if (out.empty()) return FormatStatus::Overflow;

@@ -70,6 +70,10 @@ enum class FormatStatus : uint8_t {
     BadValue,  // a conversion without a value, or a value of the other kind
 };
 
+// Writes text as format text that prints it as it stands: every '%' doubled.
+// FormatText with no values is its inverse, and refuses any other '%'.
+void PutPercentsDoubled(BoundedWriter &out, std::string_view text);
+
 // Prints format with values, one per conversion in order, into out, always
 // terminated when out is not empty. On any failure out holds the empty text.
 // *length (optional) gets the characters written on success.

@@ -21,7 +21,11 @@ constexpr std::string_view ExtensionOf(std::string_view name) {
         if (dot == nullptr) return {};
         const std::string_view tail =
             name.substr(static_cast<size_t>(static_cast<const char *>(dot) - name.data()));
-        return tail.find_first_of(kPathSeparators) == std::string_view::npos ? tail : std::string_view();
+        // A separator mostly follows soon when there is one ("./0001/..."):
+        // looked for byte by byte, not a search of the rest for each of two.
+        for (char c : tail)
+            if (IsPathSeparator(c)) return {};
+        return tail;
     }
     for (size_t i = name.size(); i-- > 0;) {
         if (name[i] == '.') return name.substr(i);

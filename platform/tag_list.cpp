@@ -146,10 +146,21 @@ int32_t TagSetText(Tag *tag, std::string_view text) {
     if (faults.failSet != nullptr) {
         if (int32_t r = faults.failSet(tag->id); r != 0) return r;
     }
-    try {
-        tag->text.assign(text);
-    } catch (const std::bad_alloc &) {
-        return ZIBNAME_ENOMEM;
+    std::string &kept = tag->text;
+    if (text.size() <= kept.capacity()) {
+        // The result tags are written after every composition, mostly as
+        // long as before: in the room they have. text may view the tag's own
+        // text, which is moved before the length shrinks.
+        const size_t old = kept.size();
+        if (text.size() > old) kept.resize(text.size());
+        std::memmove(kept.data(), text.data(), text.size());
+        if (text.size() < old) kept.resize(text.size());
+    } else {
+        try {
+            kept.assign(text);
+        } catch (const std::bad_alloc &) {
+            return ZIBNAME_ENOMEM;
+        }
     }
     tag->type = kTagText;
     tag->Touch();

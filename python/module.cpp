@@ -33,7 +33,7 @@ public:
     ScratchList &operator=(const ScratchList &) = delete;
     operator TagList() const { return list_; }
     std::string Text(uint32_t id) const {
-        char buffer[1024];
+        char buffer[ZIBNAME_SCHEMA_SIZE];
         return ZibNameGetAsciiTag(list_, id, sizeof buffer, buffer) == ZIBNAME_OK ? buffer : "";
     }
 

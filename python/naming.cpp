@@ -10,8 +10,8 @@ namespace zibname::python {
 
 namespace {
 
-constexpr const char *kNameRulesKey = "NameLongNames"; // beside the saved settings, as the tool keeps it
-constexpr int32_t kVariableListSize = 1024;            // the callback's buffer
+constexpr const char *kNameRulesKey = "NameLongNames";     // beside the saved settings, as the tool keeps it
+constexpr int32_t kVariableListSize = ZIBNAME_SCHEMA_SIZE; // the callback's buffer
 
 } // namespace
 
@@ -21,32 +21,27 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text.substr(0, kShown)) + "...\" (" + std::to_string(text.size()) + " bytes)";
 }
 
-std::string EscapePrefix(std::string_view directory) {
-    std::string out;
-    for (char c : directory) {
-        if (c == '%') out += '%';
-        out += c;
-    }
-    return out;
+std::string UnescapePrefix(const std::string &prefix) {
+    // The directory is never longer than its prefix text.
+    std::string directory(prefix.size() + 1, '\0');
+    int32_t length =
+        ZibNameUnescapePrefix(prefix.c_str(), directory.data(), static_cast<int32_t>(directory.size()));
+    if (length < 0) return prefix;
+    directory.resize(static_cast<size_t>(length));
+    return directory;
 }
 
-std::string UnescapePrefix(std::string_view format) {
-    std::string out;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') ++i;
-        out += format[i];
+std::vector<Reference> References(const std::string &variables) {
+    std::vector<Reference> references;
+    int32_t name = 0, length = 0;
+    for (int32_t from = 0, at;
+         (at = ZibNameFindValueReference(variables.c_str(), from, &name, &length)) >= 0;) {
+        const size_t end = static_cast<size_t>(name + length) + 1;
+        references.push_back({static_cast<size_t>(at), end,
+                              variables.substr(static_cast<size_t>(name), static_cast<size_t>(length))});
+        from = static_cast<int32_t>(end);
     }
-    return out;
-}
-
-std::vector<std::string> References(std::string_view variables) {
-    std::vector<std::string> names;
-    for (size_t at = variables.find("@("); at != std::string_view::npos; at = variables.find("@(", at + 2)) {
-        size_t close = variables.find(')', at + 2);
-        if (close == std::string_view::npos) break;
-        names.emplace_back(variables.substr(at + 2, close - at - 2));
-    }
-    return names;
+    return references;
 }
 
 Naming::Naming() {
@@ -82,8 +77,8 @@ void Naming::SetText(uint32_t id, const std::string &text, const char *what) {
 }
 
 void Naming::SetPrefix(const std::string &directory) {
-    std::string format = EscapePrefix(directory);
-    if (format.size() >= static_cast<size_t>(kTextSize))
+    char format[kTextSize];
+    if (ZibNameEscapePrefix(directory.c_str(), format, sizeof format) < 0)
         throw py::value_error("the prefix \"" + directory + "\" is too long for a name");
     SetText(NamePrefix, format, "prefix");
 }
@@ -138,9 +133,9 @@ void Naming::SetValues(std::map<std::string, std::string, std::less<>> values, p
     }
     if (!HasCallback()) {
         for (uint32_t id : {NameVariableFront, NameVariableBack})
-            for (const std::string &name : References(Text(id)))
-                if (values_.find(name) == values_.end())
-                    throw py::value_error("the schema uses the value @(" + name +
+            for (const Reference &reference : References(Text(id)))
+                if (values_.find(reference.name) == values_.end())
+                    throw py::value_error("the schema uses the value @(" + reference.name +
                                           ") but variables gives none and there is no callback");
     }
     bool serve = HasCallback() || !values_.empty();
@@ -155,7 +150,7 @@ void Naming::SetValues(std::map<std::string, std::string, std::less<>> values, p
 }
 
 std::string Naming::Text(uint32_t id) {
-    char buffer[1024];
+    char buffer[ZIBNAME_SCHEMA_SIZE];
     int32_t r = WithList([&]() -> int32_t { return ZibNameGetAsciiTag(list_, id, sizeof buffer, buffer); });
     return r == ZIBNAME_OK ? std::string(buffer) : std::string();
 }
@@ -203,23 +198,21 @@ void Naming::RaisePending() {
     throw py::error_already_set();
 }
 
-bool Naming::Replace(std::string_view variables, std::string &out) const {
+bool Naming::Replace(const std::string &variables, std::string &out) const {
     out.clear();
     bool changed = false;
     size_t pos = 0;
-    for (size_t at = variables.find("@("); at != std::string_view::npos; at = variables.find("@(", pos)) {
-        size_t close = variables.find(')', at + 2);
-        if (close == std::string_view::npos) break;
-        auto value = values_.find(variables.substr(at + 2, close - at - 2));
-        out.append(variables.substr(pos, at - pos));
+    for (const Reference &reference : References(variables)) {
+        auto value = values_.find(reference.name);
+        out.append(variables, pos, reference.at - pos);
         if (value == values_.end())
-            out.append(variables.substr(at, close + 1 - at));
+            out.append(variables, reference.at, reference.end - reference.at);
         else
             out += value->second;
         changed = changed || value != values_.end();
-        pos = close + 1;
+        pos = reference.end;
     }
-    out.append(variables.substr(pos));
+    out.append(variables, pos);
     return changed;
 }
 

@@ -18,8 +18,7 @@ namespace zibname::python {
 
 namespace py = pybind11;
 
-// Names and paths fit 260 characters and the terminator.
-constexpr int32_t kTextSize = 261;
+constexpr int32_t kTextSize = ZIBNAME_NAME_SIZE;
 
 struct Names {
     std::string file;
@@ -101,7 +100,7 @@ private:
     };
     static int32_t Serve(const char *variables, char *out, int32_t size, int32_t sheetMinusOne, int32_t batch,
                          int32_t zero, intptr_t context);
-    bool Replace(std::string_view variables, std::string &out) const;
+    bool Replace(const std::string &variables, std::string &out) const;
     void Enter() const;
     void RaisePending();
     template <typename Body> auto WithList(Body body);
@@ -118,14 +117,20 @@ private:
     PyObject *pendingTrace_ = nullptr;
 };
 
-// A literal directory as the format text the library prints, and back.
-std::string EscapePrefix(std::string_view directory);
-std::string UnescapePrefix(std::string_view format);
+// The directory a NamePrefix text names, as the library prints it; the text
+// as it stands when it holds a conversion.
+std::string UnescapePrefix(const std::string &prefix);
 
 // A text for a message, cut when it is long.
 std::string Quoted(std::string_view text);
 
-// The @(NAME) references of a variable list.
-std::vector<std::string> References(std::string_view variables);
+// A value reference of a variable list that composition reads: "@(" NAME
+// ")" at [at, end).
+struct Reference {
+    size_t at = 0;
+    size_t end = 0;
+    std::string name;
+};
+std::vector<Reference> References(const std::string &variables);
 
 } // namespace zibname::python

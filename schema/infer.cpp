@@ -124,10 +124,9 @@ int32_t DeriveSchema(ZibNameSampleCollection &samples, char *out, TagList list) 
     if (!texts) return -1;
     char *prefix = texts.get();
     char *rootText = texts.get() + prefixSize;
-    for (size_t i = 0, j = 0; i < directory.size(); ++i) {
-        if (directory[i] == '%') prefix[j++] = '%';
-        prefix[j++] = directory[i];
-    }
+    BoundedWriter prefixWriter({prefix, prefixSize});
+    PutPercentsDoubled(prefixWriter, directory);
+    prefixWriter.Finish();
     std::memcpy(rootText, root.data(), root.size());
 
     // The schema is made aside first: one that translation refuses would

@@ -1,8 +1,10 @@
 #include "validate/path.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/c_boundary.h"
 #include "platform/path_text.h"
 
 namespace zibname {
@@ -34,6 +36,7 @@ size_t LastPathMark(std::string_view text) {
     for (size_t i = length; i-- > near;) {
         if (IsPathSeparator(text[i]) || text[i] == ':') return i;
     }
+    if (near == 0) return length;
     size_t found = near;
     for (char mark : {kPathSeparators[0], kPathSeparators[1], ':'}) {
         const size_t from = found == near ? 0 : found + 1;
@@ -64,3 +67,13 @@ size_t CutLastPathComponentAt(char *text, size_t length, size_t last) {
 }
 
 } // namespace zibname
+
+extern "C" ZIBNAME_API int32_t ZibNameFindExtension(const char *name, int32_t length) {
+    return zibname::Guarded([&]() -> int32_t {
+        if (name == nullptr || length < -1) return ZIBNAME_ETAGARG;
+        const size_t size = length == -1 ? strnlen(name, size_t{INT32_MAX} + 1) : static_cast<size_t>(length);
+        if (size > INT32_MAX) return ZIBNAME_ETAGARG;
+        const std::string_view text(name, size);
+        return static_cast<int32_t>(size - zibname::ExtensionOf(text).size());
+    });
+}

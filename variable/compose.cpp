@@ -25,9 +25,10 @@ constexpr std::array<std::string_view, 4> kPlaceholders = {"<barcode>", "<BARCOD
 // kNameSize bytes; the result views it.
 std::string_view ToResultText(std::string_view name, char *out) {
     const size_t length = std::min(name.size(), static_cast<size_t>(kMaxNameLength));
-    std::memcpy(out, name.data(), length);
-    for (char *at = out; (at = static_cast<char *>(std::memchr(at, '\\', out + length - at))) != nullptr;)
-        *at++ = '/';
+    // Copied and turned in one pass: a name holds a few separators, each of
+    // which would cost a search of its own.
+    for (size_t i = 0; i < length; ++i)
+        out[i] = name[i] == '\\' ? '/' : name[i];
     out[length] = '\0';
     return {out, length};
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/c_boundary.h"
 #include "platform/text_sizes.h"
 #include "zibname/tags.h"
 
@@ -182,18 +184,23 @@ int32_t Apply(Op op, int64_t left, int64_t right, int64_t *result) {
 
 } // namespace
 
-size_t CompileVariables(std::string_view text, std::span<VariableStep> steps) {
+size_t CompileVariables(std::string_view text, std::span<VariableStep> steps, ArgumentSpan *spans,
+                        int *taken) {
     StepWriter out(steps);
-    int taken = 0;
+    int count = 0;
+    auto note = [&](ArgumentSpan::Kind kind, size_t start, size_t length) {
+        if (spans != nullptr) spans[count] = {kind, start, length};
+        ++count;
+    };
     size_t pos = 0;
-    while (taken < kArgumentSlots) {
+    while (count < kArgumentSlots) {
         while (pos < text.size() && text[pos] == ' ')
             ++pos;
         if (pos == text.size()) break;
         const char c = text[pos];
         if (c == 'r' || c == 'R') {
             out.Add(Op::Root);
-            ++taken;
+            note(ArgumentSpan::Kind::Root, pos, 1);
             ++pos;
         } else if (c == '"') {
             const size_t close = text.find('"', pos + 1);
@@ -202,19 +209,28 @@ size_t CompileVariables(std::string_view text, std::span<VariableStep> steps) {
             } else {
                 out.Add(Op::Text, Operand::Constant, static_cast<int32_t>(pos + 1),
                         static_cast<uint16_t>(close - pos - 1));
-                ++taken;
+                note(ArgumentSpan::Kind::Text, pos + 1, close - pos - 1);
                 pos = close + 1;
             }
         } else {
+            const size_t start = pos;
             if (!CompileExpression(text, pos, out)) break;
             // The value is taken even when the expression ran to the end.
             out.Add(Op::Number);
-            ++taken;
+            if (spans != nullptr) {
+                // pos is past the character that ended the expression, or at
+                // the end of the text when none did.
+                const bool ended = NextToken(text, pos - 1).kind == TokenKind::EndArgument;
+                note(ArgumentSpan::Kind::Number, start, pos - (ended ? 1 : 0) - start);
+            } else {
+                ++count;
+            }
             continue;
         }
         pos = AfterComma(text, pos);
         if (pos == std::string_view::npos) break;
     }
+    if (taken != nullptr) *taken = count;
     return out.count();
 }
 
@@ -299,3 +315,87 @@ int32_t EvalArguments(TagList list, const char *variables, int32_t batch, int32_
 }
 
 } // namespace zibname
+
+extern "C" ZIBNAME_API int32_t ZibNameSplitVariables(const char *variables, ZibNameArgument *arguments,
+                                                     int32_t count) {
+    using namespace zibname;
+    return Guarded([&]() -> int32_t {
+        if (variables == nullptr || count < 0 || (arguments == nullptr && count > 0)) return ZIBNAME_ETAGARG;
+        const std::string_view text(variables, strnlen(variables, size_t{INT32_MAX} + 1));
+        if (text.size() > INT32_MAX) return ZIBNAME_ETAGARG;
+        std::vector<VariableStep> steps(text.size() + kArgumentSlots + 1);
+        std::array<ArgumentSpan, kArgumentSlots> spans;
+        int taken = 0;
+        const size_t length = CompileVariables(text, steps, spans.data(), &taken);
+        if (length > 0 && steps[length - 1].op == VariableStep::Op::Fail) return steps[length - 1].value;
+        for (int i = 0; i < taken && i < count; ++i) {
+            const ArgumentSpan &span = spans[static_cast<size_t>(i)];
+            arguments[i].kind = span.kind == ArgumentSpan::Kind::Number ? ZIBNAME_ARGUMENT_NUMBER
+                                : span.kind == ArgumentSpan::Kind::Root ? ZIBNAME_ARGUMENT_ROOT
+                                                                        : ZIBNAME_ARGUMENT_TEXT;
+            arguments[i].offset = static_cast<int32_t>(span.start);
+            arguments[i].length = static_cast<int32_t>(span.length);
+        }
+        return taken;
+    });
+}
+
+namespace zibname {
+namespace {
+
+// A value reference, "@(" up to the next ')': its '@' and one past its ')'.
+struct Reference {
+    size_t at;
+    size_t end;
+};
+
+std::vector<Reference> TextualReferences(std::string_view text) {
+    std::vector<Reference> references;
+    for (size_t at = text.find("@("); at != std::string_view::npos; at = text.find("@(", at)) {
+        const size_t close = text.find(')', at + 2);
+        if (close == std::string_view::npos) break;
+        references.push_back({at, close + 1});
+        at = close + 1;
+    }
+    return references;
+}
+
+} // namespace
+} // namespace zibname
+
+extern "C" ZIBNAME_API int32_t ZibNameFindValueReference(const char *variables, int32_t from, int32_t *name,
+                                                         int32_t *length) {
+    using namespace zibname;
+    return Guarded([&]() -> int32_t {
+        if (variables == nullptr || from < 0) return ZIBNAME_ETAGARG;
+        const std::string_view text(variables, strnlen(variables, size_t{INT32_MAX} + 1));
+        if (text.size() > INT32_MAX || static_cast<size_t>(from) > text.size()) return ZIBNAME_ETAGARG;
+        // Every reference stands for the one argument its value makes, so
+        // the list is read with each in the shape of a number: "0" and
+        // blanks, which keep every offset.
+        const std::vector<Reference> references = TextualReferences(text);
+        std::string masked(text);
+        for (const Reference &r : references) {
+            masked[r.at] = '0';
+            std::fill(masked.begin() + static_cast<std::ptrdiff_t>(r.at + 1),
+                      masked.begin() + static_cast<std::ptrdiff_t>(r.end), ' ');
+        }
+        std::vector<VariableStep> steps(masked.size() + kArgumentSlots + 1);
+        std::array<ArgumentSpan, kArgumentSlots> spans;
+        int taken = 0;
+        CompileVariables(masked, steps, spans.data(), &taken);
+        for (const Reference &r : references) {
+            if (r.at < static_cast<size_t>(from)) continue;
+            for (int i = 0; i < taken; ++i) {
+                const ArgumentSpan &span = spans[static_cast<size_t>(i)];
+                if (span.kind != ArgumentSpan::Kind::Number || r.at < span.start ||
+                    r.at >= span.start + span.length)
+                    continue;
+                if (name != nullptr) *name = static_cast<int32_t>(r.at + 2);
+                if (length != nullptr) *length = static_cast<int32_t>(r.end - r.at - 3);
+                return static_cast<int32_t>(r.at);
+            }
+        }
+        return ZIBNAME_EFAIL;
+    });
+}

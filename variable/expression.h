@@ -18,7 +18,8 @@
 
 namespace zibname {
 
-inline constexpr int kArgumentSlots = 8;
+// Arguments of one evaluation, number and text together.
+inline constexpr int kArgumentSlots = ZIBNAME_ARGUMENT_SLOTS;
 
 // The number and text lists of one evaluation. Texts are views of the
 // variable list, of the root, or of the host's replacement list kept here;
@@ -78,11 +79,22 @@ struct VariableStep {
 // at most n + 9 steps.
 inline constexpr size_t kMaxVariableSteps = kSchemaSize + kArgumentSlots + 1;
 
+// Where one argument of a variable list stands in its text.
+struct ArgumentSpan {
+    enum class Kind : uint8_t { Number, Root, Text };
+    Kind kind;
+    size_t start;  // the expression's first character, the r, or the text's after its quote
+    size_t length; // up to the character that ends the expression; 1 for r; the quoted run
+};
+
 // Compiles the variable list text into steps, which must hold text.size() +
 // 9 (kMaxVariableSteps for any list a tag or a host gives): the number of
 // steps. A malformed list compiles to the steps before the fault and a Fail
 // with its code, so faults are met in the order evaluation meets them.
-size_t CompileVariables(std::string_view text, std::span<VariableStep> steps);
+// With spans (room for kArgumentSlots), each argument taken is noted there
+// in order, and *taken (optional) gets their number.
+size_t CompileVariables(std::string_view text, std::span<VariableStep> steps, ArgumentSpan *spans = nullptr,
+                        int *taken = nullptr);
 
 // Runs compiled steps over the sheet number p, the batch number and the root,
 // filling args; text steps view source, the text they were compiled from.

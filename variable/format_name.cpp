@@ -1,6 +1,8 @@
 #include "variable/format_name.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "validate/path.h"
@@ -10,7 +12,7 @@ namespace zibname {
 namespace {
 
 // The printed form of a literal run: "%%" stands for one '%'.
-void PutPairedPercents(BoundedWriter &out, std::string_view run) {
+[[gnu::noinline]] void PutPairedPercents(BoundedWriter &out, std::string_view run) {
     for (size_t pos = 0; pos < run.size();) {
         const size_t percent = run.find('%', pos);
         if (percent == std::string_view::npos) {
@@ -22,8 +24,8 @@ void PutPairedPercents(BoundedWriter &out, std::string_view run) {
     }
 }
 
-void PutLiteral(BoundedWriter &out, const NameStep &step) {
-    if (step.pairedPercents) {
+inline void PutLiteral(BoundedWriter &out, const NameStep &step) {
+    if (step.pairedPercents) [[unlikely]] {
         PutPairedPercents(out, step.literal);
     } else {
         out.Put(step.literal);
@@ -48,11 +50,59 @@ constexpr std::array<char, 200> kDigitPairs = [] {
     return pairs;
 }();
 
+constexpr std::array<uint32_t, 10> kPowersOfTen = {1,      10,      100,      1000,      10000,
+                                                   100000, 1000000, 10000000, 100000000, 1000000000};
+
+// From the bit length: 1233/4096 is just above log10(2), so the guess is the
+// digit count or one less. 0 counts as 1, which has as many digits.
 size_t DigitCount(uint32_t value) {
-    size_t count = 1;
-    for (uint32_t bound = 10; value >= bound && count < 10; bound *= 10)
-        ++count;
-    return count;
+    const uint32_t positive = value | 1u;
+    const auto guess = static_cast<size_t>((std::bit_width(positive) * 1233u) >> 12);
+    return guess + (positive >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+// What a run of n plain bytes does to each walk, [long rules][walk][n]: a
+// number prints digits, a sign and blanks, all of them plain. Past
+// kPlainRunCap bytes every walk stands still (checked below), so a longer
+// run does what that many do.
+constexpr size_t kPlainRunCap = NameWalk::kKeys;
+constexpr auto kPlainRuns = [] {
+    std::array<std::array<std::array<uint8_t, kPlainRunCap + 1>, NameWalk::kKeys>, 2> runs{};
+    for (size_t rules = 0; rules < 2; ++rules) {
+        for (size_t key = 0; key < NameWalk::kKeys; ++key) {
+            auto state = static_cast<uint8_t>(key);
+            for (size_t n = 0; n <= kPlainRunCap; ++n) {
+                runs[rules][key][n] = state;
+                state = name_walk::kNext[rules][state][name_walk::kPlain];
+            }
+        }
+    }
+    return runs;
+}();
+static_assert(
+    [] {
+        for (size_t rules = 0; rules < 2; ++rules)
+            for (size_t key = 0; key < NameWalk::kKeys; ++key) {
+                const uint8_t last = kPlainRuns[rules][key][kPlainRunCap];
+                if (name_walk::kNext[rules][last][name_walk::kPlain] != last) return false;
+            }
+        return true;
+    }(),
+    "every walk stands still after kPlainRunCap plain bytes");
+
+// Walks on over printed text from key and notes its last separator or ':'
+// (as LastPathMark finds it) in the same pass; the new key.
+uint8_t WalkMarked(bool longNames, uint8_t key, std::string_view text, size_t before, size_t &lastMark) {
+    const auto &next = name_walk::kNext[longNames];
+    size_t mark = SIZE_MAX;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const uint8_t kind = name_walk::kCharKinds[static_cast<unsigned char>(c)];
+        key = next[key][kind];
+        if (kind == name_walk::kSeparator || c == ':') mark = i;
+    }
+    if (mark != SIZE_MAX) lastMark = before + mark;
+    return key;
 }
 
 // Two digits at a time, from the last, straight into the name.
@@ -197,47 +247,60 @@ void NameProgram::PrepareWalks(bool beginsName) {
     }
 }
 
+inline void NameProgram::PrintStep(BoundedWriter &writer, const Arguments &args, const NameStep &step) {
+    switch (step.kind) {
+    case NameStep::Kind::Literal:
+        PutLiteral(writer, step);
+        return;
+    case NameStep::Kind::Decimal:
+        PutDecimal(writer, step.conversion, args.numbers[step.slot]);
+        return;
+    case NameStep::Kind::Text:
+        writer.Put(args.Text(step.slot));
+        return;
+    case NameStep::Kind::Conversion: {
+        // Slots past the arguments taken print the empty text or 0.
+        const FormatValue value = step.conversion.TakesText() ? FormatValue::Of(args.Text(step.slot))
+                                                              : FormatValue::Of(args.numbers[step.slot]);
+        PrintConversion(writer, step.conversion, value);
+        return;
+    }
+    }
+}
+
 void NameProgram::PrintTo(BoundedWriter &writer, const Arguments &args, NameScan *scan) const {
+    if (scan == nullptr) {
+        for (size_t i = 0; i < count_; ++i) {
+            PrintStep(writer, args, steps_[i]);
+            if (steps_[i].kind != NameStep::Kind::Literal && writer.overflow()) return;
+        }
+        return;
+    }
+    // The walk in a local while the name is printed: one table step per
+    // literal run and per number, one pass over any other text.
+    const bool longNames = scan->walk.longNames();
+    uint8_t key = scan->walk.Key();
     for (size_t i = 0; i < count_; ++i) {
         const NameStep &step = steps_[i];
         const size_t before = writer.length();
-        switch (step.kind) {
-        case NameStep::Kind::Literal:
+        if (step.kind == NameStep::Kind::Literal) {
             PutLiteral(writer, step);
-            if (scan != nullptr) {
-                // The first run of a name is walked from the root, before
-                // which the walk stands at the start.
-                NameWalk &walk = scan->walk;
-                const uint8_t key = beginsName_ && i == 0 ? 0 : walk.Key();
-                walk.SetKey(step.walk[walk.longNames()][key]);
-                if (step.lastMark != SIZE_MAX) scan->lastMark = before + step.lastMark;
-            }
+            // The first run of a name is walked from the root, before which
+            // the walk stands at the start.
+            key = step.walk[longNames][beginsName_ && i == 0 ? 0 : key];
+            if (step.lastMark != SIZE_MAX) scan->lastMark = before + step.lastMark;
             continue;
-        case NameStep::Kind::Decimal:
-            PutDecimal(writer, step.conversion, args.numbers[step.slot]);
-            break;
-        case NameStep::Kind::Text:
-            writer.Put(args.Text(step.slot));
-            break;
-        case NameStep::Kind::Conversion: {
-            // Slots past the arguments taken print the empty text or 0.
-            const FormatValue value = step.conversion.TakesText() ? FormatValue::Of(args.Text(step.slot))
-                                                                  : FormatValue::Of(args.numbers[step.slot]);
-            PrintConversion(writer, step.conversion, value);
-            break;
         }
-        }
-        if (writer.overflow()) return;
-        if (scan != nullptr) {
-            const std::string_view printed = writer.Text().substr(before);
-            scan->walk.Feed(printed);
-            // Numbers print no mark.
-            if (step.kind != NameStep::Kind::Decimal) {
-                if (const size_t mark = LastPathMark(printed); mark != printed.size())
-                    scan->lastMark = before + mark;
-            }
-        }
+        PrintStep(writer, args, step);
+        if (writer.overflow()) break;
+        const std::string_view printed(writer.Text().data() + before, writer.length() - before);
+        // Numbers print no mark.
+        if (step.kind == NameStep::Kind::Decimal)
+            key = kPlainRuns[longNames][key][std::min(printed.size(), kPlainRunCap)];
+        else
+            key = WalkMarked(longNames, key, printed, before, scan->lastMark);
     }
+    scan->walk.SetKey(key);
 }
 
 int32_t NameProgram::Print(std::span<char> out, const Arguments &args, size_t *length) const {

@@ -83,6 +83,7 @@ public:
 
 private:
     void PrepareWalks(bool beginsName);
+    static void PrintStep(BoundedWriter &writer, const Arguments &args, const NameStep &step);
 
     bool walkable_ = false;
     bool beginsName_ = false;

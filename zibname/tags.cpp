@@ -144,10 +144,11 @@ ZIBNAME_API int32_t ZibNameSetAsciiTag(TagList list, uint32_t id, const char *te
 }
 
 ZIBNAME_API int32_t ZibNameGetAsciiTag(TagList list, uint32_t id, int32_t size, char *buffer) {
-    if (list == nullptr) return ZIBNAME_ENOTAG;
-    if (TagListFind(list, id) == nullptr) return ZIBNAME_ENOTAG;
+    // Found once: names are read after every composition.
+    const Tag *tag = TagListFind(list, id);
+    if (tag == nullptr) return ZIBNAME_ENOTAG;
     if (buffer == nullptr || size <= 0) return ZIBNAME_ETAGARG;
-    return ReadTextTag(list, id, std::span<char>(buffer, static_cast<size_t>(size)));
+    return TagGetData(tag, 0, kTagText, size, buffer);
 }
 
 ZIBNAME_API int32_t ZibNameSetPointerTag(TagList list, uint32_t id, intptr_t value) {

@@ -39,6 +39,8 @@
  *
  * - @ref context : the tag list, its tag ids, the result codes;
  * - @ref compose, @ref translate, @ref validate : names from schemas;
+ * - @ref texts : how the library reads a name's extension, a prefix and a
+ *   variable list, for hosts that show or build them;
  * - @ref profile, @ref makedir : settings files and folders;
  * - @ref infer : a schema from existing names;
  * - @ref dialog, @ref driver : the schema dialog;
@@ -64,6 +66,9 @@
 /** Bytes of a whole schema text, or of the variable callback's output, the
     terminator included. */
 #define ZIBNAME_SCHEMA_SIZE 1024
+/** Arguments a variable list gives at most, number and text arguments
+    together. */
+#define ZIBNAME_ARGUMENT_SLOTS 8
 
 #ifdef __cplusplus
 extern "C" {
@@ -85,11 +90,11 @@ extern "C" {
 /** The major version of this header; the SONAME is libzibname.so.MAJOR. */
 #define ZIBNAME_VERSION_MAJOR 1
 /** The minor version of this header: grows when functions are added. */
-#define ZIBNAME_VERSION_MINOR 0
+#define ZIBNAME_VERSION_MINOR 1
 /** The patch version of this header: fixes that change no interface. */
 #define ZIBNAME_VERSION_PATCH 0
 /** The version of this header as text, "MAJOR.MINOR.PATCH". */
-#define ZIBNAME_VERSION "1.0.0"
+#define ZIBNAME_VERSION "1.1.0"
 
 /**
  * @brief The version of the library the host runs with.
@@ -360,6 +365,143 @@ ZIBNAME_API int32_t ZibNameFile(TagList list, int32_t sheet);
  * @return the codes of the group.
  */
 ZIBNAME_API int32_t ZibNameFileEx(TagList list, int32_t sheet);
+
+/** @} */
+
+/**
+ * @defgroup texts Setting texts
+ * @brief The library's own reading of the texts a host keeps in the naming
+ * tags: the extension of a name, the directory of #NamePrefix and the
+ * arguments of a variable list.
+ *
+ * A host that shows, checks or builds these texts asks here rather than
+ * spelling the rules a second time, so that what it says is what
+ * composition does. None of these calls needs a tag list.
+ * @{
+ */
+
+/**
+ * @brief Where the extension of a name begins, as composition takes it to
+ * compare with #NameSuffix.
+ *
+ * The extension runs from the last '.' of the name to its end, unless a '/'
+ * or '\' follows that dot; a dot that begins the last component begins an
+ * extension too (".tif" is all extension).
+ * @param name the name; only its first @p length bytes are read.
+ * @param length the bytes of @p name, or -1 to read up to its terminator.
+ * @return the offset of the extension's '.', or the name's length when it
+ *         has no extension.
+ * @retval ZIBNAME_ETAGARG @p name is null, @p length is below -1, or the
+ *         terminated name is longer than INT32_MAX bytes.
+ */
+ZIBNAME_API int32_t ZibNameFindExtension(const char *name, int32_t length);
+
+/**
+ * @brief The #NamePrefix text that names a directory as it stands.
+ *
+ * Composition prints #NamePrefix as format text, where "%%" prints one '%'
+ * and any other '%' begins a conversion: every '%' of the directory is
+ * doubled. ZibNameUnescapePrefix() gives the directory back.
+ * @param directory the directory, terminated.
+ * @param[out] buffer receives the prefix text, terminated;
+ *        #ZIBNAME_NAME_SIZE bytes hold every prefix a name has room for.
+ * @param size the bytes of @p buffer.
+ * @return the length of the prefix text.
+ * @retval ZIBNAME_ETAGARG @p directory or @p buffer is null, or @p size is
+ *         below 1.
+ * @retval ZIBNAME_ETAGSIZE the prefix text does not fit, and @p buffer holds
+ *         the empty text.
+ */
+ZIBNAME_API int32_t ZibNameEscapePrefix(const char *directory, char *buffer, int32_t size);
+
+/**
+ * @brief The directory that a #NamePrefix text puts in front of every name,
+ * as composition prints it.
+ * @param prefix the prefix text, terminated: each "%%" prints one '%'.
+ * @param[out] buffer receives the directory, terminated.
+ * @param size the bytes of @p buffer.
+ * @return the directory's length.
+ * @retval ZIBNAME_ESYNTAX any other '%': a conversion, whose directory would
+ *         depend on the variable list, or a '%' that composition refuses;
+ *         @p buffer holds the empty text.
+ * @retval ZIBNAME_ETAGARG @p prefix or @p buffer is null, or @p size is
+ *         below 1.
+ * @retval ZIBNAME_ETAGSIZE the directory does not fit, and @p buffer holds
+ *         the empty text.
+ */
+ZIBNAME_API int32_t ZibNameUnescapePrefix(const char *prefix, char *buffer, int32_t size);
+
+/** The kinds of argument of a variable list. */
+enum ZibNameArgumentKind {
+    ZIBNAME_ARGUMENT_NUMBER = 1, /**< an expression of numbers, p and b: a number argument */
+    ZIBNAME_ARGUMENT_ROOT = 2,   /**< r or R: the root name, a text argument */
+    ZIBNAME_ARGUMENT_TEXT = 3    /**< a text in double quotes, a text argument */
+};
+
+/** One argument of a variable list, as ZibNameSplitVariables() finds it. */
+typedef struct ZibNameArgument {
+    /** its #ZibNameArgumentKind */
+    int32_t kind;
+    /** where it begins in the list: the expression's first character, the
+        r, or a text's first character after its opening quote */
+    int32_t offset;
+    /** its bytes: an expression's up to the character that ends it (a ','
+        or any other that is no part of an expression), 1 for r, a text's
+        between its quotes */
+    int32_t length;
+} ZibNameArgument;
+
+/**
+ * @brief Splits a variable list into the arguments composition takes from
+ * it.
+ *
+ * The list is read as composition reads it: spaces before an argument are
+ * passed over; r takes the root name (what follows it up to the next ',' is
+ * passed over); a double quote opens a text that runs to the next double
+ * quote, commas and all, with no escape, and what follows it up to the next
+ * ',' is passed over; an opening quote without its closing one takes no
+ * argument, and reading goes on after the next ','; anything else is an
+ * expression. After #ZIBNAME_ARGUMENT_SLOTS arguments the rest is not read.
+ * No value is computed: a division by zero, or a value outside 32 bits, is
+ * found when names are composed.
+ * @param variables the variable list, terminated.
+ * @param[out] arguments receives the arguments in order, as many as @p count
+ *        allows; may be null when @p count is 0.
+ * @param count the entries of @p arguments; #ZIBNAME_ARGUMENT_SLOTS hold
+ *        every list.
+ * @return the number of arguments the list gives, 0 to
+ *         #ZIBNAME_ARGUMENT_SLOTS.
+ * @retval ZIBNAME_ESYNTAX an operator stands first in an expression or right
+ *         after another: composition refuses the list.
+ * @retval ZIBNAME_ETAGARG @p variables is null, @p count is negative, or
+ *         @p arguments is null and @p count is not 0.
+ */
+ZIBNAME_API int32_t ZibNameSplitVariables(const char *variables, ZibNameArgument *arguments, int32_t count);
+
+/**
+ * @brief Finds the next value reference of a variable list that
+ * composition would read, for the host's variable callback to replace.
+ *
+ * A value reference runs from "@(" to the next ')'; the library gives it no
+ * meaning, a host's callback puts a value in its place (a number, or a text
+ * in double quotes). Only the references that stand where composition reads
+ * an expression are found, each counted as the one argument its value makes:
+ * one inside a quoted text is part of that text, and one in what is passed
+ * over (after r or a text up to the next ',') or past the last argument
+ * read is not read at all.
+ * @param variables the variable list, terminated.
+ * @param from the offset to search from: 0 at first, then the offset just
+ *        past the reference found before.
+ * @param[out] name receives the offset of the reference's name, just past
+ *        "@("; may be null.
+ * @param[out] length receives the bytes of the name; may be null.
+ * @return the offset of the reference's '@'.
+ * @retval ZIBNAME_EFAIL no reference is read at or after @p from.
+ * @retval ZIBNAME_ETAGARG @p variables is null, or @p from is negative or
+ *         past the end of the list.
+ */
+ZIBNAME_API int32_t ZibNameFindValueReference(const char *variables, int32_t from, int32_t *name,
+                                              int32_t *length);
 
 /** @} */
 

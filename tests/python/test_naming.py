@@ -71,6 +71,17 @@ def test_variables_give_texts_quoted_and_numbers_as_they_are():
 
 
 @pytest.mark.parametrize(
+    "schema, variables, file",
+    [
+        ('%s%04d,"@(Op)",p;', {}, "./@(Op)0001"),
+        ('%s-%s%04d,"@(Op)",@(Op),p;', {"Op": "x"}, "./@(Op)-x0001"),
+    ],
+)
+def test_a_reference_inside_quotes_is_text_and_needs_no_value(schema, variables, file):
+    assert zibname.Naming(schema=schema, variables=variables).name(1, 1).file == file
+
+
+@pytest.mark.parametrize(
     "variables, error",
     [
         ({}, r"@\(Op\)"),

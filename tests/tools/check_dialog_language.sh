@@ -10,15 +10,26 @@ tests=$2
 command -v xdotool >/dev/null || { echo "no xdotool"; exit 77; }
 work=$(mktemp -d)
 pid=
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+holder=
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; [ -z "$holder" ] || kill "$holder" 2>/dev/null || true; rm -rf "$work"' EXIT
 sh "$tests/support/german_locale.sh" "$work/locales"
 
+# A virtual X server resets itself whenever its last client leaves, and
+# refuses connections while it does: each look below is a client that comes
+# and goes, and a tool connecting at that moment would find no screen. One
+# connection held for the whole check keeps the server from resetting; it
+# is known to stand once xdotool has answered through it.
+mkfifo "$work/held"
+xdotool getmouselocation sleep 3600 >"$work/held" 2>/dev/null &
+holder=$!
+read -r _ <"$work/held" || { echo "xdotool cannot reach the display"; exit 1; }
+
 # look <locale>: starts the tool and sets title to the title of its own
-# window once it shows one. A look may fail on a window that goes away
-# meanwhile (xdotool then ends on an X error): such a look is only tried
-# again, and what counts is the title. A minute: a program joining a busy
-# accessibility bus may wait for it. Sets ended to the tool's status when it
-# ended before showing a window.
+# window once it shows one, then ends the tool. A look may fail on a window
+# that goes away meanwhile (xdotool then ends on an X error): such a look is
+# only tried again, and what counts is the title. A minute: a program
+# joining a busy accessibility bus may wait for it. Sets ended to the tool's
+# status when it ended before showing a window.
 look() {
     LOCPATH="$work/locales" LANGUAGE=de LC_ALL=$1 "$tool" dialog >/dev/null 2>"$work/err" &
     pid=$!
@@ -43,14 +54,7 @@ look() {
 }
 
 shows() { # <locale> <caption>
-    # Now and then the tool finds no screen at all (status 6, before any
-    # window): that is no verdict on its language, so it is started again,
-    # and said so.
-    for _ in 1 2 3; do
-        look "$1"
-        [ "$ended" = 6 ] || break
-        echo "under $1 the tool found no screen: $(cat "$work/err"); starting it again"
-    done
+    look "$1"
     if [ "$title" != "$2" ]; then
         echo "under $1 the window was '$title', not '$2' (ended: ${ended:-no}; $(cat "$work/err"))"
         exit 1

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
 #include "tests/tools/tool_folder.h"
 #include "tools/disk/fake_disk.h"
+#include "tools/disk/paths.h"
 #include "tools/disk/transfer.h"
+#include "tools/ledger/journal.h"
 
 namespace zibname::tool {
 namespace {
@@ -90,51 +93,78 @@ TEST(DiskTest, MovesAndCopiesNeverReplaceAndFollowNoLink) {
 // Every call of a move across file systems and of a copy, failed and then
 // stopped in turn: the page is never lost, and a failed step leaves
 // nothing behind but what the journal can tell apart; a stopped one at most the copy it was writing (which
-// the journal tells apart) or, between link and removal, both names.
+// the journal tells apart) or, between link and removal, both names. A copy
+// written without a name leaves no temporary name at all.
 TEST(DiskTest, EveryCallOfAMoveOrCopyFailedOrStoppedLosesNothing) {
-    for (bool copy : {false, true})
-        for (StepDisk::Mode mode : {StepDisk::Mode::kFail, StepDisk::Mode::kStop}) {
-            long points = 0;
-            for (long n = 1;; ++n) {
-                SCOPED_TRACE(std::string(copy ? "copy" : "move") +
-                             (mode == StepDisk::Mode::kFail ? " failed" : " stopped") + " at call " +
-                             std::to_string(n));
-                Desk desk(true);
-                StepDisk step(desk.disk, n, mode);
-                FileFailure failure;
-                bool done = copy ? CopyAt(step, desk.From(), desk.To(), desk.Temp(), {}, failure)
-                                 : MoveAt(step, desk.From(), desk.To(), desk.Temp(), {}, failure);
-                if (!step.Struck()) {
-                    EXPECT_TRUE(done);
-                    break;
-                }
-                ++points;
-                bool source = desk.disk.Exists("in/p1.tif"), stored = desk.disk.Exists("out/S1.tif");
-                EXPECT_TRUE(source || stored);
-                if (stored) {
-                    EXPECT_EQ(desk.disk.Content("out/S1.tif")->substr(100000), "page one");
-                }
-                if (mode == StepDisk::Mode::kFail) {
-                    // Only the removal of the temporary name, once the copy
-                    // has its own, may leave it: as a second name of the
-                    // stored file, which the journal knows as made.
-                    struct stat temp, file;
-                    if (desk.disk.Stat(desk.out, "S1.tmp", temp) == 0) {
-                        ASSERT_EQ(desk.disk.Stat(desk.out, "S1.tif", file), 0);
-                        EXPECT_EQ(temp.st_ino, file.st_ino);
+    for (bool named : {false, true})
+        for (bool copy : {false, true})
+            for (StepDisk::Mode mode : {StepDisk::Mode::kFail, StepDisk::Mode::kStop}) {
+                long points = 0;
+                for (long n = 1;; ++n) {
+                    SCOPED_TRACE(std::string(named ? "named temporary, " : "unnamed copy, ") +
+                                 (copy ? "copy" : "move") +
+                                 (mode == StepDisk::Mode::kFail ? " failed" : " stopped") + " at call " +
+                                 std::to_string(n));
+                    Desk desk(true);
+                    desk.disk.unnamedFiles = !named;
+                    StepDisk step(desk.disk, n, mode);
+                    FileFailure failure;
+                    bool done = copy ? CopyAt(step, desk.From(), desk.To(), desk.Temp(), {}, failure)
+                                     : MoveAt(step, desk.From(), desk.To(), desk.Temp(), {}, failure);
+                    if (!step.Struck()) {
                         EXPECT_TRUE(done);
+                        break;
                     }
-                    if (!done) {
-                        EXPECT_TRUE(source && !stored);
+                    ++points;
+                    bool source = desk.disk.Exists("in/p1.tif"), stored = desk.disk.Exists("out/S1.tif");
+                    EXPECT_TRUE(source || stored);
+                    if (stored) {
+                        EXPECT_EQ(desk.disk.Content("out/S1.tif")->substr(100000), "page one");
                     }
+                    if (mode == StepDisk::Mode::kFail) {
+                        // Only the removal of the temporary name, once the copy
+                        // has its own, may leave it: as a second name of the
+                        // stored file, which the journal knows as made.
+                        struct stat temp, file;
+                        if (desk.disk.Stat(desk.out, "S1.tmp", temp) == 0) {
+                            ASSERT_EQ(desk.disk.Stat(desk.out, "S1.tif", file), 0);
+                            EXPECT_EQ(temp.st_ino, file.st_ino);
+                            EXPECT_TRUE(done);
+                        }
+                        if (!done) {
+                            EXPECT_TRUE(source && !stored);
+                        }
+                    }
+                    if (copy) {
+                        EXPECT_TRUE(source);
+                    }
+                    if (!named) {
+                        EXPECT_FALSE(desk.disk.Exists("out/S1.tmp"));
+                    }
+                    ASSERT_LT(n, 100);
                 }
-                if (copy) {
-                    EXPECT_TRUE(source);
-                }
-                ASSERT_LT(n, 100);
+                EXPECT_GT(points, 5);
             }
-            EXPECT_GT(points, 5);
-        }
+}
+
+// Unnamed files that cannot be named (no /proc on an older kernel): the
+// copy is made again under its temporary name, and the identity told last,
+// the one the journal keeps, is the stored file's.
+TEST(DiskTest, CopyFallsBackWhenUnnamedFilesCannotBeNamed) {
+    Desk desk(false);
+    desk.disk.naming = false;
+    std::vector<FileIdentity> told;
+    FileFailure failure;
+    ASSERT_TRUE(CopyAt(
+        desk.disk, desk.From(), desk.To(), desk.Temp(), [&](const FileIdentity &id) { told.push_back(id); },
+        failure));
+    EXPECT_EQ(desk.disk.Tree(), (std::vector<std::string>{"in/", "in/p1.tif", "out/", "out/S1.tif"}));
+    EXPECT_EQ(desk.disk.Content("out/S1.tif")->substr(100000), "page one");
+    struct stat st;
+    ASSERT_EQ(desk.disk.Stat(desk.out, "S1.tif", st), 0);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), IdentityOf(st));
+    EXPECT_EQ(desk.disk.OpenHandles(), 2u); // the desk's folders
 }
 
 // Real folders: a folder that is a link is not opened, and beneath a
@@ -179,6 +209,36 @@ TEST(DiskTest, PartNamesFitAFolderEntry) {
     std::string part = PartName(longName);
     EXPECT_LE(part.size(), 255u);
     EXPECT_NE(part, PartName(std::string(254, 'n') + "m"));
+}
+
+// A journal closed by a run that stopped on an error is synced once more:
+// through the seam, so that a sweep over the disk calls meets that call too.
+TEST(DiskTest, AJournalIsSyncedThroughTheSeamWhenItCloses) {
+    test::TempDir dir;
+    StepDisk syncs(RealDisk(), 0, StepDisk::Mode::kPass, "sync");
+    UseDisk(&syncs);
+    {
+        JournalWriter journal(dir / ".zibname-journal.1");
+        journal.Begin(dir.path(), {});
+        journal.Mkdir(dir / "sub");
+    }
+    UseDisk(nullptr);
+    EXPECT_EQ(syncs.Calls(), 1);
+}
+
+// The quick join of plain paths gives what the general fold gives.
+TEST(DiskTest, AbsolutePathsFoldAsTheLibraryDoes) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    for (const char *path :
+         {"",   "a",         "a/b/",  "a//b", ".", "./a", "a/./b", "a/../b",   "../a", "a/b/..",
+          "..", ".hidden/x", "a/..b", "...",  "/", "//a", "/a/b",  "/a/../..", "/a/",  "/./a"}) {
+        SCOPED_TRACE(path);
+        std::string expected =
+            ((path[0] == '/' ? std::filesystem::path(path) : here / path).lexically_normal()).string();
+        while (expected.size() > 1 && expected.back() == '/')
+            expected.pop_back();
+        EXPECT_EQ(AbsolutePath(path), expected);
+    }
 }
 
 } // namespace

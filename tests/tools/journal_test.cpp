@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/concat.h"
 #include "tests/tools/run_tool.h"
 #include "tests/tools/tool_folder.h"
 
@@ -253,8 +254,9 @@ TEST_F(JournalTest, MoveAcrossFileSystemsKeepsTimeAndMode) {
     EXPECT_EQ(other.Read("pages/page1.pgm"), "page 1");
 }
 
-// A copy killed halfway leaves its partial file under the temporary name:
-// undo removes it, and so does the next run into the target.
+// A copy killed halfway leaves nothing where the file system has files
+// without a name; elsewhere it leaves its partial file under the temporary
+// name, and undo removes it, as does the next run into the target.
 TEST_F(JournalTest, KilledCopyLeavesNothingBehind) {
     Folder other("/dev/shm");
     struct Row {
@@ -268,40 +270,91 @@ TEST_F(JournalTest, KilledCopyLeavesNothingBehind) {
         {"move across file systems, then undo", false, true, true},
         {"move across file systems, then the next run", false, true, false},
     };
+    for (const Row &row : rows)
+        for (bool named : {false, true}) {
+            SCOPED_TRACE(std::string(row.label) + (named ? ", named temporaries" : ", unnamed copies"));
+            if (row.otherFileSystem && other.dir().empty()) continue;
+            Folder f;
+            const Folder &from = row.otherFileSystem ? other : f;
+            from.Pages("pages", 4);
+            std::vector<std::string> args = StoreArgs({from.Path("pages")});
+            if (row.copy) args.push_back("--copy");
+            std::vector<std::pair<std::string, std::string>> env{{"ZIBNAME_TOOL_STALL_AT", "3"}};
+            if (named) env.push_back({"ZIBNAME_TOOL_NAMED_COPIES", "1"});
+            int pid = StartTool({args, f.dir(), env, ""});
+            ASSERT_TRUE(WaitFor(
+                [&] { return f.Read(".tool-err").find("waiting for SIGUSR1") != std::string::npos; }));
+            kill(pid, SIGKILL);
+            WaitTool(pid, f.dir());
+            EXPECT_EQ(f.Has("scans/0001/SCAN0003"), named);
+
+            ToolRun run;
+            if (row.undo) {
+                run = RunTool({{"undo", "-p", "scans"}, f.dir(), {}, ""});
+                EXPECT_EQ(run.status, 0) << run.err;
+                EXPECT_THAT(run.out, HasSubstr("undone: 2 files"));
+                EXPECT_FALSE(f.Has("scans"));
+            } else {
+                from.Pages("more", 2, "more");
+                run = RunTool({StoreArgs({"--continue", "--copy", from.Path("more")}), f.dir(), {}, ""});
+                EXPECT_EQ(run.status, 0) << run.err;
+                if (named) {
+                    EXPECT_THAT(run.out, HasSubstr("removed " + std::string("scans/0001/SCAN0003")));
+                }
+                EXPECT_EQ(f.Read("scans/0001/SCAN0003.pgm"), "more 1");
+                EXPECT_FALSE(f.Has("scans/0001/SCAN0003"));
+            }
+            for (int i = row.undo ? 1 : 3; i <= 4; ++i)
+                EXPECT_EQ(from.Read("pages/page" + std::to_string(i) + ".pgm"), "page " + std::to_string(i));
+            std::error_code ignored;
+            fs::remove_all(from.Path("pages"), ignored);
+            fs::remove_all(from.Path("more"), ignored);
+        }
+}
+
+// The partial copy of a killed run is cleared by a later run into the same
+// folder even where the next run did not find it: the target renamed since,
+// or a run in between that could not prove it (its source was away then).
+TEST_F(JournalTest, PartialCopiesOfEveryStoppedRunAreCleared) {
+    struct Row {
+        const char *label;
+        const char *target; // the killed run's target under its name now
+        bool runBetween;    // a run while the killed run's source is away
+    } rows[] = {
+        {"the target renamed", "moved", false},
+        {"an earlier run's", "scans", true},
+    };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
-        if (row.otherFileSystem && other.dir().empty()) continue;
         Folder f;
-        const Folder &from = row.otherFileSystem ? other : f;
-        from.Pages("pages", 4);
-        std::vector<std::string> args = StoreArgs({from.Path("pages")});
-        if (row.copy) args.push_back("--copy");
-        int pid = StartTool({args, f.dir(), {{"ZIBNAME_TOOL_STALL_AT", "3"}}, ""});
-        const std::string temp = f.Path("scans/0001/SCAN0003");
-        ASSERT_TRUE(WaitFor([&] { return Size(temp) > 0; }));
+        f.Pages("pages", 4);
+        // Named copies: a partial copy under its temporary name is what a
+        // file system without unnamed files leaves.
+        int pid = StartTool({StoreArgs({"--copy", "pages"}),
+                             f.dir(),
+                             {{"ZIBNAME_TOOL_STALL_AT", "3"}, {"ZIBNAME_TOOL_NAMED_COPIES", "1"}},
+                             ""});
+        ASSERT_TRUE(WaitFor([&] { return Size(f.Path("scans/0001/SCAN0003")) > 0; }));
         kill(pid, SIGKILL);
         WaitTool(pid, f.dir());
-        ASSERT_TRUE(f.Has("scans/0001/SCAN0003"));
-
-        ToolRun run;
-        if (row.undo) {
-            run = RunTool({{"undo", "-p", "scans"}, f.dir(), {}, ""});
-            EXPECT_EQ(run.status, 0) << run.err;
-            EXPECT_THAT(run.out, HasSubstr("undone: 2 files"));
-            EXPECT_FALSE(f.Has("scans"));
-        } else {
-            from.Pages("more", 2, "more");
-            run = RunTool({StoreArgs({"--continue", "--copy", from.Path("more")}), f.dir(), {}, ""});
-            EXPECT_EQ(run.status, 0) << run.err;
-            EXPECT_THAT(run.out, HasSubstr("removed " + std::string("scans/0001/SCAN0003")));
-            EXPECT_EQ(f.Read("scans/0001/SCAN0003.pgm"), "more 1");
-            EXPECT_FALSE(f.Has("scans/0001/SCAN0003"));
+        fs::rename(f.Path("scans"), f.Path(row.target));
+        const std::string temp = Concat(row.target, "/0001/SCAN0003");
+        if (row.runBetween) {
+            fs::rename(f.Path("pages"), f.Path("away"));
+            f.Pages("between", 1, "between");
+            ToolRun between = RunTool({StoreArgs({"--continue", "between"}), f.dir(), {}, ""});
+            ASSERT_EQ(between.status, 0) << between.err;
+            ASSERT_TRUE(f.Has(temp));
+            fs::rename(f.Path("away"), f.Path("pages"));
         }
-        for (int i = row.undo ? 1 : 3; i <= 4; ++i)
-            EXPECT_EQ(from.Read("pages/page" + std::to_string(i) + ".pgm"), "page " + std::to_string(i));
-        std::error_code ignored;
-        fs::remove_all(from.Path("pages"), ignored);
-        fs::remove_all(from.Path("more"), ignored);
+        f.Pages("more", 1, "more");
+        ToolRun run = RunTool({StoreArgs({"--continue", "more"}, row.target), f.dir(), {}, ""});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out,
+                    HasSubstr(Concat("removed ", temp, ", the partial copy of a run that was stopped")));
+        EXPECT_FALSE(f.Has(temp));
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(f.Read("pages/page" + std::to_string(i) + ".pgm"), "page " + std::to_string(i));
     }
 }
 
@@ -430,7 +483,9 @@ TEST_F(JournalTest, KilledMovesAcrossFileSystemsStoreEachPageOnce) {
         }
         ++points;
         run = RunTool({{"undo", "-p", "scans"}, f.dir(), {}, ""});
-        EXPECT_EQ(run.status, 0) << run.err;
+        if (run.status != 0) { // killed as it closed the journal: every page was back
+            EXPECT_THAT(run.err, HasSubstr("no store run in the journal")) << run.err;
+        }
         expectEachOnce(f, false);
         EXPECT_EQ(other.Read("pages/" + longName), "long page");
         std::error_code ignored;
@@ -473,6 +528,24 @@ TEST_F(JournalTest, CopiesAreFlushedOncePerThousand) {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_THAT(run.err, HasSubstr("zibname-test: 2 disk calls"));
     }
+}
+
+// The flush of the first thousand pages runs beside the moves of the next:
+// when it fails, the run stops at the next flush with the cause, having
+// flushed what it did, and undo takes every page back.
+TEST_F(JournalTest, AFlushFailingBesideTheRunStopsIt) {
+    for (int i = 1; i <= 2500; ++i)
+        f_.Write("pages/p" + std::to_string(i) + ".pgm", std::to_string(i));
+    ToolRun run = Tool({{"store", "-q", "-s", "$$$$######.pgm", "-r", "S", "-p", "scans", "pages"}},
+                       {{"ZIBNAME_TOOL_DISK", "fail:1:sync"}});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_THAT(run.err, HasSubstr("cannot sync scans to disk: Input/output error; "));
+    EXPECT_FALSE(f_.Has("scans/S002001.pgm"));
+    ToolRun undo = Tool({"undo", "-p", "scans"});
+    ASSERT_EQ(undo.status, 0) << undo.err;
+    EXPECT_THAT(undo.out, HasSubstr("undone: 2000 files"));
+    EXPECT_EQ(f_.Read("pages/p2000.pgm"), "2000");
+    EXPECT_EQ(f_.Read("pages/p2500.pgm"), "2500");
 }
 
 // Where flock locks nothing, two runs into one target go on side by side:

@@ -182,7 +182,8 @@ TEST_F(Messages, ATargetGoneMidRunIsReportedWithTheCount) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
         std::vector<std::string> args{"store", "--copy", "-s", "$$##;", "-r", "R", "-p", "scans", "pages"};
-        int pid = StartTool({args, dir(), {{"ZIBNAME_TOOL_STALL_AT", "2"}}, ""});
+        int pid = StartTool(
+            {args, dir(), {{"ZIBNAME_TOOL_STALL_AT", "2"}, {"ZIBNAME_TOOL_NAMED_COPIES", "1"}}, ""});
         // The second copy has begun under its temporary name and waits.
         for (int i = 0; i < 6000 && !(Has("scans/R02") && std::filesystem::file_size(Path("scans/R02")) > 0);
              ++i)

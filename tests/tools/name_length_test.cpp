@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/concat.h"
 #include "tests/tools/cli_case.h"
 
 namespace zibname::test {
@@ -49,6 +50,38 @@ TEST_F(NameLength, CheckCallsTheEmptyNameInvalidAndLongNamesTooLong) {
         EXPECT_THAT(run.out, ::testing::StartsWith(row.valid     ? "valid "
                                                    : row.tooLong ? "too long "
                                                                  : "invalid "));
+    }
+}
+
+// Names on standard input (none given, or -) are read a line at a time: a
+// line as long as a path may be is judged, a longer one refuses the input
+// before it is held whole.
+TEST_F(NameLength, ListsOnStandardInputStopAtALineLongerThanAPath) {
+    const std::string path(4096, 'a');
+    struct Row {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string err;
+    } rows[] = {
+        {{"check"}, Concat("ok.tif\n", path, "\n"), 1, ""},
+        {{"check", "-"}, "A?\n", 1, ""},
+        {{"check", "-"},
+         Concat("ok.tif\n", path, "a\nok.tif\n"),
+         2,
+         "zibname: check: line 2 of standard input has more than 4096 bytes, more than any path; nothing was "
+         "checked\n"},
+        {{"infer", "-"},
+         Concat(path, "a"),
+         2,
+         "zibname: infer: line 1 of standard input has more than 4096 bytes, more than any path; no schema "
+         "derived\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(Concat(row.args.back(), " ", row.input.size()));
+        ToolRun run = Tool(row.args, {}, row.input);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_EQ(run.err, row.err);
     }
 }
 

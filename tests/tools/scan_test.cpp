@@ -653,6 +653,18 @@ TEST_F(ScanTest, TakenNameStopsBeforeThePageIsFed) {
     EXPECT_FALSE(Has("SCAN0001.tif"));
 }
 
+// The last sheet a name can be given is stored, and the run stops there,
+// saying how far it got and how to take it back.
+TEST_F(ScanTest, TheLastSheetEndsTheRunWithItsCount) {
+    ToolRun run = Scan(FeederArgs("$$$$##########;", {"--first-sheet", "1073741823", "--pages", "2"}),
+                       [&] { ResetScans(); });
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("sheet 1073741823 is the last one"));
+    EXPECT_THAT(run.err, HasSubstr("; 1 side stored; 'zibname undo --journal scans/.zibname-journal' "
+                                   "removes them\n"));
+    EXPECT_EQ(Files(), std::set<std::string>{"scans/SCAN1073741823.tif"});
+}
+
 // Blank sides of the test device's white pictures: set aside into blank/
 // under their own numbers and undone, or not stored; pages with ink stay.
 TEST_F(ScanTest, BlankSidesAreSetAsideOrDropped) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/concat.h"
+
 namespace zibname::tool {
 namespace {
 
@@ -16,14 +18,12 @@ std::string Places(const std::string &stack, bool restart, int32_t batch = 1, in
     std::string out;
     for (char c : stack) {
         SheetPlace place;
-        if (!numbering.Next(c == 's', 1000, 1000, place)) return out + "overflow";
+        if (!numbering.Next(c == 's', 1000, 1000, place)) return test::Concat(out, "overflow");
         if (!out.empty()) out += ' ';
         if (place.separator)
-            out += "S" + std::to_string(place.separatorNumber) + ":" + std::to_string(place.batch) + "." +
-                   std::to_string(place.document);
+            out += test::Concat("S", place.separatorNumber, ":", place.batch, ".", place.document);
         else
-            out += std::to_string(place.batch) + "." + std::to_string(place.document) + "." +
-                   std::to_string(place.sheet) + (place.first ? "*" : "");
+            out += test::Concat(place.batch, ".", place.document, ".", place.sheet, place.first ? "*" : "");
     }
     return out;
 }

@@ -33,7 +33,8 @@ struct Sweep {
     const char *label;
     bool otherFileSystem; // the pages come from /dev/shm
     std::vector<std::string> run;
-    bool undoSwept; // the run is an undo of a store done first (run)
+    bool undoSwept;     // the run is an undo of a store done first (run)
+    bool named = false; // copies under temporary names, as where files cannot be unnamed
 };
 
 // Named by its label: the printer's fallback would read the padding bytes.
@@ -81,13 +82,15 @@ TEST_P(SweepTest, EveryDiskStepFailedOrKilledLosesAndDoublesNothing) {
             std::vector<std::string> args = sweep.run;
             for (std::string &arg : args)
                 if (arg == "PAGES") arg = from.Path("pages");
-            const std::string hook = std::string(what) + ":" + std::to_string(n);
+            std::vector<std::pair<std::string, std::string>> env{
+                {"ZIBNAME_TOOL_DISK", std::string(what) + ":" + std::to_string(n)}};
+            if (sweep.named) env.push_back({"ZIBNAME_TOOL_NAMED_COPIES", "1"});
             ToolRun run;
             if (sweep.undoSwept) {
                 ASSERT_EQ(RunTool({args, f.dir(), {}, ""}).status, 0);
-                run = RunTool({{"undo", "-p", "scans"}, f.dir(), {{"ZIBNAME_TOOL_DISK", hook}}, ""});
+                run = RunTool({{"undo", "-p", "scans"}, f.dir(), env, ""});
             } else {
-                run = RunTool({args, f.dir(), {{"ZIBNAME_TOOL_DISK", hook}}, ""});
+                run = RunTool({args, f.dir(), env, ""});
             }
             if (!Struck(run)) {
                 EXPECT_EQ(run.status, 0) << run.err;
@@ -117,24 +120,28 @@ std::vector<std::string> With(std::vector<std::string> args, const std::string &
     return args;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, SweepTest,
-                         ::testing::Values(Sweep{"store", false, kStore, false},
-                                           Sweep{"store --copy", false, With(kStore, "--copy"), false},
-                                           Sweep{"store across file systems", true, kStore, false},
-                                           Sweep{"watch --once",
-                                                 false,
-                                                 {"watch", "--once", "--settle", "0", "-s", "$$$$####.pgm;",
-                                                  "-r", "SCAN", "-p", "scans", "PAGES"},
-                                                 false},
-                                           Sweep{"undo of store", false, kStore, true},
-                                           Sweep{"undo of store --copy", false, With(kStore, "--copy"), true},
-                                           Sweep{"undo across file systems", true, kStore, true}),
-                         [](const ::testing::TestParamInfo<Sweep> &info) {
-                             std::string name;
-                             for (const char *c = info.param.label; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SweepTest,
+    ::testing::Values(Sweep{"store", false, kStore, false},
+                      Sweep{"store --copy", false, With(kStore, "--copy"), false},
+                      Sweep{"store across file systems", true, kStore, false},
+                      Sweep{"store --copy, named temporaries", false, With(kStore, "--copy"), false, true},
+                      Sweep{"store across file systems, named temporaries", true, kStore, false, true},
+                      Sweep{"undo across file systems, named temporaries", true, kStore, true, true},
+                      Sweep{"watch --once",
+                            false,
+                            {"watch", "--once", "--settle", "0", "-s", "$$$$####.pgm;", "-r", "SCAN", "-p",
+                             "scans", "PAGES"},
+                            false},
+                      Sweep{"undo of store", false, kStore, true},
+                      Sweep{"undo of store --copy", false, With(kStore, "--copy"), true},
+                      Sweep{"undo across file systems", true, kStore, true}),
+    [](const ::testing::TestParamInfo<Sweep> &info) {
+        std::string name;
+        for (const char *c = info.param.label; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
 
 } // namespace
 } // namespace zibname::test

@@ -95,7 +95,11 @@ TEST(ToolOnATerminal, ProgressBarStaysBelowThePrintedLines) {
     for (int i = 1; i <= 6; ++i)
         expected.push_back("page" + std::to_string(i) + ".pgm -> scans/S" + (i < 10 ? "0" : "") +
                            std::to_string(i) + ".pgm");
-    std::vector<std::string> screen = Screen(bytes);
+    // The stall's own line on standard error is the test hook's, not the tool's.
+    const std::string hook = "zibname-test: waiting for SIGUSR1";
+    std::string shown = bytes;
+    if (size_t at = shown.find(hook); at != std::string::npos) shown.erase(at, shown.find('\n', at) + 1 - at);
+    std::vector<std::string> screen = Screen(shown);
     ASSERT_EQ(screen.size(), 7u) << bytes;
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(screen[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]);

@@ -140,6 +140,24 @@ TEST_F(ToolTest, LongNameListingsStayInOrderAndAligned) {
     }
 }
 
+// Rows streamed past the held ones go out in blocks: when a later side
+// cannot be named, every row before it is still printed, whole and in
+// order, ahead of the error. Sheet 5000's back is the first name past 260
+// characters under a 251-character directory.
+TEST_F(ToolTest, ListingThatFailsLatePrintsEveryRowBeforeTheFailure) {
+    const std::string folder(251, 'd');
+    ToolRun run = Tool({"names", "-s", "$$$$####", "-r", "SCAN", "-p", folder, "--sheets", "4400:5001"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, testing::StartsWith("zibname: cannot name batch 1 sheet 5000 back: "));
+    ASSERT_FALSE(run.out.empty());
+    ASSERT_EQ(run.out.back(), '\n');
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(run.out.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 1u + 2 * (5000 - 4400) + 1);
+    EXPECT_THAT(lines.back(), testing::StartsWith("5000 front  " + folder + "/SCAN9999  "));
+}
+
 TEST_F(ToolTest, TakenNameStopsTheRunBeforeAnythingMoves) {
     Pages("pages", 4);
     Write("scans/0001/SCAN0003.pgm", "older");
@@ -209,7 +227,7 @@ TEST_F(ToolTest, FailedOperationLosesNothing) {
 TEST_F(ToolTest, InterruptStopsCleanly) {
     Pages("pages", 3);
     int pid = StartTool({StoreArgs({"--copy", "pages"}), dir(), {{"ZIBNAME_TOOL_STALL_AT", "3"}}, ""});
-    for (int i = 0; i < 500 && !Has("scans/0001/SCAN0003"); ++i)
+    for (int i = 0; i < 500 && Read(".tool-err").find("waiting for SIGUSR1") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid, SIGINT);
     ToolRun run = WaitTool(pid, dir());
@@ -264,6 +282,21 @@ TEST_F(ToolTest, JsonOutputParsesBack) {
     EXPECT_TRUE(Has("pages/page1.pgm")); // the dry run touched nothing
 }
 
+// A '%' in the folder of names on standard input is the folder's own: the
+// schema, the prefix and the next name keep it once, as a folder listed does.
+TEST_F(ToolTest, InferKeepsAPercentOfTheNamesFolderOnce) {
+    Write("a%d/img1.tif", "");
+    Write("a%d/img2.tif", "");
+    for (std::string source : {"-", "a%d"}) {
+        SCOPED_TRACE(source);
+        ToolRun run = Tool({"--json", "infer", source}, {}, "a%d/img1.tif\na%d/img2.tif\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        Json json = JsonLines(run.out).at(0);
+        EXPECT_EQ(json["next"], "a%d/img3.tif");
+        EXPECT_EQ(json["prefix"], source == "-" ? "a%d/" : "a%d");
+    }
+}
+
 TEST_F(ToolTest, SaveAndLoadKeepTheSetUp) {
     ToolRun run =
         Tool({"save", "job.ini", "--section", "scanner", "-s", "$$$$####.tif", "-r", "SCAN", "-p", "a%b"});
@@ -277,6 +310,18 @@ TEST_F(ToolTest, SaveAndLoadKeepTheSetUp) {
     run = Tool({"names", "--profile", "job.ini", "--section", "scanner", "--json", "2"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(JsonLines(run.out).at(0)["file"], "a%b/SCAN0003.tif");
+
+    // A prefix that prints a value is no one folder to lock and journal.
+    std::string profile = Read("job.ini");
+    ASSERT_NE(profile.find("NamePrefix=a%%b"), std::string::npos) << profile;
+    profile.replace(profile.find("NamePrefix=a%%b"), 15, "NamePrefix=a%db");
+    Write("job.ini", profile);
+    run = Tool({"names", "--profile", "job.ini", "--section", "scanner", "2"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("the directory \"a%db\" holds a '%' that is not doubled"));
+    run = Tool({"--json", "load", "job.ini", "--section", "scanner"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLines(run.out).at(0)["NamePrefix"], "a%db");
 }
 
 // The name rules are kept beside the settings: a root too long for 8.3
@@ -355,6 +400,9 @@ TEST_F(ToolTest, ErrorsNameTheProblemWithTheirExitStatus) {
         {{"store", "-s", "%q,p", "pages"}, 3, ErrorWords(ZIBNAME_ESYNTAX)},
         // What nobody gave is refused rather than composed as nothing.
         {{"names", "-s", "$$$$##", "1"},
+         2,
+         "zibname: the schema uses the root name ($ or r) but none is given"},
+        {{"names", "-s", "%s%04d,root,p", "1"},
          2,
          "zibname: the schema uses the root name ($ or r) but none is given"},
         {{"names", "-s", "%s%04d,@(Operator),p", "1"},
@@ -678,12 +726,31 @@ TEST_F(ToolTest, ContinueAfterASingleName) {
     EXPECT_TRUE(Has("inbox/c.pdf"));
 }
 
-// --var values reach the schema through the library's variable callback.
+// --var values reach the schema through the library's variable callback,
+// each where the library reads an argument.
 TEST_F(ToolTest, VarValuesFillTheSchema) {
-    ToolRun run = Tool({"--json", "names", "-s", "%s\\%04d-%03d,@(Operator),@(Box),p", "--var",
-                        "Operator=ann", "--var", "Box=17", "2"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(JsonLines(run.out).at(0)["file"], "./ann/0017-002");
+    const struct {
+        std::vector<std::string> args;
+        std::string file;
+    } rows[] = {
+        {{"-s", "%s\\%04d-%03d,@(Operator),@(Box),p", "--var", "Operator=ann", "--var", "Box=17"},
+         "./ann/0017-002"},
+        // The schema language has no negative literal.
+        {{"-s", "%s%d,r,@(n)", "-r", "R", "--var", "n=-5"}, "./R-5"},
+        // Inside quotes a reference is text, and needs no value.
+        {{"-s", "%s-%s%04d,\"@(x)\",r,p", "-r", "R"}, "./@(x)-R0002"},
+        {{"-s", "%s-%s%04d,\"@(x)\",r,p", "-r", "R", "--var", "x=y"}, "./@(x)-R0002"},
+        {{"-s", "%s%04d,\"r\",p"}, "./r0002"}, // a quoted r is no root name
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.file);
+        std::vector<std::string> args = {"--json", "names"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        args.push_back("2");
+        ToolRun run = Tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(JsonLines(run.out).at(0)["file"], row.file);
+    }
 }
 
 // --quiet leaves out the line per file, not the summary nor the errors.
@@ -705,7 +772,7 @@ TEST_F(ToolTest, InterruptedJsonHasALineForEveryStoredPage) {
                          dir(),
                          {{"ZIBNAME_TOOL_STALL_AT", "3"}},
                          ""});
-    for (int i = 0; i < 500 && !Has("scans/0001/SCAN0003"); ++i)
+    for (int i = 0; i < 500 && Read(".tool-err").find("waiting for SIGUSR1") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid, SIGINT);
     ToolRun run = WaitTool(pid, dir());

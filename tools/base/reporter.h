@@ -40,6 +40,9 @@ public:
     virtual void Results(const std::vector<zibname::tool::Json> &objects, const Table &table) = 0;
     // One line per file of a long run; --quiet leaves it out.
     virtual void Item(const zibname::tool::Json &object, std::string_view text) = 0;
+    // False when Item writes nothing (text output under --quiet): a long
+    // run need not build its lines.
+    bool Items() const { return Json() || !quiet_; }
     // A line of text output whose values are already as a terminal shows
     // them (Shown): listings write one a side, so it is not looked at again.
     void ShownLine(std::string_view text) {

@@ -64,6 +64,14 @@ void AppendEscape(std::string &out, unsigned char c) {
     out.append(digits, sizeof digits);
 }
 
+// A run of control bytes as $'...', the way a shell reads it back.
+void AppendQuotedControls(std::string &out, std::string_view run) {
+    out += "$'";
+    for (char c : run)
+        AppendEscape(out, static_cast<unsigned char>(c));
+    out += '\'';
+}
+
 // Walks text in characters, calling shown(run) for each run of printable
 // text and control(run) for each run of controls.
 template <typename Shown, typename Control>
@@ -131,12 +139,7 @@ std::string Shown(std::string_view name) {
             }
             out += '\'';
         },
-        [&](std::string_view run) {
-            out += "$'";
-            for (char c : run)
-                AppendEscape(out, static_cast<unsigned char>(c));
-            out += '\'';
-        });
+        [&](std::string_view run) { AppendQuotedControls(out, run); });
     return out;
 }
 
@@ -146,12 +149,7 @@ std::string Printable(std::string_view text, bool keepLineBreaks) {
     out.reserve(text.size());
     Runs(
         text, keepLineBreaks, [&](std::string_view run) { out.append(run); },
-        [&](std::string_view run) {
-            out += "$'";
-            for (char c : run)
-                AppendEscape(out, static_cast<unsigned char>(c));
-            out += '\'';
-        });
+        [&](std::string_view run) { AppendQuotedControls(out, run); });
     return out;
 }
 

@@ -1,8 +1,10 @@
 // check: validates names or paths under the short or long rules.
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "tools/base/bounded_lines.h"
 #include "tools/base/errors.h"
 #include "tools/base/language.h"
 #include "tools/base/reporter.h"
@@ -20,10 +22,24 @@ struct CheckOptions {
     bool shortNames = false;
 };
 
+// The names on standard input, one a line. A line longer than a path can be
+// has no verdict to wait for: the input is refused before it is held whole.
+std::vector<std::string> ReadNames() {
+    const size_t longest = NameLimits().pathMax;
+    std::vector<std::string> names;
+    std::string line;
+    for (LineRead read; (read = ReadBoundedLine(*std::cin.rdbuf(), line, longest)) != LineRead::kEnd;) {
+        if (read == LineRead::kTooLong)
+            throw ToolError(kExitUsage, Say(Tr("check: line {1} of standard input has more than {2} bytes, "
+                                               "more than any path; nothing was checked"),
+                                            {std::to_string(names.size() + 1), std::to_string(longest)}));
+        names.push_back(line);
+    }
+    return names;
+}
+
 int RunCheck(CheckOptions o) {
-    if (o.names.empty())
-        for (std::string line; std::getline(std::cin, line);)
-            o.names.push_back(line);
+    if (o.names.empty() || (o.names.size() == 1 && o.names[0] == "-")) o.names = ReadNames();
     Context context;
     int32_t r = ZibNameSetLongTag(context, NameLongNames, o.shortNames ? 0 : 1);
     if (r != ZIBNAME_OK) ThrowLibrary(r, Tr("cannot choose the name rules"));
@@ -55,7 +71,7 @@ void RegisterCheck(CLI::App &app, const Globals &, Runner &run) {
     auto o = std::make_shared<CheckOptions>();
     CLI::App *cmd = app.add_subcommand("check", Tr("validate names or paths; exit status 0 when all pass"));
     cmd->add_flag("--short-names", o->shortNames, Tr("short (8.3) rules instead of long names"));
-    cmd->add_option("name", o->names, Tr("names or paths; none: one a line on standard input"));
+    cmd->add_option("name", o->names, Tr("names or paths; none or -: one a line on standard input"));
     cmd->footer(
         Tr("Example: zibname check --short-names SCAN0001.TIF 'A?.TIF'\n"
            "A name is too long when a part of it has more than 255 bytes or the whole 4096 or more.\n"

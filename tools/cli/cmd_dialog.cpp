@@ -62,7 +62,7 @@ void PresetSchema(Context &context, const DialogOptions &o) {
         return;
     }
     if (!context.Text(NameSchema).empty()) return;
-    char first[1024];
+    char first[ZIBNAME_SCHEMA_SIZE];
     int32_t r = ZibNameDefaultSchema(o.layout, 0, first, sizeof first);
     if (r < 0) ThrowLibrary(r, Tr("cannot find the layout's first schema"));
     context.SetText(NameSchema, first, "schema");

@@ -2,12 +2,14 @@
 #include <iostream>
 #include <memory>
 
+#include "tools/base/bounded_lines.h"
 #include "tools/base/errors.h"
 #include "tools/base/language.h"
 #include "tools/base/reporter.h"
 #include "tools/cli/commands.h"
 #include "tools/disk/files.h"
 #include "tools/intake/inference.h"
+#include "tools/intake/name_length.h"
 
 namespace zibname::tool {
 
@@ -22,8 +24,19 @@ int RunInfer(const InferOptions &o) {
     std::vector<std::string> names;
     std::optional<std::string> folder;
     if (o.source == "-") {
-        for (std::string line; std::getline(std::cin, line);)
+        // A line longer than a path can be names no file of a series, and
+        // is refused before it is held whole.
+        const size_t longest = NameLimits().pathMax;
+        std::string line;
+        size_t number = 0;
+        for (LineRead read; (read = ReadBoundedLine(*std::cin.rdbuf(), line, longest)) != LineRead::kEnd;) {
+            ++number;
+            if (read == LineRead::kTooLong)
+                throw ToolError(kExitUsage, Say(Tr("infer: line {1} of standard input has more than {2} "
+                                                   "bytes, more than any path; no schema derived"),
+                                                {std::to_string(number), std::to_string(longest)}));
             if (!line.empty()) names.push_back(line);
+        }
     } else {
         if (!IsDirectory(o.source))
             throw ToolError(kExitUsage, Say(Tr("infer: no folder \"{1}\""), {o.source}));
@@ -41,7 +54,7 @@ int RunInfer(const InferOptions &o) {
     Names names1 = context.Compose(o.batch, std::nullopt, next);
     std::string schema = context.Text(NameSchema);
     Json object{{"schema", schema},
-                {"prefix", folder ? *folder : context.Text(NamePrefix)},
+                {"prefix", folder ? *folder : TargetFolder(context)},
                 {"root", context.Text(NameFileRoot)},
                 {"suffix", context.Text(NameSuffix)},
                 {"accepted", inference.accepted},

@@ -1,7 +1,10 @@
 // names: the file, temporary and directory names of given sheet sides.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,21 +94,46 @@ private:
 // Rows aligned as a table while they are few. Past the first kHeldRows the
 // widths stay as those rows (and the widths given ahead) set them, a wider
 // text still getting its two blanks, so a listing of any length runs in
-// constant memory.
+// constant memory. Streamed rows are gathered into blocks of whole lines,
+// handed on with few writes, or line by line to a terminal, which shows
+// each as it comes.
 class AlignedRows {
 public:
     static constexpr size_t kHeldRows = 1000;
     using Cells = std::array<std::string_view, 4>;
 
+    AlignedRows() : lineByLine_(isatty(STDOUT_FILENO) == 1) {}
+    // Lines streamed before a failure still go out, as they would have one
+    // by one; held rows stay unprinted.
+    ~AlignedRows() {
+        try {
+            HandOn();
+        } catch (...) { // unwinding already, or nobody to tell
+        }
+    }
+    AlignedRows(const AlignedRows &) = delete;
+    AlignedRows &operator=(const AlignedRows &) = delete;
+
     void AtLeast(size_t column, size_t width) { widths_[column] = std::max(widths_[column], width); }
 
     // Each cell as a terminal shows it: quoted when it holds controls,
     // measured in columns once. Streamed rows are written from the cells as
-    // they are; only held rows are copied.
-    void Add(Cells cells) {
+    // they are; only held rows are copied. A cell equal to the one before it
+    // in the row (the temporary name that is the file name), or to the last
+    // plain directory, is known plain without a look; so is the first cell
+    // when the caller says so.
+    void Add(Cells cells, bool plainFirst = false) {
         Widths widths;
+        bool plainBefore = false;
         for (size_t i = 0; i < cells.size(); ++i) {
-            if (PlainAscii(cells[i])) {
+            bool plain = (i == 0 && plainFirst) || (plainBefore && cells[i] == cells[i - 1]) ||
+                         (i == kDirColumn && cells[i] == plainDir_);
+            if (!plain) {
+                plain = PlainAscii(cells[i]);
+                if (plain && i == kDirColumn) plainDir_.assign(cells[i]);
+            }
+            plainBefore = plain;
+            if (plain) {
                 widths[i] = cells[i].size();
                 continue;
             }
@@ -128,26 +156,60 @@ public:
         held_.clear();
         held_.shrink_to_fit();
         streaming_ = true;
+        HandOn();
     }
 
 private:
     using Widths = std::array<size_t, 4>;
+    static constexpr size_t kDirColumn = 3;
+    static constexpr size_t kBlockSize = size_t{1} << 16;
+    static constexpr std::array<char, 16> kBlanks = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
     void Write(const Cells &cells, const Widths &widths) {
-        line_.clear();
-        for (size_t i = 0; i < cells.size(); ++i) {
-            line_ += cells[i];
-            if (i + 1 < cells.size()) line_.append(std::max(widths_[i], widths[i]) - widths[i] + 2, ' ');
+        // The blanks after each cell but the last: to its column's width,
+        // and two more.
+        std::array<size_t, 3> pads;
+        size_t size = cells[3].size() + 1;
+        for (size_t i = 0; i < pads.size(); ++i) {
+            pads[i] = std::max(widths_[i], widths[i]) - widths[i] + 2;
+            size += cells[i].size() + pads[i];
         }
-        line_ += '\n';
-        Out().ShownLine(line_);
+        // Room for the line and a run of blanks written whole past it.
+        if (used_ + size + kBlanks.size() > block_.size()) {
+            HandOn();
+            if (size + kBlanks.size() > block_.size()) block_.resize(size + kBlanks.size());
+        }
+        char *at = block_.data() + used_;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            std::memcpy(at, cells[i].data(), cells[i].size());
+            at += cells[i].size();
+            if (i == pads.size()) break;
+            // Mostly a few blanks: one store of a whole run, the rest of
+            // which the next cell overwrites.
+            if (pads[i] <= kBlanks.size())
+                std::memcpy(at, kBlanks.data(), kBlanks.size());
+            else
+                std::memset(at, ' ', pads[i]);
+            at += pads[i];
+        }
+        *at = '\n';
+        used_ += size;
+        if (lineByLine_) HandOn();
+    }
+    void HandOn() {
+        if (used_ != 0) Out().ShownLine({block_.data(), used_});
+        used_ = 0;
     }
 
     std::vector<std::pair<std::array<std::string, 4>, Widths>> held_;
     Widths widths_{};
     bool streaming_ = false;
     std::array<std::string, 4> shown_; // cells that needed quoting or measuring
-    std::string line_;
+    std::string plainDir_;
+    const bool lineByLine_;
+    std::string block_ = std::string(kBlockSize, '\0'); // whole lines, used_ bytes of it
+    size_t used_ = 0;
 };
 
 int RunNames(const NamesOptions &o) {
@@ -177,12 +239,19 @@ int RunNames(const NamesOptions &o) {
         rows.AtLeast(3, DisplayWidth(Shown(names.dir)));
     }
     rows.Add({Tr("SIDE"), Tr("FILE"), Tr("TEMP"), Tr("DIR")});
-    Names names;
-    std::string label;
+    // Nothing but the compositions touches the context from here on.
+    SideNamer namer(context, o.naming.batch, o.naming.root);
+    NameTexts texts;
+    SideLabels labels;
+    // A label's words stay as they are for the run and its digits are
+    // plain, so one look tells for every label of its kind.
+    std::array<std::optional<bool>, 2> plainLabels;
     for (Side side; sides.Next(side);) {
-        context.Compose(o.naming.batch, o.naming.root, side, names);
-        side.LabelInto(label);
-        rows.Add({label, names.file, names.temp, names.dir});
+        namer.Compose(side, texts);
+        const std::string_view label = labels.Of(side);
+        std::optional<bool> &plain = plainLabels[side.back ? 1 : 0];
+        if (!plain) plain = PlainAscii(label);
+        rows.Add({label, texts.File(), texts.Temp(), texts.Dir()}, *plain);
     }
     rows.Flush();
     return kExitOk;

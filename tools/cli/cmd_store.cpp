@@ -297,7 +297,9 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
             }
             throw ToolError(e.status, words + "; " + HowFar(i, plan.size(), journalPath));
         }
-        Out().Item(PageJson(job.batch, page, names, true), Shown(page.source) + " -> " + Shown(page.file));
+        if (Out().Items())
+            Out().Item(PageJson(job.batch, page, names, true),
+                       Shown(page.source) + " -> " + Shown(page.file));
         progress.Update(i + 1);
     }
     try {
@@ -369,6 +371,8 @@ struct StackEntry {
     std::string barcode; // @(barcode) of its document, or the separator's code
     Names names;         // its name; a document's page: where its source goes (pages/)
     std::optional<BlankJudgement> judgement;
+    bool aside = false;          // a blank side set aside
+    int32_t separatorNumber = 0; // a separator's, the same for both its sides
 };
 
 struct StackDocument {
@@ -437,8 +441,8 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
     stack.entries.resize(count);
     stack.documentOf.assign(count, SIZE_MAX);
     SheetNumbering numbering(job.batch, start.sheet, o.separators.Restart());
-    std::string barcode;       // the last separator's
-    std::string barcodeSource; // the file that carries it
+    std::string barcode;      // the last separator's
+    std::string barcodeSheet; // the sheet that carries it, in words
     const bool namesUseBarcode = job.context.Uses("barcode");
     for (auto [first, sides] : Sheets(count, start, job.duplex)) {
         std::vector<const SideVerdict *> sheet;
@@ -452,10 +456,11 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
                     {std::string(sources[first])}));
         if (place.separator) {
             barcode = SeparatorRules::BarcodeOf(sheet);
-            barcodeSource = std::string(sources[first]);
+            barcodeSheet = Say(Tr("the separator sheet {1}"), {std::string(sources[first])});
             for (size_t k = 0; k < sides; ++k) {
                 StackEntry &entry = stack.entries[first + k];
                 entry.separator = true;
+                entry.separatorNumber = place.separatorNumber;
                 entry.barcode = barcode;
                 entry.names = SetAsideNames(job.folder, "separators", sources[first + k]);
             }
@@ -467,9 +472,9 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
             document.batch = place.batch;
             if (o.separators.FromFirstPage()) {
                 barcode = verdicts[first].firstCode.value_or("");
-                barcodeSource = std::string(sources[first]);
-            } else if (place.document == 1) {
-                barcode.clear(); // no separator before the first document
+                barcodeSheet =
+                    Say(Tr("sheet {1} ({2})"),
+                        {Side{place.sheet, start.back && first == 0}.Label(), std::string(sources[first])});
             }
             document.barcode = barcode;
             if (namesUseBarcode)
@@ -478,7 +483,7 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
                         kExitInvalidName,
                         Say(Tr("store: the barcode \"{1}\" on {2} cannot be part of a name ({3}); "
                                "nothing was moved"),
-                            {barcode, barcodeSource, why}));
+                            {barcode, barcodeSheet, why}));
             job.context.SetDocument(barcode, place.document);
             stack.documents.push_back(std::move(document));
         }
@@ -497,16 +502,20 @@ Stack PlanStack(Job &job, const StoreOptions &o, const PathList &sources, Side s
             } catch (const ToolError &e) {
                 throw ToolError(e.status, Say(Tr("store: {1}; nothing was moved"), {std::string(e.what())}));
             }
-            if (document.pages.empty() && documents) {
+            if (documents && document.names.file.empty()) {
                 document.names = DocumentNames(names, o.document.Extension());
                 document.title = o.document.title ? job.context.Expand(*o.document.title, "--document-title")
                                                   : DefaultTitle(document.names.file);
             }
-            if (documents)
-                names = SetAsideNames(job.folder, "pages", sources[i]);
-            else if (entry.judgement && entry.judgement->blank)
+            // A blank side set aside is no page of its document: it keeps
+            // its composed name in blank/, as without documents.
+            entry.aside = entry.judgement && entry.judgement->blank;
+            if (entry.aside)
                 names = AsideNames(names);
+            else if (documents)
+                names = SetAsideNames(job.folder, "pages", sources[i]);
             entry.names = std::move(names);
+            if (documents && entry.aside) continue;
             document.pages.push_back(i);
             stack.documentOf[i] = stack.documents.size() - 1;
         }
@@ -549,10 +558,11 @@ void CheckStack(const Stack &stack, const PathList &sources, const StoreOptions 
         }
     };
     for (const StackDocument &document : stack.documents)
-        check(document.names, Say(Tr("document {1}"), {std::to_string(document.number)}), true);
+        if (!document.pages.empty())
+            check(document.names, Say(Tr("document {1}"), {std::to_string(document.number)}), true);
     // With --copy, a document's sources stay where they are.
     for (size_t i = 0; i < stack.entries.size(); ++i)
-        if (stack.documents.empty() || stack.entries[i].separator || !o.copy)
+        if (stack.documents.empty() || stack.entries[i].separator || stack.entries[i].aside || !o.copy)
             check(stack.entries[i].names, std::string(sources[i]), o.copy);
 }
 
@@ -616,6 +626,7 @@ int ExecuteStack(Job &job, const StoreOptions &o, const Stack &stack, const Path
     CatchInterrupts();
     const bool documents = !stack.documents.empty();
     size_t taken = 0, written = 0, separators = 0;
+    int32_t lastSeparator = 0;
     auto stopped = [&](const ToolError &e) {
         std::string words = e.what();
         try {
@@ -651,12 +662,13 @@ int ExecuteStack(Job &job, const StoreOptions &o, const Stack &stack, const Path
         try {
             if (entry.separator) {
                 take(i);
-                ++separators;
+                separators += entry.separatorNumber != lastSeparator;
+                lastSeparator = entry.separatorNumber;
                 Out().Item(StackJson(entry, source, stack, i, true),
                            Shown(source) + " -> " + Shown(entry.names.file) + " (" + Tr("separator") + ")");
                 continue;
             }
-            if (!documents) {
+            if (!documents || entry.aside) {
                 take(i);
                 Out().Item(StackJson(entry, source, stack, i, true),
                            Shown(source) + " -> " + Shown(entry.names.file));
@@ -709,11 +721,11 @@ int ExecuteStack(Job &job, const StoreOptions &o, const Stack &stack, const Path
     }();
     if (documents)
         Out().Summary(
-            Say(Tr("stored {1} pages in {2} documents, {3} separator sheets set aside; journal {4}"),
+            Say(Tr("stored {1} pages in {2} documents; separator sheets set aside: {3}; journal {4}"),
                 {std::to_string(pages), std::to_string(written), std::to_string(separators),
                  intake.JournalPath()}));
     else
-        Out().Summary(Say(Tr("stored {1} pages in {2} batches, {3} separator sheets set aside; journal {4}"),
+        Out().Summary(Say(Tr("stored {1} pages in {2} batches; separator sheets set aside: {3}; journal {4}"),
                           {std::to_string(pages),
                            std::to_string(stack.entries.empty() ? 0 : [&] {
                                std::set<int32_t> batches;
@@ -727,9 +739,8 @@ int ExecuteStack(Job &job, const StoreOptions &o, const Stack &stack, const Path
 
 int RunStore(const StoreOptions &o) {
     RefuseDrop(o.blank, "store");
-    if (o.document.Any() && o.blank.Use() == BlankUse::kAside)
-        throw ToolError(kExitUsage, Tr("store: --document and --blank aside exclude each other; a blank page "
-                                       "goes into its document"));
+    // A bad separator is named before the sources are looked at.
+    if (o.Stack()) SeparatorRules(o.separators, o.blank.threshold, "store");
     if (o.manualDuplex) {
         if (o.images.size() != 2 || o.sources.filesFrom)
             throw ToolError(kExitUsage,

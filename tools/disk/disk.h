@@ -41,6 +41,14 @@ public:
     // Never replaces: -EEXIST when to is taken; -EXDEV across file systems.
     virtual int Rename(int fromAt, const std::string &from, int toAt, const std::string &to) = 0;
     virtual int Link(int fromAt, const std::string &from, int toAt, const std::string &to) = 0;
+    // A new file without a name in the folder at, open for writing, gone
+    // when closed unless Name gave it one: a copy written there is never
+    // seen half done. -EOPNOTSUPP where the file system has no such files.
+    virtual int OpenUnnamed(int at, mode_t mode) = 0;
+    // Gives the unnamed file fd the name in the folder at; never replaces:
+    // -EEXIST when it is taken. -EOPNOTSUPP when this process cannot name
+    // such files (OpenUnnamed refuses from then on).
+    virtual int Name(int fd, int at, const std::string &name) = 0;
     // A file, or an empty folder when folder.
     virtual int Remove(int at, const std::string &name, bool folder) = 0;
     virtual int MakeFolder(int at, const std::string &name, mode_t mode) = 0;

@@ -48,6 +48,7 @@ void InstallDiskHook(const char *setting) {
     };
     static std::unique_ptr<StepDisk> hook;
     hook = std::make_unique<StepDisk>(RealDisk(), what == "count" ? 0 : at, mode, only, strike);
+    hook->unnamedFiles = std::getenv("ZIBNAME_TOOL_NAMED_COPIES") == nullptr;
     UseDisk(hook.get());
     if (what == "count")
         std::atexit([] { std::fprintf(stderr, "zibname-test: %ld disk calls\n", hook->Calls()); });
@@ -58,6 +59,7 @@ void InstallDiskHook(const char *setting) {
 void ReadFailureInjection() {
     if (const char *text = std::getenv("ZIBNAME_TOOL_FAIL_AT")) gFailAt = std::strtol(text, nullptr, 10);
     const char *disk = std::getenv("ZIBNAME_TOOL_DISK");
+    if (disk == nullptr && std::getenv("ZIBNAME_TOOL_NAMED_COPIES") != nullptr) disk = "pass:0";
     if (disk != nullptr) InstallDiskHook(disk);
     if (const char *text = std::getenv("ZIBNAME_TOOL_STALL_AT"); text != nullptr || disk != nullptr) {
         if (text != nullptr) gStallAt = std::strtol(text, nullptr, 10);
@@ -73,6 +75,8 @@ bool InjectedFailure() { return gFailAt > 0 && ++gOperations == gFailAt; }
 bool InjectedStall() { return gStallAt > 0 && ++gCopies == gStallAt; }
 
 bool AwaitStallEnd() {
+    static constexpr char kLine[] = "zibname-test: waiting for SIGUSR1\n";
+    if (write(2, kLine, sizeof kLine - 1) < 0) return false;
     while (!gStallEnded && !Interrupted())
         usleep(10000);
     return gStallEnded != 0;

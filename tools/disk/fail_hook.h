@@ -5,6 +5,9 @@
 // catches stops it, and a test can kill it there. ZIBNAME_TOOL_DISK=WHAT:N[:OP]
 // fails, kills or pauses the process at its N-th disk call (fail_hook.cpp). Only the
 // build the tests run has it; the installed tool reads no such variable.
+// ZIBNAME_TOOL_NAMED_COPIES=1 writes copies under their temporary names, as
+// on a file system without unnamed files. A stalled copy says so on
+// standard error once its first part is written.
 #pragma once
 
 namespace zibname::tool {

@@ -320,6 +320,39 @@ int FakeDisk::Link(int fromAt, const std::string &from, int toAt, const std::str
     return 0;
 }
 
+int FakeDisk::OpenUnnamed(int at, mode_t mode) {
+    if (!unnamedFiles) return -EOPNOTSUPP;
+    std::shared_ptr<Node> folder = Folder(at);
+    if (!folder) return -EBADF;
+    auto file = std::make_shared<Node>();
+    file->mode = mode & 0777;
+    file->device = folder->device;
+    file->inode = nextInode_++;
+    file->links = 0;
+    file->mtime = clock_++;
+    return NewHandle(file, O_WRONLY);
+}
+
+int FakeDisk::Name(int fd, int at, const std::string &name) {
+    auto handle = handles_.find(fd);
+    if (handle == handles_.end()) return -EBADF;
+    std::shared_ptr<Node> parent;
+    std::string last;
+    if (int r = Entry(at, name, parent, last); r != 0) return r;
+    Node &file = *handle->second.node;
+    if (file.kind != Node::kFile || file.links != 0) return -EINVAL;
+    if (!naming) {
+        unnamedFiles = false;
+        return -EOPNOTSUPP;
+    }
+    if (parent->entries.count(last)) return -EEXIST;
+    if (file.device != parent->device) return -EXDEV;
+    parent->entries.emplace(last, handle->second.node);
+    file.links = 1;
+    parent->mtime = clock_++;
+    return 0;
+}
+
 int FakeDisk::Remove(int at, const std::string &name, bool folder) {
     std::shared_ptr<Node> parent;
     std::string last;
@@ -472,6 +505,15 @@ int StepDisk::Rename(int fromAt, const std::string &from, int toAt, const std::s
 int StepDisk::Link(int fromAt, const std::string &from, int toAt, const std::string &to) {
     if (int r = Strike("link", ENOSPC)) return r;
     return inner_.Link(fromAt, from, toAt, to);
+}
+int StepDisk::OpenUnnamed(int at, mode_t mode) {
+    if (!unnamedFiles) return -EOPNOTSUPP;
+    if (int r = Strike("openunnamed", ENOSPC)) return r;
+    return inner_.OpenUnnamed(at, mode);
+}
+int StepDisk::Name(int fd, int at, const std::string &name) {
+    if (int r = Strike("name", ENOSPC)) return r;
+    return inner_.Name(fd, at, name);
 }
 int StepDisk::Remove(int at, const std::string &name, bool folder) {
     if (int r = Strike("remove", EIO)) return r;

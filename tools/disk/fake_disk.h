@@ -33,6 +33,11 @@ public:
     size_t OpenHandles() const { return handles_.size(); }
     // Files whose data was synced since they were last written.
     size_t Syncs() const { return syncs_; }
+    // False: a file system without unnamed files (OpenUnnamed refuses).
+    bool unnamedFiles = true;
+    // False: unnamed files that cannot be named (Name refuses once, then
+    // OpenUnnamed), as in a process without /proc on older kernels.
+    bool naming = true;
 
     int OpenFolder(int at, const std::string &path, bool beneath) override;
     int OpenFile(int at, const std::string &name, int flags, mode_t mode) override;
@@ -42,6 +47,8 @@ public:
     int OpenFollowing(int at, const std::string &name) override;
     int Rename(int fromAt, const std::string &from, int toAt, const std::string &to) override;
     int Link(int fromAt, const std::string &from, int toAt, const std::string &to) override;
+    int OpenUnnamed(int at, mode_t mode) override;
+    int Name(int fd, int at, const std::string &name) override;
     int Remove(int at, const std::string &name, bool folder) override;
     int MakeFolder(int at, const std::string &name, mode_t mode) override;
     ssize_t Read(int fd, void *data, size_t size) override;
@@ -84,6 +91,8 @@ public:
     using StrikeHook = std::function<void(const char *op, long call)>;
     StepDisk(Disk &inner, long at, Mode mode, std::string only = "", StrikeHook onStrike = {})
         : inner_(inner), at_(at), mode_(mode), only_(std::move(only)), onStrike_(std::move(onStrike)) {}
+    // False: answers OpenUnnamed as a file system without unnamed files.
+    bool unnamedFiles = true;
 
     long Calls() const { return calls_; }
     bool Struck() const { return at_ > 0 && calls_ >= at_; }
@@ -98,6 +107,8 @@ public:
     int OpenFollowing(int at, const std::string &name) override;
     int Rename(int fromAt, const std::string &from, int toAt, const std::string &to) override;
     int Link(int fromAt, const std::string &from, int toAt, const std::string &to) override;
+    int OpenUnnamed(int at, mode_t mode) override;
+    int Name(int fd, int at, const std::string &name) override;
     int Remove(int at, const std::string &name, bool folder) override;
     int MakeFolder(int at, const std::string &name, mode_t mode) override;
     ssize_t Read(int fd, void *data, size_t size) override;

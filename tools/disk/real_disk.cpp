@@ -22,6 +22,8 @@ int At(int at) { return at == kHere ? AT_FDCWD : at; }
 // Kernels before 5.6 lack openat2, and some sandboxes refuse it: learnt
 // once, then the walk below does the same job.
 std::atomic<bool> gNoOpenat2{false};
+// Learnt once too: unnamed files that can be made but not named.
+std::atomic<bool> gNoNaming{false};
 
 int OpenBeneath2(int at, const std::string &path) {
     if (gNoOpenat2.load(std::memory_order_relaxed)) return -ENOSYS;
@@ -106,6 +108,27 @@ public:
     }
     int Link(int fromAt, const std::string &from, int toAt, const std::string &to) override {
         return Result(linkat(At(fromAt), from.c_str(), At(toAt), to.c_str(), 0));
+    }
+    int OpenUnnamed(int at, mode_t mode) override {
+        if (gNoNaming.load(std::memory_order_relaxed)) return -EOPNOTSUPP;
+        int fd = openat(At(at), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0) return fd;
+        // A kernel without O_TMPFILE takes it for O_DIRECTORY; a file system
+        // without such files says EOPNOTSUPP, a few EINVAL.
+        return errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL ? -EOPNOTSUPP : -errno;
+    }
+    int Name(int fd, int at, const std::string &name) override {
+        if (linkat(fd, "", At(at), name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        // Kernels that keep AT_EMPTY_PATH to privileged callers say ENOENT;
+        // the handle's entry in /proc links the same file.
+        if (errno != ENOENT && errno != EPERM) return -errno;
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        if (linkat(AT_FDCWD, path, At(at), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno != ENOENT || access("/proc/self/fd", F_OK) == 0) return -errno;
+        // No /proc either: such a file cannot get a name in this process.
+        gNoNaming.store(true, std::memory_order_relaxed);
+        return -EOPNOTSUPP;
     }
     int Remove(int at, const std::string &name, bool folder) override {
         return Result(unlinkat(At(at), name.c_str(), folder ? AT_REMOVEDIR : 0));

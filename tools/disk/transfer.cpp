@@ -100,8 +100,10 @@ bool MoveAt(Disk &disk, const Place &from, const Place &to, const Place &temp, c
     return Fail(failure, -r, from);
 }
 
-bool CopyAt(Disk &disk, const Place &from, const Place &to, const Place &temp, const MadeHook &made,
-            FileFailure &failure, CopyWay way) {
+namespace {
+
+bool Copy(Disk &disk, const Place &from, const Place &to, const Place &temp, const MadeHook &made,
+          FileFailure &failure, CopyWay way, bool unnamedAllowed) {
     bool injected = InjectedFailure();
     bool stalled = InjectedStall();
     int in = way.follow ? disk.OpenFollowing(from.folder, from.name)
@@ -112,10 +114,16 @@ bool CopyAt(Disk &disk, const Place &from, const Place &to, const Place &temp, c
         disk.Close(in);
         return Fail(failure, r != 0 ? -r : EINVAL, from);
     }
-    int out = disk.OpenFile(temp.folder, temp.name, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 0777);
+    // Written without a name where the file system allows it, the copy
+    // gets one entry in the folder, where a temporary name costs a second
+    // and a rename, and a killed run leaves no partial file to clear.
+    int out = unnamedAllowed ? disk.OpenUnnamed(to.folder, st.st_mode & 0777) : -EOPNOTSUPP;
+    const bool unnamed = out >= 0;
+    if (out == -EOPNOTSUPP)
+        out = disk.OpenFile(temp.folder, temp.name, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 0777);
     if (out < 0) {
         disk.Close(in);
-        return Fail(failure, -out, temp);
+        return Fail(failure, -out, unnamed ? to : temp);
     }
     int error = CopyBytes(disk, in, out, st.st_size, injected, stalled);
     if (error == 0 && way.keepAttributes) error = KeepAttributes(disk, out, st);
@@ -129,6 +137,17 @@ bool CopyAt(Disk &disk, const Place &from, const Place &to, const Place &temp, c
         int r = disk.StatOpen(out, copy);
         error = r < 0 ? -r : 0;
     }
+    if (unnamed) {
+        if (error == 0 && made) made(IdentityOf(copy));
+        // The whole copy takes its name in one step, never replacing a file;
+        // closed without one, it is gone.
+        if (error == 0) error = -disk.Name(out, to.folder, to.name);
+        disk.Close(out);
+        // Unnamed files that cannot be named here: the copy again, under
+        // its temporary name.
+        if (error == EOPNOTSUPP) return Copy(disk, from, to, temp, made, failure, way, false);
+        return error == 0 || Fail(failure, error, to);
+    }
     if (int r = disk.Close(out); r != 0 && error == 0) error = -r;
     if (error != 0) {
         disk.Remove(temp.folder, temp.name, false);
@@ -141,6 +160,13 @@ bool CopyAt(Disk &disk, const Place &from, const Place &to, const Place &temp, c
         return Fail(failure, -r, to);
     }
     return true;
+}
+
+} // namespace
+
+bool CopyAt(Disk &disk, const Place &from, const Place &to, const Place &temp, const MadeHook &made,
+            FileFailure &failure, CopyWay way) {
+    return Copy(disk, from, to, temp, made, failure, way, true);
 }
 
 bool IsPartialCopyAt(Disk &disk, const Place &temp, const Place &source) {

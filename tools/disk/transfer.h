@@ -21,7 +21,7 @@ struct Place {
 bool IdentifyAt(Disk &disk, const Place &place, FileIdentity &identity);
 
 // Moves from to to, atomically on one file system. Across file systems the
-// file is copied under temp, synced and renamed to its name (made is told
+// file is copied as CopyAt does, synced and given its name (made is told
 // its identity before the rename), and only then is the source removed; when
 // the source cannot be removed the copy is taken back, so that a page is
 // never in both places once this returns. Fails with EEXIST when to is
@@ -29,8 +29,10 @@ bool IdentifyAt(Disk &disk, const Place &place, FileIdentity &identity);
 bool MoveAt(Disk &disk, const Place &from, const Place &to, const Place &temp, const MadeHook &made,
             FileFailure &failure);
 
-// Copies from to temp (created exclusively), then renames it to to without
-// replacing a file. On failure nothing new is left behind.
+// Copies from into a file without a name in to's folder and links it as to,
+// never replacing a file; where the file system has no unnamed files, into
+// temp (created exclusively), renamed to to. made is told the copy's
+// identity before it takes its name. On failure nothing new is left behind.
 bool CopyAt(Disk &disk, const Place &from, const Place &to, const Place &temp, const MadeHook &made,
             FileFailure &failure, CopyWay way = {});
 

@@ -52,6 +52,27 @@ bool Containment::Inside(std::string_view name) const {
 }
 
 std::string Containment::Relative(std::string_view name) const {
+    // A plain name below the folder, as a run's names are, is cut where the
+    // folder's parts end: no folding, no copies of its parts.
+    const bool absolute = !name.empty() && name.front() == '/';
+    if (absolute == folder_.absolute) {
+        size_t parts = 0, cut = std::string_view::npos;
+        bool plain = true;
+        for (size_t start = absolute ? 1 : 0; plain && start <= name.size();) {
+            const size_t end = std::min(name.find('/', start), name.size());
+            const std::string_view part = name.substr(start, end - start);
+            if (part.empty() || part == "." || part == "..") {
+                plain = false;
+            } else if (parts < folder_.parts.size()) {
+                plain = folder_.parts[parts] == part;
+            } else if (cut == std::string_view::npos) {
+                cut = start;
+            }
+            ++parts;
+            start = end + 1;
+        }
+        if (plain) return cut == std::string_view::npos ? std::string() : std::string(name.substr(cut));
+    }
     FoldedPath folded = FoldPath(name);
     std::string relative;
     for (size_t i = folder_.parts.size(); i < folded.parts.size(); ++i)

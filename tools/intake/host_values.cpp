@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tools/base/setting_texts.h"
 #include "tools/base/tool.h"
 
 namespace zibname::tool {
@@ -72,10 +73,17 @@ std::vector<std::string> HostValues::Names() const {
 
 std::vector<std::string> HostValues::References(std::string_view variables) {
     std::vector<std::string> names;
-    for (size_t at = variables.find("@("); at != std::string_view::npos; at = variables.find("@(", at + 2)) {
-        size_t close = variables.find(')', at + 2);
+    for (const ValueReference &reference : ValueReferences(variables))
+        names.emplace_back(reference.name);
+    return names;
+}
+
+std::vector<std::string> HostValues::FolderReferences(std::string_view folder) {
+    std::vector<std::string> names;
+    for (size_t at = folder.find("@("); at != std::string_view::npos; at = folder.find("@(", at + 2)) {
+        size_t close = folder.find(')', at + 2);
         if (close == std::string_view::npos) break;
-        names.emplace_back(variables.substr(at + 2, close - at - 2));
+        names.emplace_back(folder.substr(at + 2, close - at - 2));
     }
     return names;
 }
@@ -84,20 +92,20 @@ bool HostValues::Replace(std::string_view variables, std::string &out) const {
     out.clear();
     bool changed = false;
     size_t pos = 0;
-    for (size_t at = variables.find("@("); at != std::string_view::npos; at = variables.find("@(", pos)) {
-        size_t close = variables.find(')', at + 2);
-        if (close == std::string_view::npos) break;
-        std::string_view name = variables.substr(at + 2, close - at - 2);
-        const std::string *value = Find(name);
-        out.append(variables.substr(pos, at - pos));
-        if (value == nullptr)
-            out.append(variables.substr(at, close + 1 - at));
-        else if ((values_.contains(name) || name == "document") && IsNumber(*value))
+    for (const ValueReference &reference : ValueReferences(variables)) {
+        const std::string *value = Find(reference.name);
+        out.append(variables.substr(pos, reference.at - pos));
+        if (value == nullptr) {
+            out.append(variables.substr(reference.at, reference.end - reference.at));
+        } else if ((values_.contains(reference.name) || reference.name == "document") && IsNumber(*value)) {
+            // The schema language has no negative literal: 0 minus the magnitude.
+            if (value->front() == '-') out += '0';
             out += *value;
-        else
+        } else {
             out += "\"" + *value + "\"";
+        }
         changed = changed || value != nullptr;
-        pos = close + 1;
+        pos = reference.end;
     }
     out.append(variables.substr(pos));
     return changed;

@@ -38,12 +38,16 @@ public:
     void OfferDocumentValues();
     void SetDocument(const std::string &barcode, int32_t number);
 
-    // The names of the @(NAME) references in a variable list.
+    // The names of the @(NAME) references in a variable list that
+    // composition reads (none inside a quoted text).
     static std::vector<std::string> References(std::string_view variables);
+    // Those of a folder, where every @(NAME) stands for its value.
+    static std::vector<std::string> FolderReferences(std::string_view folder);
 
-    // The list with every reference that has a value replaced by it: a
-    // given number as it is, any other text quoted (the tool's own values
-    // are texts, for %s). False when nothing changed.
+    // The list with every reference that composition reads and that has a
+    // value replaced by it: a given number as a number, any other text
+    // quoted (the tool's own values are texts, for %s). False when nothing
+    // changed.
     bool Replace(std::string_view variables, std::string &out) const;
 
     // The address and the context of the callback that serves them.

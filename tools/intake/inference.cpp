@@ -27,8 +27,9 @@ Inference InferSchema(Context &context, const std::vector<std::string> &names,
     if (XXXScheme(samples, out.data(), 0, context) != 0) return result;
     result.derived = true;
     result.schema = out.data();
-    std::string prefix = folder ? *folder : context.Text(NamePrefix);
-    context.SetText(NamePrefix, EscapePrefix(prefix), "directory");
+    // The library gives NamePrefix the names' own folder as format text,
+    // its '%' doubled already; a folder listed takes its place.
+    if (folder) context.SetText(NamePrefix, EscapePrefix(*folder), "directory");
     return result;
 }
 

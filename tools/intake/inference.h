@@ -17,8 +17,8 @@ struct Inference {
 };
 
 // Adds the names in order and derives the schema into the context's tags.
-// The directory part a name carries is then put back into NamePrefix with
-// its '%' escaped, or folder is, when given.
+// NamePrefix holds the directory part the names carry, as the library wrote
+// it, or folder, when given.
 Inference InferSchema(Context &context, const std::vector<std::string> &names,
                       const std::optional<std::string> &folder);
 

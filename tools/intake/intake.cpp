@@ -83,15 +83,35 @@ Intake::Intake(const char *command, const std::string &folder, const std::option
         throw ToolError(kExitFile, Say(Tr("{1}: cannot open the target folder {2}: {3}"),
                                        {std::string(command), FolderWords(folder), std::strerror(-r)}));
     targetId_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    if (std::optional<JournalRun> last = ReadLastRun(journalPath_)) {
-        for (const std::string &path : RemovePartialCopies(*last))
+    // What stopped runs left: the newest may have stopped in the middle of
+    // a step, and any earlier one may have left a partial copy that its
+    // next run could not prove its own then (or did not see, under the
+    // target's old name).
+    auto clear = [&](JournalRun &run) {
+        if (!Follow(run)) return;
+        for (const std::string &path : RemovePartialCopies(run))
             note(Say(Tr("removed {1}, the partial copy of a run that was stopped"), {ShownPath(path)}));
+    };
+    if (std::optional<JournalRun> last = ReadLastRun(journalPath_)) {
+        clear(*last);
         for (const JournalStep &step : FinishMoves(*last)) {
             ++finished_;
             note(Say(Tr("finished moving {1} to {2}, which a run that was stopped had copied"),
                      {ShownPath(step.from), ShownPath(step.to)}));
         }
     }
+    for (JournalRun &run : ReadEarlierRuns(journalPath_))
+        clear(run);
+}
+
+bool Intake::Follow(JournalRun &run) const {
+    // A run into another folder than this one is not ours to clear up
+    // after; one into this folder under an earlier name follows it here.
+    if (!run.targetId) return true; // journals of earlier versions: by path
+    if (*run.targetId != targetId_) return false;
+    const std::string here = AbsolutePath(folder_.empty() ? "." : folder_);
+    if (run.target != here) FollowTarget(run, here);
+    return true;
 }
 
 std::vector<JournalStep> Intake::FinishMoves(const JournalRun &run) {

@@ -133,6 +133,9 @@ private:
     // The handle of the source folder that holds source, opened when it
     // was not yet, and source's name in it.
     Place SourcePlace(const std::string &source);
+    // False when the run stored into another folder; else its paths
+    // follow the target to the name it has now.
+    bool Follow(JournalRun &run) const;
     // The target's folder that holds name, opened beneath the target.
     Place PlaceOf(const std::string &name, FileFailure &failure);
 

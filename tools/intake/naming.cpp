@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "tools/base/errors.h"
 #include "tools/base/number_args.h"
@@ -27,23 +28,13 @@ void RefuseBackslash(std::string_view text, const char *what) {
                                         {Tr(what), std::string(text)}));
 }
 
-// The root name r as an argument of a variable list: a bare r between
-// commas, not one inside a quoted text.
-bool UsesRoot(std::string_view variables) {
-    bool quoted = false;
-    std::string_view item;
-    size_t start = 0;
-    for (size_t i = 0; i <= variables.size(); ++i) {
-        if (i < variables.size() && variables[i] == '"') quoted = !quoted;
-        if (i < variables.size() && (quoted || variables[i] != ',')) continue;
-        item = variables.substr(start, i - start);
-        while (!item.empty() && item.front() == ' ')
-            item.remove_prefix(1);
-        while (!item.empty() && item.back() == ' ')
-            item.remove_suffix(1);
-        if (item == "r" || item == "R") return true;
-        start = i + 1;
-    }
+// Whether composition takes the root name r from the variable list. A list
+// it refuses takes nothing; composing says why.
+bool UsesRoot(const std::string &variables) {
+    const std::optional<std::vector<ZibNameArgument>> arguments = SplitVariables(variables);
+    if (!arguments) return false;
+    for (const ZibNameArgument &argument : *arguments)
+        if (argument.kind == ZIBNAME_ARGUMENT_ROOT) return true;
     return false;
 }
 
@@ -72,7 +63,17 @@ void AddNamingOptions(CLI::App &command, NamingOptions &o, NamingUse use) {
     command.add_option("--section", o.section, Tr("profile section"))->capture_default_str();
 }
 
-std::string TargetFolder(const Context &context) { return UnescapePrefix(context.Text(NamePrefix)); }
+std::string TargetFolder(const Context &context) {
+    const std::string prefix = context.Text(NamePrefix);
+    std::optional<std::string> folder = PrefixDirectory(prefix);
+    if (!folder)
+        throw ToolError(kExitUsage,
+                        // xgettext:no-c-format
+                        Say(Tr("the directory \"{1}\" holds a '%' that is not doubled: values of the names "
+                               "would be printed there, so it names no one folder"),
+                            {prefix}));
+    return *folder;
+}
 
 namespace {
 
@@ -88,24 +89,59 @@ struct LabelWords {
     bool numbered;
 };
 
+const LabelWords &WordsOf(bool back) {
+    static const LabelWords front(Tr("{1} front")), backSide(Tr("{1} back"));
+    return back ? backSide : front;
+}
+
 } // namespace
 
 void Side::LabelInto(std::string &label) const {
-    static const LabelWords front(Tr("{1} front")), backSide(Tr("{1} back"));
-    const LabelWords &words = back ? backSide : front;
-    label.assign(words.before);
-    if (!words.numbered) return;
+    const LabelWords &words = WordsOf(back);
     char digits[16];
-    label.append(digits, std::to_chars(digits, digits + sizeof digits, sheet).ptr);
-    label += words.after;
+    const char *end = words.numbered ? std::to_chars(digits, digits + sizeof digits, sheet).ptr : digits;
+    const auto count = static_cast<size_t>(end - digits);
+    // Written in place: the label keeps its room, and mostly its size.
+    label.resize(words.before.size() + count + words.after.size());
+    char *at = label.data();
+    at += words.before.copy(at, words.before.size());
+    at = std::copy_n(digits, count, at);
+    words.after.copy(at, words.after.size());
+}
+
+std::string_view SideLabels::Of(Side side) {
+    Kept &kept = kept_[side.back ? 1 : 0];
+    if (side.sheet == kept.sheet) return kept.text;
+    // The next number has as many digits unless every one of them is a 9.
+    if (kept.sheet != 0 && side.sheet == kept.sheet + 1 && WordsOf(side.back).numbered) {
+        size_t at = kept.digitsEnd;
+        while (at > kept.digitsBegin && kept.text[at - 1] == '9')
+            kept.text[--at] = '0';
+        if (at > kept.digitsBegin) {
+            ++kept.text[at - 1];
+            kept.sheet = side.sheet;
+            return kept.text;
+        }
+    }
+    side.LabelInto(kept.text);
+    kept.sheet = side.sheet;
+    const LabelWords &words = WordsOf(side.back);
+    kept.digitsBegin = words.before.size();
+    kept.digitsEnd = kept.text.size() - words.after.size();
+    return kept.text;
 }
 
 Side NextSide(Side side, bool duplex) {
+    if (IsLastSide(side, duplex)) throw ToolError(kExitUsage, LastSheetWords());
     if (duplex && !side.back) return {side.sheet, true};
-    if (side.sheet >= kLastSheet)
-        throw ToolError(kExitUsage, Say(Tr("sheet numbers run {1}; sheet {2} is the last one"),
-                                        {RangeWords(1, kLastSheet), std::to_string(side.sheet)}));
     return {side.sheet + 1, false};
+}
+
+bool IsLastSide(Side side, bool duplex) { return side.sheet >= kLastSheet && (!duplex || side.back); }
+
+std::string LastSheetWords() {
+    return Say(Tr("sheet numbers run {1}; sheet {2} is the last one"),
+               {RangeWords(1, kLastSheet), std::to_string(kLastSheet)});
 }
 
 Side ParseSide(std::string_view text) {
@@ -130,22 +166,8 @@ Range ParseRange(std::string_view text, const char *what, int32_t least, int32_t
     return {static_cast<int32_t>(first), static_cast<int32_t>(last)};
 }
 
-std::string EscapePrefix(std::string_view directory) {
-    std::string out;
-    for (char c : directory) {
-        if (c == '%') out += '%';
-        out += c;
-    }
-    return out;
-}
-
-std::string UnescapePrefix(std::string_view format) {
-    std::string out;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') ++i;
-        out += format[i];
-    }
-    return out;
+std::string UnescapePrefix(std::string_view prefix) {
+    return PrefixDirectory(prefix).value_or(std::string(prefix));
 }
 
 Context::Context() {
@@ -201,10 +223,7 @@ void Context::Apply(const NamingOptions &o, NamingUse use) {
     if (o.profile) Load(*o.profile, o.section);
     if (o.prefix) {
         RefuseBackslash(*o.prefix, N_("the directory"));
-        std::string escaped = EscapePrefix(*o.prefix);
-        if (escaped.size() >= kTextSize)
-            throw ToolError(kExitUsage, Say(Tr("the directory \"{1}\" is too long for a name"), {*o.prefix}));
-        SetText(NamePrefix, escaped, N_("directory"));
+        SetText(NamePrefix, EscapePrefix(*o.prefix), N_("directory"));
     }
     if (o.root) {
         RefuseBackslash(*o.root, N_("the root name"));
@@ -228,7 +247,13 @@ void Context::Apply(const NamingOptions &o, NamingUse use) {
     if (use == NamingUse::kKeep) return;
     RefuseUnknownValues(o);
     At(NamingNow());
-    if (Text(NameFileRoot).empty() && (UsesRoot(Text(NameVariableFront)) || UsesRoot(Text(NameVariableBack))))
+    // Asked of the lists with the values in place, as composition reads them.
+    auto usesRoot = [&](uint32_t id) {
+        std::string variables;
+        values_->Replace(Text(id), variables);
+        return UsesRoot(variables);
+    };
+    if (Text(NameFileRoot).empty() && (usesRoot(NameVariableFront) || usesRoot(NameVariableBack)))
         throw ToolError(kExitUsage,
                         Tr("the schema uses the root name ($ or r) but none is given: add -r ROOT"));
 }
@@ -241,7 +266,7 @@ void Context::RefuseUnknownValues(const NamingOptions &o) {
     const std::string prefix = TargetFolder(*this);
     if (prefix.find("@(") != std::string::npos) {
         prefixTemplate_ = prefix;
-        referenced_ = HostValues::References(prefix);
+        referenced_ = HostValues::FolderReferences(prefix);
     }
     for (const std::string &name : referenced_)
         if (!values_->Has(name))
@@ -345,10 +370,7 @@ void Context::At(std::time_t when) {
         pos = close + 1;
     }
     prefix.append(prefixTemplate_, pos);
-    std::string escaped = EscapePrefix(prefix);
-    if (escaped.size() >= kTextSize)
-        throw ToolError(kExitInvalidName, "the directory \"" + prefix + "\" is too long for a name");
-    SetText(NamePrefix, escaped, "directory");
+    SetText(NamePrefix, EscapePrefix(prefix, kExitInvalidName), "directory");
 }
 
 std::string Context::FixedFolder() const {
@@ -374,6 +396,39 @@ int32_t Context::TryCompose(int32_t batch, const std::optional<std::string> &roo
     return ZIBNAME_OK;
 }
 
+namespace {
+
+int32_t ReadName(TagList list, uint32_t id, char (&out)[ZIBNAME_NAME_SIZE], size_t &size) {
+    const int32_t r = ZibNameGetAsciiTag(list, id, ZIBNAME_NAME_SIZE, out);
+    size = r == ZIBNAME_OK ? std::strlen(out) : 0;
+    return r;
+}
+
+} // namespace
+
+int32_t Context::TryCompose(int32_t batch, const char *root, Side side, NameTexts &names) {
+    int32_t r = ZibNameMakeNameEx(list_, batch, root, side.Signed());
+    if (r == ZIBNAME_OK) r = ReadName(list_, FileName, names.file, names.fileSize);
+    if (r == ZIBNAME_OK) r = ReadName(list_, TempName, names.temp, names.tempSize);
+    if (r == ZIBNAME_OK) r = ReadName(list_, DirName, names.dir, names.dirSize);
+    return r;
+}
+
+namespace {
+
+[[noreturn]] void ThrowUnnamed(int32_t code, int32_t batch, Side side) {
+    ThrowLibrary(code, Say(Tr("cannot name batch {1} sheet {2}"), {std::to_string(batch), side.Label()}));
+}
+
+void RefuseTooLong(std::string_view file, const NameLimits &limits, int32_t batch, Side side) {
+    if (std::optional<std::string> why = TooLong(file, limits, true))
+        throw ToolError(kExitInvalidName,
+                        Say(Tr("cannot name batch {1} sheet {2}: the name {3} is too long: {4}"),
+                            {std::to_string(batch), side.Label(), std::string(file), *why}));
+}
+
+} // namespace
+
 Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Side side) {
     Names names;
     Compose(batch, root, side, names);
@@ -382,8 +437,7 @@ Names Context::Compose(int32_t batch, const std::optional<std::string> &root, Si
 
 void Context::Compose(int32_t batch, const std::optional<std::string> &root, Side side, Names &names) {
     int32_t r = TryCompose(batch, root, side, names);
-    if (r != ZIBNAME_OK)
-        ThrowLibrary(r, Say(Tr("cannot name batch {1} sheet {2}"), {std::to_string(batch), side.Label()}));
+    if (r != ZIBNAME_OK) ThrowUnnamed(r, batch, side);
     // Read into the stack on every side (a host callback may change it), but
     // the file system is asked only when the prefix changed.
     char prefix[ZIBNAME_SCHEMA_SIZE];
@@ -392,10 +446,17 @@ void Context::Compose(int32_t batch, const std::optional<std::string> &root, Sid
         limitsPrefix_ = prefix;
         limits_ = NameLimits::Of(UnescapePrefix(limitsPrefix_));
     }
-    if (std::optional<std::string> why = TooLong(names.file, *limits_, true))
-        throw ToolError(kExitInvalidName,
-                        Say(Tr("cannot name batch {1} sheet {2}: the name {3} is too long: {4}"),
-                            {std::to_string(batch), side.Label(), names.file, *why}));
+    RefuseTooLong(names.file, *limits_, batch, side);
+}
+
+SideNamer::SideNamer(Context &context, int32_t batch, const std::optional<std::string> &root)
+    : context_(context), batch_(batch), root_(root ? root->c_str() : nullptr),
+      limits_(NameLimits::Of(TargetFolder(context))) {}
+
+void SideNamer::Compose(Side side, NameTexts &names) {
+    int32_t r = context_.TryCompose(batch_, root_, side, names);
+    if (r != ZIBNAME_OK) ThrowUnnamed(r, batch_, side);
+    RefuseTooLong(names.File(), limits_, batch_, side);
 }
 
 void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object,

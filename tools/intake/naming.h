@@ -2,6 +2,7 @@
 // the names the library composes in it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "tools/base/language.h"
 #include "tools/base/number_args.h"
+#include "tools/base/setting_texts.h"
 #include "tools/base/tool.h"
 #include "tools/intake/host_values.h"
 #include "tools/intake/name_length.h"
@@ -62,9 +64,31 @@ struct Side {
     void LabelInto(std::string &label) const;
 };
 
+// The labels of a listing's sides, which mostly follow one another: each is
+// the label of the side of that kind before it with its number counted on
+// in place, written afresh only when the number grows a digit or jumps.
+class SideLabels {
+public:
+    // Side::Label's text; the view holds until the next label of that kind.
+    std::string_view Of(Side side);
+
+private:
+    struct Kept {
+        std::string text;
+        int32_t sheet = 0; // none yet
+        size_t digitsBegin = 0, digitsEnd = 0;
+    };
+    std::array<Kept, 2> kept_; // fronts, backs
+};
+
 // The side after this one: duplex goes front, back, next front; simplex
-// goes from front to front.
+// goes from front to front. Throws ToolError after the last side.
 Side NextSide(Side side, bool duplex);
+// True when no side follows side: a run that stored it stops there, and
+// says how far it got, as at any other stop.
+bool IsLastSide(Side side, bool duplex);
+// Why nothing follows the last side: the range of the sheet numbers.
+std::string LastSheetWords();
 
 // "3" is the front of sheet 3, "-3" its back.
 Side ParseSide(std::string_view text);
@@ -84,10 +108,22 @@ struct Names {
     std::string dir;
 };
 
-// The format text that prints a literal directory: the library prints
-// NamePrefix as format text, so every '%' is doubled.
-std::string EscapePrefix(std::string_view directory);
-std::string UnescapePrefix(std::string_view format);
+// A side's names in buffers of their own, which a listing reuses from side
+// to side without a string for each name.
+struct NameTexts {
+    char file[ZIBNAME_NAME_SIZE];
+    char temp[ZIBNAME_NAME_SIZE];
+    char dir[ZIBNAME_NAME_SIZE];
+    size_t fileSize = 0, tempSize = 0, dirSize = 0;
+
+    std::string_view File() const { return {file, fileSize}; }
+    std::string_view Temp() const { return {temp, tempSize}; }
+    std::string_view Dir() const { return {dir, dirSize}; }
+};
+
+// The directory a NamePrefix text names, as the library prints it; the text
+// as it stands when it holds a conversion (which TargetFolder refuses).
+std::string UnescapePrefix(std::string_view prefix);
 
 // A tag list from ZibNameInit, released by ZibNameDone.
 class Context {
@@ -148,6 +184,8 @@ public:
     Names Compose(int32_t batch, const std::optional<std::string> &root, Side side);
     // The same into names, whose strings keep their room from side to side.
     void Compose(int32_t batch, const std::optional<std::string> &root, Side side, Names &names);
+    // TryCompose into buffers; root null for NameFileRoot's.
+    int32_t TryCompose(int32_t batch, const char *root, Side side, NameTexts &names);
 
 private:
     void RefuseUnknownValues(const NamingOptions &options);
@@ -160,6 +198,26 @@ private:
     std::vector<std::string> referenced_; // the value names the schema and prefix use
     std::string prefixTemplate_;          // the prefix as given, when it holds values
     std::time_t when_ = 0;                // the moment of At
+};
+
+// Names side after side of a context in which nothing but these
+// compositions runs meanwhile, as a listing does. A composition writes only
+// the library's result tags and NameTempSuffix, and the one value callback
+// the tool installs (HostValues) writes no tag at all, so the prefix, and the
+// limits of the target read for it, are those of the first side for every
+// side: they are read once, here. Make it once the context is set up and at
+// its moment (Apply, At); the context and root must outlive it.
+class SideNamer {
+public:
+    SideNamer(Context &context, int32_t batch, const std::optional<std::string> &root);
+    // The names, or a ToolError as Context::Compose's.
+    void Compose(Side side, NameTexts &names);
+
+private:
+    Context &context_;
+    int32_t batch_;
+    const char *root_;
+    NameLimits limits_;
 };
 
 // A tag and its name, as the tool prints it.

@@ -549,6 +549,7 @@ int ScanRun::Run() {
             const Side first = side;
             while (pages == 0 || Scanned() < static_cast<size_t>(pages)) {
                 if (!ScanPage(side)) break;
+                if (IsLastSide(side, duplex)) Stop(kExitUsage, LastSheetWords(), side);
                 side = NextSide(side, duplex);
             }
             if (o_.manualDuplex && side.sheet > first.sheet) {

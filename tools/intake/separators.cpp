@@ -1,3 +1,8 @@
+// GCC 12 takes the moves inside <regex>'s compiler for reads of
+// uninitialised memory when the sanitizers are on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "tools/intake/separators.h"
 
 #include <fcntl.h>

@@ -28,13 +28,6 @@ std::string Parent(const std::string &path) {
 
 std::string Base(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
-// path with its folder from moved to to, when it lies in from.
-std::string Rebase(const std::string &path, const std::string &from, const std::string &to) {
-    if (path == from) return to;
-    if (IsInside(path, from)) return to + path.substr(from == "/" ? 0 : from.size());
-    return path;
-}
-
 // True when the two files hold the same bytes.
 bool SameContent(Disk &disk, const Place &a, const Place &b) {
     struct stat sa, sb;
@@ -98,17 +91,8 @@ Reverter::Reverter(JournalRun &run, const std::string &journal, const std::optio
                                            {ShownPath(run.target)}));
         return; // gone: every page of it is reported as such
     }
-    if (target_ == run.target) return;
     // The target was moved: the journal's paths in it move with it.
-    for (JournalStep &step : run.steps) {
-        if (step.kind == StepKind::Mkdir) {
-            step.from = Rebase(step.from, run.target, target_);
-            continue;
-        }
-        step.to = Rebase(step.to, run.target, target_);
-        step.temp = Rebase(step.temp, run.target, target_);
-    }
-    run.target = target_;
+    if (target_ != run.target) FollowTarget(run, target_);
 }
 
 Place Reverter::InTarget(const std::string &path, int &error) {

@@ -282,7 +282,8 @@ std::string NewRunJournal(const std::string &path) {
 
 namespace {
 
-std::optional<JournalRun> ReadLastRunIn(const std::string &path);
+// The runs of one journal file, oldest first: only the last when last.
+std::vector<JournalRun> ReadRunsIn(const std::string &path, bool last);
 
 } // namespace
 
@@ -291,15 +292,59 @@ std::optional<JournalRun> ReadLastRun(const std::string &path) {
     // passed over.
     std::vector<std::string> files = RunJournals(path);
     for (auto it = files.rbegin(); it != files.rend(); ++it)
-        if (std::optional<JournalRun> run = ReadLastRunIn(*it)) return run;
-    return ReadLastRunIn(path);
+        if (std::vector<JournalRun> runs = ReadRunsIn(*it, true); !runs.empty()) return runs.back();
+    std::vector<JournalRun> runs = ReadRunsIn(path, true);
+    if (runs.empty()) return std::nullopt;
+    return runs.back();
+}
+
+std::vector<JournalRun> ReadEarlierRuns(const std::string &path) {
+    std::vector<JournalRun> runs;
+    bool newest = true;
+    auto take = [&](const std::string &file) {
+        try {
+            std::vector<JournalRun> in = ReadRunsIn(file, false);
+            for (auto it = in.rbegin(); it != in.rend(); ++it) {
+                if (!newest) runs.push_back(std::move(*it));
+                newest = false;
+            }
+        } catch (const ToolError &) {
+            // A damaged file of an earlier run is undo's to report: passed
+            // over here, it only keeps its leftovers.
+            newest = false;
+        }
+    };
+    std::vector<std::string> files = RunJournals(path);
+    for (auto it = files.rbegin(); it != files.rend(); ++it)
+        take(*it);
+    take(path);
+    return runs;
+}
+
+void FollowTarget(JournalRun &run, const std::string &target) {
+    // path with its folder from moved to to, when it lies in from.
+    auto rebase = [&](std::string &path) {
+        if (path == run.target)
+            path = target;
+        else if (IsInside(path, run.target))
+            path = target + path.substr(run.target == "/" ? 0 : run.target.size());
+    };
+    for (JournalStep &step : run.steps) {
+        if (step.kind == StepKind::Mkdir) {
+            rebase(step.from);
+            continue;
+        }
+        rebase(step.to);
+        rebase(step.temp);
+    }
+    run.target = target;
 }
 
 namespace {
 
-std::optional<JournalRun> ReadLastRunIn(const std::string &path) {
+std::vector<JournalRun> ReadRunsIn(const std::string &path, bool last) {
     int fd = OpenStateFile(path, StateAccess::Read, false, kWhat);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return {};
     std::string text;
     try {
         text = ReadAll(fd, path);
@@ -311,40 +356,48 @@ std::optional<JournalRun> ReadLastRunIn(const std::string &path) {
     // A last line without its end is a write cut off by a crash; what it
     // announced was never begun.
     text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
-    if (text.empty()) return std::nullopt;
+    if (text.empty()) return {};
 
-    // The last run begins at the last line that starts with "run ".
-    size_t begin = std::string::npos;
+    // Each run begins at a line that starts with "run "; the last run at
+    // the last such line.
+    std::vector<size_t> begins;
     for (size_t at = text.size() - 1; at-- > 0;) {
         if ((at == 0 || text[at - 1] == '\n') && text.compare(at, 4, "run ") == 0) {
-            begin = at;
-            break;
+            begins.push_back(at);
+            if (last) break;
         }
     }
-    if (begin == std::string::npos) {
+    if (begins.empty() || (!last && begins.back() != 0)) {
         if (text.compare(0, 4, "run ") != 0)
             Line(path, 1, text.substr(0, text.find('\n'))).Fail(Tr("no run begins here"));
-        begin = 0;
+        begins.push_back(0);
     }
-    JournalRun run;
-    run.file = path;
-    run.offset = static_cast<long>(begin);
-    run.line =
-        1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(begin), '\n'));
-    RunParser parser(run);
-    size_t number = run.line, index = 0;
-    for (size_t at = begin; at < text.size(); ++number, ++index) {
-        size_t end = text.find('\n', at);
-        Line line(path, number, std::string_view(text).substr(at, end - at));
-        if (index == 0) {
-            line.Expect(2);
-        } else {
-            parser.Take(line, index, number);
+    std::reverse(begins.begin(), begins.end());
+    std::vector<JournalRun> runs;
+    size_t number =
+        1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(begins[0]), '\n'));
+    for (size_t r = 0; r < begins.size(); ++r) {
+        const size_t begin = begins[r];
+        const size_t end = r + 1 < begins.size() ? begins[r + 1] : text.size();
+        JournalRun &run = runs.emplace_back();
+        run.file = path;
+        run.offset = static_cast<long>(begin);
+        run.line = number;
+        RunParser parser(run);
+        size_t index = 0;
+        for (size_t at = begin; at < end; ++number, ++index) {
+            size_t stop = text.find('\n', at);
+            Line line(path, number, std::string_view(text).substr(at, stop - at));
+            if (index == 0) {
+                line.Expect(2);
+            } else {
+                parser.Take(line, index, number);
+            }
+            at = stop + 1;
         }
-        at = end + 1;
+        if (index < 2) Line(path, run.line, "run").Fail(Tr("a run that declares no target folder"));
     }
-    if (index < 2) Line(path, run.line, "run").Fail(Tr("a run that declares no target folder"));
-    return run;
+    return runs;
 }
 
 } // namespace
@@ -359,7 +412,10 @@ JournalWriter::JournalWriter(const std::string &path) : path_(path) {
 
 JournalWriter::~JournalWriter() {
     if (fd_ >= 0) {
-        fdatasync(fd_);
+        // Lines a run wrote after its last sync (it stopped on an error)
+        // go to disk now: through the disk seam, as every other step of a
+        // run, so that a test that fails or stops the n-th call meets it.
+        if (unsynced_) TheDisk().Sync(fd_);
         close(fd_);
     }
 }
@@ -451,6 +507,7 @@ void JournalWriter::Sync() {
     if (int r = TheDisk().Sync(fd_); r != 0)
         throw ToolError(kExitFile, Say(Tr("cannot write the journal: {1}: {2}"),
                                        {std::string(std::strerror(-r)), path_}));
+    unsynced_ = false;
     // Lines written to a journal that lost its name (its folder removed or
     // renamed during the run) reach no undo by that name: the run must not
     // end as if all were well.
@@ -462,6 +519,7 @@ void JournalWriter::Sync() {
 }
 
 void JournalWriter::Cut(long offset) {
+    unsynced_ = true;
     if (ftruncate(fd_, offset) != 0)
         throw ToolError(kExitFile, Say(Tr("cannot write the journal: {1}: {2}"),
                                        {std::string(std::strerror(errno)), path_}));
@@ -482,6 +540,7 @@ size_t JournalWriter::Append(const std::string &lines, size_t count) {
         size -= static_cast<size_t>(n);
     }
     next_ += count;
+    unsynced_ = true;
     return next_ - count;
 }
 

@@ -76,6 +76,12 @@ struct JournalRun {
 // (an unknown entry, a bad number, a path outside what its run declared)
 // throws a ToolError naming the line, before anything was changed.
 std::optional<JournalRun> ReadLastRun(const std::string &path);
+// Every run of the journal but the last, newest first; a damaged file is
+// passed over, since these runs are only looked at for what they left.
+std::vector<JournalRun> ReadEarlierRuns(const std::string &path);
+
+// The run's paths in its target follow the target to its new name.
+void FollowTarget(JournalRun &run, const std::string &target);
 
 // The files of the runs of the journal path, oldest first.
 std::vector<std::string> RunJournals(const std::string &path);
@@ -126,7 +132,8 @@ private:
     std::mutex mutex_;
     std::string path_;
     int fd_ = -1;
-    size_t next_ = 0; // the number of the next line in the run
+    size_t next_ = 0;       // the number of the next line in the run
+    bool unsynced_ = false; // lines written since the last Sync
 };
 
 } // namespace zibname::tool

@@ -2,6 +2,8 @@
 // kUnreadable with the format set.
 #pragma once
 
+#include <tiffio.h>
+
 #include "tools/pages/image.h"
 
 namespace zibname::pages {
@@ -14,6 +16,8 @@ ReadResult DecodeJpeg(std::span<const uint8_t> bytes);
 // The shape of a JPEG page (no pixels) from its header alone.
 bool ProbeJpeg(std::span<const uint8_t> bytes, Image &shape, std::string &error);
 
+// A kImage result of `format`.
+ReadResult Decoded(SourceFormat format, Image image);
 // A kUnreadable result of `format` with `why`.
 ReadResult Unreadable(SourceFormat format, std::string why);
 
@@ -25,5 +29,9 @@ double MetricDpi(double perMetre);
 // Dots per inch from a resolution and its unit as TIFF states them
 // (1 none, 2 inch, 3 centimetre); 0 when not known.
 double DotsPerInch(double value, int unit);
+
+// The resolution a TIFF page states under tag (TIFFTAG_XRESOLUTION or
+// TIFFTAG_YRESOLUTION) in its unit, in dots per inch; 0 when not known.
+double TiffDpi(TIFF *tiff, ttag_t tag);
 
 } // namespace zibname::pages

@@ -86,11 +86,8 @@ bool Group4Strip(std::span<const uint8_t> b, DocumentPage &page) {
     if (size <= 0 || static_cast<uint64_t>(size) > b.size()) return false;
     page.data.resize(static_cast<size_t>(size));
     if (TIFFReadRawStrip(t, 0, page.data.data(), size) != size) return false;
-    float x = 0, y = 0;
-    uint16_t unit = RESUNIT_INCH;
-    TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
-    if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &x)) page.image.xDpi = DotsPerInch(x, unit);
-    if (TIFFGetField(t, TIFFTAG_YRESOLUTION, &y)) page.image.yDpi = DotsPerInch(y, unit);
+    page.image.xDpi = TiffDpi(t, TIFFTAG_XRESOLUTION);
+    page.image.yDpi = TiffDpi(t, TIFFTAG_YRESOLUTION);
     page.image.width = static_cast<int>(width);
     page.image.height = static_cast<int>(height);
     page.image.bits = 1;
@@ -158,11 +155,8 @@ bool CopiedStrips(std::span<const uint8_t> b, DocumentPage &page) {
         s.strips[i].resize(static_cast<size_t>(size));
         if (TIFFReadRawStrip(t, i, s.strips[i].data(), size) != size) return false;
     }
-    float x = 0, y = 0;
-    uint16_t unit = RESUNIT_INCH;
-    TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
-    if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &x)) page.image.xDpi = DotsPerInch(x, unit);
-    if (TIFFGetField(t, TIFFTAG_YRESOLUTION, &y)) page.image.yDpi = DotsPerInch(y, unit);
+    page.image.xDpi = TiffDpi(t, TIFFTAG_XRESOLUTION);
+    page.image.yDpi = TiffDpi(t, TIFFTAG_YRESOLUTION);
     page.image.width = static_cast<int>(width);
     page.image.height = static_cast<int>(height);
     page.image.bits = bits;

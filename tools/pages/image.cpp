@@ -103,6 +103,14 @@ ReadResult ReadImage(int fd) {
     return DecodeImage(bytes);
 }
 
+ReadResult Decoded(SourceFormat format, Image image) {
+    ReadResult r;
+    r.status = ReadStatus::kImage;
+    r.format = format;
+    r.image = std::move(image);
+    return r;
+}
+
 ReadResult Unreadable(SourceFormat format, std::string why) {
     ReadResult r;
     r.status = ReadStatus::kUnreadable;

@@ -130,11 +130,7 @@ ReadResult DecodePnm(std::span<const uint8_t> bytes) {
         }
     }
     image.ClearPadBits();
-    ReadResult r;
-    r.status = ReadStatus::kImage;
-    r.format = SourceFormat::kPnm;
-    r.image = std::move(image);
-    return r;
+    return Decoded(SourceFormat::kPnm, std::move(image));
 }
 
 } // namespace zibname::pages

@@ -9,15 +9,15 @@
 
 namespace zibname::pages {
 
-namespace {
-
-double Resolution(TIFF *t, ttag_t tag) {
+double TiffDpi(TIFF *t, ttag_t tag) {
     float value = 0;
     uint16_t unit = RESUNIT_INCH;
     if (!TIFFGetField(t, tag, &value)) return 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
     return DotsPerInch(value, unit);
 }
+
+namespace {
 
 // Through TIFFReadRGBAImageOriented: grey stays grey (the red channel).
 ReadResult ReadAsRgba(TIFF *t, Image &image, bool grey, const std::string &libError) {
@@ -42,11 +42,7 @@ ReadResult ReadAsRgba(TIFF *t, Image &image, bool grey, const std::string &libEr
             }
         }
     }
-    ReadResult r;
-    r.status = ReadStatus::kImage;
-    r.format = SourceFormat::kTiff;
-    r.image = std::move(image);
-    return r;
+    return Decoded(SourceFormat::kTiff, std::move(image));
 }
 
 } // namespace
@@ -77,8 +73,8 @@ ReadResult DecodeTiff(std::span<const uint8_t> bytes) {
     Image image;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
-    image.xDpi = Resolution(t, TIFFTAG_XRESOLUTION);
-    image.yDpi = Resolution(t, TIFFTAG_YRESOLUTION);
+    image.xDpi = TiffDpi(t, TIFFTAG_XRESOLUTION);
+    image.yDpi = TiffDpi(t, TIFFTAG_YRESOLUTION);
 
     bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
     // Extra samples (alpha) beside grey or RGB are dropped by the RGBA path.
@@ -114,11 +110,7 @@ ReadResult DecodeTiff(std::span<const uint8_t> bytes) {
         for (auto &b : image.pixels)
             b = static_cast<uint8_t>(~b);
     image.ClearPadBits();
-    ReadResult r;
-    r.status = ReadStatus::kImage;
-    r.format = SourceFormat::kTiff;
-    r.image = std::move(image);
-    return r;
+    return Decoded(SourceFormat::kTiff, std::move(image));
 }
 
 } // namespace zibname::pages

@@ -173,14 +173,6 @@ std::vector<std::string> ReadList(const SourceOptions &o) {
 
 } // namespace
 
-std::string ExtensionOf(std::string_view path) {
-    size_t slash = path.rfind('/');
-    size_t start = slash == std::string::npos ? 0 : slash + 1;
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot <= start) return "";
-    return std::string(path.substr(dot));
-}
-
 void AddSourceOptions(CLI::App &command, SourceOptions &o) {
     command
         .add_option("--include", o.includes, Tr("take only a folder's files matching this glob (repeatable)"))

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/base/setting_texts.h"
 #include "tools/base/tool.h"
 #include "tools/disk/files.h"
 #include "tools/sources/path_list.h"
@@ -26,9 +27,6 @@ void AddSourceOptions(CLI::App &command, SourceOptions &options);
 // hidden, sorted, and without --include all of one extension. Throws a
 // usage error naming what is missing or odd.
 PathList GatherSources(const std::vector<std::string> &arguments, const SourceOptions &options);
-
-// The extension of a path's last part, from its last dot; "" for none.
-std::string ExtensionOf(std::string_view path);
 
 // The entries of a source folder that a run would take: every one whose
 // name does not begin with a dot, but for folders, in natural order. Links,
