@@ -102,11 +102,11 @@ void ZibnameScanAgainstScanimage(benchmark::State &state) {
 }
 BENCHMARK(ZibnameScanAgainstScanimage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
-// scan with --blank aside against scan without it: ten 300-dpi colour pages
-// in one run, each judged as its lines arrive. The verdict must cost next to
-// nothing beside the device.
-void ScanBlankAsideAgainstScan(benchmark::State &state) {
-    fs::path dir = fs::temp_directory_path() / ("zibname-blank-bench-" + std::to_string(getpid()));
+// Ten 300-dpi colour pages of the test scanner's feeder, duplex, in one run
+// each: scan as it is, and with the options given; the ratio of the medians.
+// Each goes first every other time, so neither pays for the other.
+void ScanWithAgainstScan(benchmark::State &state, const std::vector<std::string> &options, const char *name) {
+    fs::path dir = fs::temp_directory_path() / ("zibname-scan-options-bench-" + std::to_string(getpid()));
     fs::create_directories(dir / "sane");
     std::ofstream(dir / "sane" / "dll.conf") << "test\n";
     fs::copy_file("/etc/sane.d/test.conf", dir / "sane" / "test.conf", fs::copy_options::overwrite_existing);
@@ -132,19 +132,19 @@ void ScanBlankAsideAgainstScan(benchmark::State &state) {
                                    "resolution=300",
                                    "--option",
                                    "test-picture=Color pattern"};
-    std::vector<std::string> aside = plain;
-    aside.insert(aside.end(), {"--blank", "aside"});
-    std::vector<double> with, without;
+    std::vector<std::string> with = plain;
+    with.insert(with.end(), options.begin(), options.end());
+    std::vector<double> withTimes, without;
     for (auto _ : state) {
-        bool first = with.size() % 2 == 0;
-        double w = first ? Timed(aside, dir, dir / "scans") : 0;
+        bool first = withTimes.size() % 2 == 0;
+        double w = first ? Timed(with, dir, dir / "scans") : 0;
         double p = Timed(plain, dir, dir / "scans");
-        if (!first) w = Timed(aside, dir, dir / "scans");
+        if (!first) w = Timed(with, dir, dir / "scans");
         if (w < 0 || p < 0) {
             state.SkipWithError("a scan failed or hung three times");
             break;
         }
-        with.push_back(w);
+        withTimes.push_back(w);
         without.push_back(p);
         state.SetIterationTime(w);
     }
@@ -154,11 +154,23 @@ void ScanBlankAsideAgainstScan(benchmark::State &state) {
         return v[v.size() / 2];
     };
     state.counters["scan_ms"] = median(without) * 1000;
-    state.counters["blank_aside_ms"] = median(with) * 1000;
-    state.counters["ratio"] = median(without) > 0 ? median(with) / median(without) : 0;
+    state.counters[name] = median(withTimes) * 1000;
+    state.counters["ratio"] = median(without) > 0 ? median(withTimes) / median(without) : 0;
     state.SetItemsProcessed(state.iterations() * 10);
     fs::remove_all(dir);
 }
+
+// Blank sides judged as their lines arrive, beside the scan: next to
+// nothing beside the device.
+void ScanBlankAsideAgainstScan(benchmark::State &state) {
+    ScanWithAgainstScan(state, {"--blank", "aside"}, "blank_aside_ms");
+}
 BENCHMARK(ScanBlankAsideAgainstScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// Barcodes looked for and the pages encoded into one PDF beside the scan.
+void ScanSeparatorDocumentAgainstScan(benchmark::State &state) {
+    ScanWithAgainstScan(state, {"--separator", "barcode", "--document", "pdf"}, "separator_document_ms");
+}
+BENCHMARK(ScanSeparatorDocumentAgainstScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 } // namespace

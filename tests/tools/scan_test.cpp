@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/concat.h"
 #include "tests/support/json_lines.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_tool.h"
@@ -549,32 +550,37 @@ TEST_F(ScanTest, DuplexSheetIsStoredWholeOrNotAtAll) {
 // undo that follows removes every page the run stored and any partial page,
 // and leaves nothing else behind.
 TEST_F(ScanTest, EveryDiskStepFailedOrKilledLeavesNothingAfterUndo) {
-    for (const char *what : {"fail", "kill"}) {
-        long points = 0;
-        for (long n = 1;; n = n < 30 ? n + 1 : n + n / 4) {
-            SCOPED_TRACE(std::string(what) + " at disk call " + std::to_string(n));
-            std::error_code ignored;
-            fs::remove_all(Path("scans"), ignored);
-            auto env = Env();
-            env.push_back({"ZIBNAME_TOOL_DISK", std::string(what) + ":" + std::to_string(n)});
-            ToolRun run = WaitToolFor(
-                StartTool({FeederArgs(kDuplex, {"--duplex", "--pages", "2"}), dir_, env, ""}), dir_, kBound);
-            if (run.status == kTimedOut) continue; // the test device hung: not this point's doing
-            if (run.err.find("zibname-test: ") == std::string::npos) {
-                EXPECT_EQ(run.status, 0) << run.err;
-                break;
+    // A page written from the device, and the pages of a document written
+    // beside the scan.
+    for (const auto &[label, extra] : {std::pair<const char *, std::vector<std::string>>{"pages", {}},
+                                       {"document", {"--document", "pdf"}}})
+        for (const char *what : {"fail", "kill"}) {
+            long points = 0;
+            for (long n = 1;; n = n < 30 ? n + 1 : n + n / 4) {
+                SCOPED_TRACE(Concat(label, ", ", what, " at disk call ", n));
+                std::error_code ignored;
+                fs::remove_all(Path("scans"), ignored);
+                auto env = Env();
+                env.push_back({"ZIBNAME_TOOL_DISK", std::string(what) + ":" + std::to_string(n)});
+                std::vector<std::string> args = FeederArgs(kDuplex, {"--duplex", "--pages", "2"});
+                args.insert(args.end(), extra.begin(), extra.end());
+                ToolRun run = WaitToolFor(StartTool({args, dir_, env, ""}), dir_, kBound);
+                if (run.status == kTimedOut) continue; // the test device hung: not this point's doing
+                if (run.err.find("zibname-test: ") == std::string::npos) {
+                    EXPECT_EQ(run.status, 0) << run.err;
+                    break;
+                }
+                ++points;
+                ToolRun undo = Run({"undo", "-p", "scans"});
+                if (undo.status != 0) { // the run failed before its journal began
+                    EXPECT_THAT(undo.err, HasSubstr("no store run")) << undo.err;
+                }
+                EXPECT_EQ(Files(), std::set<std::string>{});
+                if (HasFailure()) return;
+                ASSERT_LT(n, 1000);
             }
-            ++points;
-            ToolRun undo = Run({"undo", "-p", "scans"});
-            if (undo.status != 0) { // the run failed before its journal began
-                EXPECT_THAT(undo.err, HasSubstr("no store run")) << undo.err;
-            }
-            EXPECT_EQ(Files(), std::set<std::string>{});
-            if (HasFailure()) return;
-            ASSERT_LT(n, 1000);
+            std::printf("scan %s, %s: %ld points\n", label, what, points);
         }
-        std::printf("scan, %s: %ld points\n", what, points);
-    }
 }
 
 // A scan set up by a profile stores, locks and journals in the profile's
@@ -805,6 +811,82 @@ TEST_F(ScanTest, ManualDuplexPairsTheBackPassInReverse) {
                 HasSubstr("the back pass brought more pages than the 6 fronts; the extra page is not "
                           "stored; 6 sides stored"));
     EXPECT_EQ(Files().size(), 20u);
+}
+
+// A program's standard output, for the checks of another maker's tools.
+std::string Output(const std::string &command) {
+    std::string out;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The test device's pages carry no codes: a stack of them is one document,
+// every side a page of it, while its white pages are all blank sheets,
+// separators that end no document and so make none. Undo removes what was
+// written.
+TEST_F(ScanTest, StackBecomesDocumentsAndBlankSheetsSeparate) {
+    for (const char *tool : {"qpdf", "pdfinfo", "tiffinfo"})
+        if (std::system(Concat("command -v ", tool, " >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << tool << " is not installed";
+    ToolRun run = Scan(FeederArgs(kDuplex, {"--duplex", "--pages", "4", "--document", "pdf",
+                                            "--document-title", "Stack @(document)", "--json"}),
+                       [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), std::set<std::string>{"scans/0001/SCAN0001.pdf"});
+    std::vector<Json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    EXPECT_EQ(lines[3]["sheet"], 2);
+    EXPECT_EQ(lines[3]["in"], "scans/0001/SCAN0001.pdf");
+    EXPECT_EQ(lines[4]["pages"], 4);
+    const std::string pdf = Concat("'", Path("scans/0001/SCAN0001.pdf"), "'");
+    EXPECT_THAT(Output(Concat("qpdf --check ", pdf, " 2>&1")),
+                HasSubstr("No syntax or stream encoding errors"));
+    std::string info = Output(Concat("pdfinfo ", pdf));
+    EXPECT_THAT(info, HasSubstr("Pages:           4"));
+    EXPECT_THAT(info, HasSubstr("Title:           Stack 1"));
+    run = Run({"undo", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "removed document scans/0001/SCAN0001.pdf\nundone: 1 files\n");
+
+    run = Scan(FeederArgs(kSimplex, {"--pages", "3", "--document", "tiff", "--separator", "blank-sheet",
+                                     "--option", "test-picture=Grid"}),
+               [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), std::set<std::string>{"scans/0001/SCAN0001.tif"});
+    std::string tiff = Output(Concat("tiffinfo '", Path("scans/0001/SCAN0001.tif"), "' 2>&1"));
+    size_t directories = 0;
+    for (size_t at = tiff.find("TIFF Directory"); at != std::string::npos;
+         at = tiff.find("TIFF Directory", at + 1))
+        ++directories;
+    EXPECT_EQ(directories, 3u);
+    ResetScans();
+
+    const std::vector<std::string> white{"--duplex",    "--pages",  "4",
+                                         "--document",  "pdf",      "--separator",
+                                         "blank-sheet", "--option", "test-picture=Solid white"};
+    std::vector<std::string> kept = white;
+    kept.push_back("--keep-separators");
+    run = Scan(FeederArgs(kDuplex, kept), [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), (std::set<std::string>{
+                           "scans/0001/separators/SCAN0001.tif", "scans/0001/separators/SCAN0002.tif",
+                           "scans/0001/separators/SCAN0003.tif", "scans/0001/separators/SCAN0004.tif"}));
+    run = Run({"undo", "-p", "scans"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), std::set<std::string>{});
+    run = Scan(FeederArgs(kDuplex, white), [&] { ResetScans(); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("separator sheet: not stored\n"));
+    EXPECT_EQ(Files(), std::set<std::string>{});
+
+    run = Run(ScanArgs(kDuplex, {"--document", "pdf", "--manual-duplex"}));
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_FALSE(Has("scans/0001"));
 }
 
 } // namespace

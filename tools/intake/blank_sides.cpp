@@ -55,27 +55,6 @@ std::optional<BlankJudgement> JudgeFile(const std::string &path, double threshol
 #endif
 }
 
-std::optional<BlankJudgement> JudgeFrame(std::vector<unsigned char> pixels, int width, int height, int depth,
-                                         int channels, size_t stride, double threshold) {
-#ifdef ZIBNAME_TOOL_PAGES
-    pages::Image image;
-    image.width = width;
-    image.height = height;
-    image.bits = depth;
-    image.channels = channels;
-    image.stride = stride;
-    if (width <= 0 || height <= 0 || stride < image.RowBytes() || pixels.size() < stride * height)
-        return std::nullopt;
-    image.pixels = std::move(pixels);
-    if (depth == 1) image.ClearPadBits();
-    pages::BlankVerdict verdict = pages::JudgeBlank(image, threshold);
-    return BlankJudgement{verdict.blank, verdict.inkPercent};
-#else
-    (void)pixels, (void)width, (void)height, (void)depth, (void)channels, (void)stride, (void)threshold;
-    return std::nullopt;
-#endif
-}
-
 Names AsideNames(const Names &names) {
     auto aside = [](const std::string &path) {
         size_t slash = path.rfind('/');

@@ -36,11 +36,6 @@ struct BlankJudgement {
 // PNG, PNM, JPEG); none for any other file or one that cannot be read.
 std::optional<BlankJudgement> JudgeFile(const std::string &path, double threshold);
 
-// The verdict on a scanned frame: rows of stride bytes, samples of depth
-// bits (1 with a set bit for black, 16 in host byte order), 1 or 3 channels.
-std::optional<BlankJudgement> JudgeFrame(std::vector<unsigned char> pixels, int width, int height, int depth,
-                                         int channels, size_t stride, double threshold);
-
 // The names of a side set aside: the same name in the subfolder blank/.
 Names AsideNames(const Names &names);
 

@@ -182,23 +182,36 @@ JournalWriter &Intake::Journal() {
 }
 
 Place Intake::PlaceOf(const std::string &name, FileFailure &failure) {
+    Place place;
+    FolderOf(name, place, failure);
+    return place;
+}
+
+std::shared_ptr<tool::Folder> Intake::FolderOf(const std::string &name, Place &place, FileFailure &failure) {
     std::string relative = containment_.Relative(name);
     size_t slash = relative.rfind('/');
-    if (slash == std::string::npos) return {targetFd_.Fd(), relative, name};
+    if (slash == std::string::npos) {
+        place = {targetFd_.Fd(), relative, name};
+        // The target's own handle, which lives as long as the intake.
+        return std::shared_ptr<tool::Folder>(std::shared_ptr<void>(), &targetFd_);
+    }
     std::string dir = relative.substr(0, slash);
     auto it = places_.find(dir);
     if (it == places_.end()) {
-        // A run's pages go to a few folders at a time; the others close.
+        // A run's pages go to a few folders at a time; the others close
+        // once no step holds them.
         if (places_.size() >= 8) places_.clear();
         // No level below the target may be a link: each is walked.
         int fd = TheDisk().OpenFolder(targetFd_.Fd(), dir, true);
         if (fd < 0) {
             failure = {fd == -EXDEV ? ELOOP : -fd, name};
-            return {-1, "", name};
+            place = {-1, "", name};
+            return nullptr;
         }
-        it = places_.emplace(dir, tool::Folder(TheDisk(), fd)).first;
+        it = places_.emplace(dir, std::make_shared<tool::Folder>(TheDisk(), fd)).first;
     }
-    return {it->second.Fd(), relative.substr(slash + 1), name};
+    place = {it->second->Fd(), relative.substr(slash + 1), name};
+    return it->second;
 }
 
 Place Intake::SourcePlace(const std::string &source) {

@@ -119,6 +119,13 @@ public:
     // when it does not exist yet.
     void MakeFolder(Context &context, const Names &names);
 
+    // The target's folder that holds name, opened beneath the target, and
+    // where name is in it. The handle stays open as long as it is held (the
+    // target's own, as long as the intake), so a step on another thread
+    // keeps it while the intake opens others.
+    // Null with the failure when a level is missing or a link.
+    std::shared_ptr<tool::Folder> FolderOf(const std::string &name, Place &place, FileFailure &failure);
+
 private:
     // Finishes the moves of a stopped run that copied a page and did not
     // remove its source; answers those steps.
@@ -141,9 +148,9 @@ private:
         FolderIdentity id;
     };
     std::map<std::string, Source> sources_;
-    std::map<std::string, tool::Folder> places_;           // folders below the target
-    std::deque<std::pair<std::string, size_t>> announced_; // source, step number
-    std::set<std::string> announcedDirs_;                  // folders journalled with a batch
+    std::map<std::string, std::shared_ptr<tool::Folder>> places_; // folders below the target
+    std::deque<std::pair<std::string, size_t>> announced_;        // source, step number
+    std::set<std::string> announcedDirs_;                         // folders journalled with a batch
     std::string journalPath_;
     PreparedTarget target_;
     Containment containment_;

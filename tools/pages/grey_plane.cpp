@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace zibname::pages {
 
 namespace {
@@ -14,36 +18,100 @@ namespace {
 constexpr uint64_t kHistogramSample = uint64_t{1} << 15;
 constexpr uint64_t kSampleRows = 256;
 
+#if defined(__x86_64__) || defined(__i386__)
+#define ZIBNAME_PAGES_X86 1
+// The red, green and blue bytes of 16 pixels gathered from three vectors
+// of 48 interleaved bytes, weighted and summed in 16-bit lanes. Answers
+// the pixels done; the caller does the rest.
+__attribute__((target("ssse3"))) int RgbRowSsse3(const uint8_t *in, int width, uint8_t *out) {
+    auto mask = [](std::array<int, 16> at) {
+        alignas(16) std::array<int8_t, 16> m;
+        for (size_t i = 0; i < 16; ++i)
+            m[i] = static_cast<int8_t>(at[i]);
+        return _mm_load_si128(reinterpret_cast<const __m128i *>(m.data()));
+    };
+    constexpr int o = -128; // pshufb: a set top bit gives 0
+    const __m128i ra = mask({0, 3, 6, 9, 12, 15, o, o, o, o, o, o, o, o, o, o});
+    const __m128i rb = mask({o, o, o, o, o, o, 2, 5, 8, 11, 14, o, o, o, o, o});
+    const __m128i rc = mask({o, o, o, o, o, o, o, o, o, o, o, 1, 4, 7, 10, 13});
+    const __m128i ga = mask({1, 4, 7, 10, 13, o, o, o, o, o, o, o, o, o, o, o});
+    const __m128i gb = mask({o, o, o, o, o, 0, 3, 6, 9, 12, 15, o, o, o, o, o});
+    const __m128i gc = mask({o, o, o, o, o, o, o, o, o, o, o, 2, 5, 8, 11, 14});
+    const __m128i ba = mask({2, 5, 8, 11, 14, o, o, o, o, o, o, o, o, o, o, o});
+    const __m128i bb = mask({o, o, o, o, o, 1, 4, 7, 10, 13, o, o, o, o, o, o});
+    const __m128i bc = mask({o, o, o, o, o, o, o, o, o, o, 0, 3, 6, 9, 12, 15});
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wr = _mm_set1_epi16(77), wg = _mm_set1_epi16(150), wb = _mm_set1_epi16(29);
+    const __m128i half = _mm_set1_epi16(128);
+    auto luma = [&](__m128i r, __m128i g, __m128i b) {
+        __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(r, wr), _mm_mullo_epi16(g, wg)),
+                                    _mm_add_epi16(_mm_mullo_epi16(b, wb), half));
+        return _mm_srli_epi16(sum, 8);
+    };
+    int x = 0;
+    for (; x + 16 <= width; x += 16, in += 48) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32));
+        __m128i r = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ra), _mm_shuffle_epi8(b, rb)),
+                                 _mm_shuffle_epi8(c, rc));
+        __m128i g = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ga), _mm_shuffle_epi8(b, gb)),
+                                 _mm_shuffle_epi8(c, gc));
+        __m128i bl = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ba), _mm_shuffle_epi8(b, bb)),
+                                  _mm_shuffle_epi8(c, bc));
+        __m128i low =
+            luma(_mm_unpacklo_epi8(r, zero), _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(bl, zero));
+        __m128i high =
+            luma(_mm_unpackhi_epi8(r, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(bl, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_packus_epi16(low, high));
+    }
+    return x;
+}
+#endif
+
 } // namespace
+
+void GreyRow(const uint8_t *in, int width, int bits, int channels, uint8_t *out) {
+    if (bits == 8 && channels == 3) {
+        // What a scanner sends most: 16 pixels a step where the processor
+        // can, the same sums in 16 bits (at most 256 * 255 + 128).
+        int x = 0;
+#ifdef ZIBNAME_PAGES_X86
+        static const bool ssse3 = __builtin_cpu_supports("ssse3");
+        if (ssse3) x = RgbRowSsse3(in, width, out);
+#endif
+        for (in += 3 * static_cast<size_t>(x); x < width; ++x, in += 3)
+            out[x] = static_cast<uint8_t>((77u * in[0] + 150u * in[1] + 29u * in[2] + 128u) >> 8);
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        if (bits == 1) {
+            out[x] = (in[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;
+            continue;
+        }
+        unsigned r, g, b;
+        if (bits == 16) {
+            const auto *s = reinterpret_cast<const uint16_t *>(in) + static_cast<size_t>(x) * channels;
+            r = s[0] >> 8;
+            g = channels == 3 ? s[1] >> 8 : r;
+            b = channels == 3 ? s[2] >> 8 : r;
+        } else {
+            const uint8_t *s = in + static_cast<size_t>(x) * channels;
+            r = s[0];
+            g = channels == 3 ? s[1] : r;
+            b = channels == 3 ? s[2] : r;
+        }
+        out[x] = static_cast<uint8_t>((77 * r + 150 * g + 29 * b + 128) >> 8);
+    }
+}
 
 Plane GreyPlane(const Image &image, std::vector<uint8_t> &grey) {
     if (image.bits == 8 && image.channels == 1)
         return {image.pixels.data(), image.stride, image.width, image.height};
-    grey.assign(static_cast<size_t>(image.width) * image.height, 0);
-    for (int y = 0; y < image.height; ++y) {
-        const uint8_t *in = image.Row(y);
-        uint8_t *out = grey.data() + static_cast<size_t>(y) * image.width;
-        for (int x = 0; x < image.width; ++x) {
-            if (image.bits == 1) {
-                out[x] = (in[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;
-                continue;
-            }
-            unsigned r, g, b;
-            if (image.bits == 16) {
-                const auto *s =
-                    reinterpret_cast<const uint16_t *>(in) + static_cast<size_t>(x) * image.channels;
-                r = s[0] >> 8;
-                g = image.channels == 3 ? s[1] >> 8 : r;
-                b = image.channels == 3 ? s[2] >> 8 : r;
-            } else {
-                const uint8_t *s = in + static_cast<size_t>(x) * image.channels;
-                r = s[0];
-                g = image.channels == 3 ? s[1] : r;
-                b = image.channels == 3 ? s[2] : r;
-            }
-            out[x] = static_cast<uint8_t>((77 * r + 150 * g + 29 * b + 128) >> 8);
-        }
-    }
+    grey.resize(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y)
+        GreyRow(image.Row(y), image.width, image.bits, image.channels,
+                grey.data() + static_cast<size_t>(y) * image.width);
     return {grey.data(), static_cast<size_t>(image.width), image.width, image.height};
 }
 

@@ -18,6 +18,10 @@ struct Plane {
 // black as 0).
 Plane GreyPlane(const Image &image, std::vector<uint8_t> &storage);
 
+// One row of a page as 8-bit grey, as GreyPlane makes it: width pixels of
+// bits and channels from in into out. For rows that arrive one by one.
+void GreyRow(const uint8_t *in, int width, int bits, int channels, uint8_t *out);
+
 // The 95th percentile of the pixels in [x0, x1) x [y0, y1), from an even
 // grid of samples (every pixel of small areas).
 int PaperBrightness(const Plane &plane, int x0, int x1, int y0, int y1);

@@ -1,8 +1,10 @@
 #include "tools/pages/blank.h"
+#include "tools/pages/grey_plane.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace zibname::pages {
 namespace {
@@ -162,6 +164,27 @@ TEST(Blank, GreyColourSixteenBitAndBilevelPagesAgree) {
     Image white = bilevel;
     std::fill(white.pixels.begin(), white.pixels.end(), 0);
     EXPECT_TRUE(JudgeBlank(white).blank);
+}
+
+// Colour rows go 16 pixels a step where the processor can, the rest one
+// by one: every pixel of every width has the luma of its own three bytes.
+TEST(Blank, ColourRowsOfAnyWidthTurnGreyPixelByPixel) {
+    std::vector<uint8_t> rgb(3 * 70), grey(70);
+    unsigned seed = 7;
+    for (auto &b : rgb) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    rgb[0] = rgb[1] = rgb[2] = 255; // the largest sum
+    for (int width : {1, 15, 16, 17, 33, 70}) {
+        SCOPED_TRACE(width);
+        std::fill(grey.begin(), grey.end(), 0);
+        GreyRow(rgb.data(), width, 8, 3, grey.data());
+        for (int x = 0; x < width; ++x) {
+            const uint8_t *p = &rgb[3 * static_cast<size_t>(x)];
+            ASSERT_EQ(grey[x], (77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8) << "pixel " << x;
+        }
+    }
 }
 
 TEST(Blank, APageWithoutPaperIsNeverBlank) {
