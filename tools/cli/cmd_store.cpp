@@ -678,13 +678,12 @@ int ExecuteStack(Job &job, const StoreOptions &o, const Stack &stack, const Path
             if (document.pages.back() != i) continue;
             // The document whole on disk first; only then do its pages leave.
             if (Interrupted()) throw ToolError(kExitInterrupted, Tr("store: interrupted"));
-            intake.MakeFolder(job.context, document.names);
             DocumentJob write{FormatOf(o.document), document.title, std::time(nullptr), {}};
             for (size_t page : document.pages)
                 write.sources.emplace_back(sources[page]);
             FileFailure failure;
             std::string error;
-            if (!WriteDocument(intake, document.names, write, failure, error)) {
+            if (!WriteDocument(intake, job.context, document.names, write, failure, error)) {
                 if (failure.error == EEXIST)
                     throw ToolError(kExitFile, Say(Tr("store: name taken: {1} appeared during the run"),
                                                    {document.names.file}));

@@ -242,10 +242,9 @@ void WatchStack::CloseDocument(std::time_t when) {
     DocumentJob job{FormatOf(s_.document), document.title, when, {}};
     for (const OpenDocument::Page &page : document.pages)
         job.sources.push_back(page.source);
-    s_.intake.MakeFolder(s_.context, document.names);
     FileFailure failure;
     std::string error;
-    if (!WriteDocument(s_.intake, document.names, job, failure, error))
+    if (!WriteDocument(s_.intake, s_.context, document.names, job, failure, error))
         Stop(Say(Tr("cannot write the document {1}: {2}; its pages stay, from {3}"),
                  {document.names.file, error.empty() ? failure.Words() : error, first}));
     s_.durability.Stored(document.names.dir, true);

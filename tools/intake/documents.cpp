@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include "tools/base/language.h"
+#include "tools/base/setting_texts.h"
 #include "tools/disk/transfer.h"
+#include "tools/intake/written_page.h"
 #ifdef ZIBNAME_TOOL_PAGES
 #include "tools/pages/document.h"
 #include "tools/pages/image.h"
@@ -13,14 +15,6 @@
 namespace zibname::tool {
 
 namespace {
-
-// Where the extension of the last level of path begins, npos when none.
-size_t ExtensionAt(std::string_view path) {
-    size_t slash = path.rfind('/');
-    size_t base = slash == std::string_view::npos ? 0 : slash + 1;
-    size_t dot = path.rfind('.');
-    return dot == std::string_view::npos || dot <= base ? std::string_view::npos : dot;
-}
 
 std::string_view BaseName(std::string_view path) {
     size_t slash = path.rfind('/');
@@ -31,7 +25,7 @@ std::string_view BaseName(std::string_view path) {
 
 Names DocumentNames(const Names &first, std::string_view extension) {
     Names names;
-    names.file = first.file.substr(0, std::min(ExtensionAt(first.file), first.file.size()));
+    names.file = first.file.substr(0, first.file.size() - ExtensionOf(first.file).size());
     names.file += extension;
     names.dir = first.dir;
     size_t slash = names.file.rfind('/');
@@ -50,8 +44,7 @@ Names SetAsideNames(const std::string &targetFolder, std::string_view sub, std::
 
 std::string DefaultTitle(const std::string &file) {
     std::string_view base = BaseName(file);
-    size_t dot = base.rfind('.');
-    return std::string(dot == std::string_view::npos || dot == 0 ? base : base.substr(0, dot));
+    return std::string(base.substr(0, base.size() - ExtensionOf(base).size()));
 }
 
 #ifdef ZIBNAME_TOOL_PAGES
@@ -78,36 +71,37 @@ std::string PageRefusal(const std::string &path, DocumentFormat format) {
     return "";
 }
 
-bool WriteDocument(Intake &intake, const Names &names, const DocumentJob &job, FileFailure &failure,
-                   std::string &error) {
-    auto write = [&](int fd, std::string &why) {
-        std::unique_ptr<pages::DocumentWriter> writer =
-            job.format == DocumentFormat::kTiff ? pages::MakeTiffWriter(fd)
-                                                : pages::MakePdfWriter(fd, {job.title, job.created});
-        for (const std::string &source : job.sources) {
-            std::vector<uint8_t> bytes;
-            FileFailure read;
-            if (!intake.ReadSource(source, bytes, read)) {
-                why = read.Words();
-                return false;
-            }
-            pages::PageLoad load = pages::LoadDocumentPage(std::move(bytes), KindOf(job.format));
-            if (load.status != pages::ReadStatus::kImage) {
-                why = source + ": " + (load.error.empty() ? Tr("not an image the tool reads") : load.error);
-                return false;
-            }
-            if (!writer->AddPage(std::move(load.page))) {
-                why = source + ": " + writer->Error();
-                return false;
-            }
-        }
-        if (!writer->Finish()) {
-            why = writer->Error();
+bool WriteDocument(Intake &intake, Context &context, const Names &names, const DocumentJob &job,
+                   FileFailure &failure, std::string &error) {
+    // The same delivery as a scanned page: a file that takes its name only
+    // once it is whole and on disk, its temporary name removed otherwise.
+    WrittenPage file(intake, context, names, true);
+    if (!file.Create(failure)) return false;
+    std::unique_ptr<pages::DocumentWriter> writer =
+        job.format == DocumentFormat::kTiff ? pages::MakeTiffWriter(file.Fd())
+                                            : pages::MakePdfWriter(file.Fd(), {job.title, job.created});
+    for (const std::string &source : job.sources) {
+        std::vector<uint8_t> bytes;
+        FileFailure read;
+        if (!intake.ReadSource(source, bytes, read)) {
+            error = read.Words();
             return false;
         }
-        return true;
-    };
-    return intake.Write(names, StepKind::Document, write, failure, error);
+        pages::PageLoad load = pages::LoadDocumentPage(std::move(bytes), KindOf(job.format));
+        if (load.status != pages::ReadStatus::kImage) {
+            error = source + ": " + (load.error.empty() ? Tr("not an image the tool reads") : load.error);
+            return false;
+        }
+        if (!writer->AddPage(std::move(load.page))) {
+            error = source + ": " + writer->Error();
+            return false;
+        }
+    }
+    if (!writer->Finish()) {
+        error = writer->Error();
+        return false;
+    }
+    return file.Flush(failure) && file.Record(failure) && file.Name(failure);
 }
 
 #else
@@ -116,7 +110,8 @@ std::string PageRefusal(const std::string &, DocumentFormat) {
     return Tr("this zibname was built without the page readers");
 }
 
-bool WriteDocument(Intake &, const Names &, const DocumentJob &, FileFailure &, std::string &error) {
+bool WriteDocument(Intake &, Context &, const Names &, const DocumentJob &, FileFailure &,
+                   std::string &error) {
     error = Tr("this zibname was built without the page readers");
     return false;
 }

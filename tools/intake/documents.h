@@ -41,10 +41,11 @@ struct DocumentJob {
     std::vector<std::string> sources; // the page images, in order
 };
 
-// Writes the document through the intake. False with failure set, or with
-// error naming the page that could not be encoded; either way the
-// temporary file is gone and every source is where it was.
-bool WriteDocument(Intake &intake, const Names &names, const DocumentJob &job, FileFailure &failure,
-                   std::string &error);
+// Writes the document through the intake, its folder made first. False
+// with failure set, or with error naming the page that could not be
+// encoded; either way the temporary file is gone and every source is where
+// it was. Throws ToolError when the journal or the folder cannot be written.
+bool WriteDocument(Intake &intake, Context &context, const Names &names, const DocumentJob &job,
+                   FileFailure &failure, std::string &error);
 
 } // namespace zibname::tool

@@ -250,43 +250,6 @@ bool Intake::ReadSource(const std::string &source, std::vector<uint8_t> &bytes, 
     return true;
 }
 
-bool Intake::Write(const Names &names, StepKind kind, const Writer &write, FileFailure &failure,
-                   std::string &error) {
-    Disk &disk = TheDisk();
-    Place to = PlaceOf(names.file, failure);
-    if (to.folder < 0) return false;
-    Place temp = PlaceOf(TempName(names), failure);
-    if (temp.folder < 0) return false;
-    JournalWriter &journal = Journal();
-    size_t step = kind == StepKind::Document ? journal.Document(TempName(names), names.file)
-                                             : journal.Scan(TempName(names), names.file);
-    int fd = disk.OpenFile(temp.folder, temp.name, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        failure = {-fd, temp.shown};
-        return false;
-    }
-    auto fail = [&](int err) {
-        disk.Close(fd);
-        disk.Remove(temp.folder, temp.name, false);
-        if (err != 0) failure = {err, temp.shown};
-        return false;
-    };
-    if (!write(fd, error)) return fail(0);
-    if (int r = disk.Sync(fd); r != 0) return fail(-r);
-    struct stat st;
-    if (int r = disk.StatOpen(fd, st); r != 0) return fail(-r);
-    disk.Close(fd);
-    // Recorded before it takes its name, so that undo knows the file there
-    // for the one written here.
-    journal.Made(step, IdentityOf(st));
-    if (int r = disk.Rename(temp.folder, temp.name, to.folder, to.name); r != 0) {
-        disk.Remove(temp.folder, temp.name, false);
-        failure = {-r, names.file};
-        return false;
-    }
-    return true;
-}
-
 bool Intake::Take(const std::string &source, const FileIdentity *known, const Names &names, bool copy,
                   FileFailure &failure) {
     Disk &disk = TheDisk();

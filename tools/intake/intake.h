@@ -101,16 +101,6 @@ public:
     };
     void Announce(const std::vector<Intent> &intents, bool copy);
 
-    // Writes a new file at names.file, every step through the target's
-    // handle: journalled first as a step of kind (Scan or Document), written
-    // by write into its temporary name (made exclusively, open for reading
-    // and writing), synced, recorded as made, then renamed without replacing
-    // a file. On any failure the temporary file is removed: false with the
-    // failure, or with error set when write refused.
-    using Writer = std::function<bool(int fd, std::string &error)>;
-    bool Write(const Names &names, StepKind kind, const Writer &write, FileFailure &failure,
-               std::string &error);
-
     // The bytes of source, a file in one of the source folders, read
     // through that folder's handle (a link is not followed).
     bool ReadSource(const std::string &source, std::vector<uint8_t> &bytes, FileFailure &failure);

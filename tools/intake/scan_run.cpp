@@ -14,6 +14,7 @@
 
 #include "tools/base/language.h"
 #include "tools/base/reporter.h"
+#include "tools/base/setting_texts.h"
 #include "tools/base/signals.h"
 #include "tools/base/terminal_text.h"
 #include "tools/disk/files.h"
@@ -44,12 +45,6 @@ std::string ScanOptions::BacksWords() const {
 }
 
 namespace {
-
-bool HasExtension(const std::string &file) {
-    std::string base = std::filesystem::path(file).filename().string();
-    size_t dot = base.rfind('.');
-    return dot != std::string::npos && dot != 0;
-}
 
 // A stored side, as its line and the summary tell it.
 struct Stored {
@@ -154,7 +149,7 @@ void ScanRun::Prepare() {
     }
     // A schema without an extension takes the format's.
     if (context_.Text(NameSuffix).empty() &&
-        !HasExtension(context_.Compose(o_.naming.batch, o_.naming.root, start_).file))
+        ExtensionOf(context_.Compose(o_.naming.batch, o_.naming.root, start_).file).empty())
         context_.SetText(NameSuffix, ImageExtension(format_), "suffix");
     // A back side the schema cannot name would stop the run after a front.
     Names back;
