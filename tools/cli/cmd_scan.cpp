@@ -19,11 +19,11 @@
 
 #include "tools/base/language.h"
 #include "tools/base/number_args.h"
-#include "tools/base/reporter.h"
 #include "tools/base/signals.h"
 #include "tools/base/terminal_text.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/reporter.h"
 #include "tools/cli/scan_settings.h"
 #include "tools/disk/disk.h"
 #include "tools/disk/files.h"
@@ -415,7 +415,8 @@ void ScanRun::Prepare() {
     };
     if (inferred_) {
         holdTarget();
-        start_ = InferFromTarget(context_, o_.naming, "scan --continue", N_("give the schema with -s"));
+        start_ =
+            InferFromTarget(context_, o_.naming, "scan --continue", N_("give the schema with -s"), Out());
     } else {
         context_.Apply(o_.naming);
         holdTarget();
@@ -436,7 +437,7 @@ void ScanRun::Prepare() {
     sane_ = std::make_unique<SaneLibrary>();
     device_ = std::make_unique<Device>(*sane_, o_.device.value_or(""), std::chrono::seconds(o_.timeout));
     for (const std::string &option : o_.options)
-        device_->SetOption(option);
+        device_->SetOption(option, Out());
     xDpi_ = device_->Resolution("resolution");
     yDpi_ = xDpi_;
     if (double x = device_->Resolution("x-resolution"); x > 0) xDpi_ = x;
@@ -814,7 +815,7 @@ int ScanRun::Run() {
     Side side = start_;
     if (o_.continueNumbering && !inferred_ && !o_.backs)
         side = ContinueFrom([&](Side s) { return context_.Compose(o_.naming.batch, o_.naming.root, s); },
-                            o_.naming.batch, duplex, side, "scan --continue", kFirstSheetRemedy);
+                            o_.naming.batch, duplex, side, "scan --continue", kFirstSheetRemedy, Out());
     // A flatbed holds one page; a feeder runs until it is empty.
     int32_t pages = o_.pages;
     std::string source = device_->OptionText("source");

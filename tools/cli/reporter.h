@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/base/events.h"
 #include "tools/base/tool.h"
 
 namespace zibname::tool {
@@ -26,10 +27,10 @@ private:
     std::vector<std::vector<std::string>> rows_;
 };
 
-class Reporter {
+class Reporter : public Events {
 public:
     explicit Reporter(bool quiet);
-    virtual ~Reporter();
+    ~Reporter() override;
     Reporter(const Reporter &) = delete;
     Reporter &operator=(const Reporter &) = delete;
 
@@ -46,18 +47,19 @@ public:
         if (!Json()) Line(text);
     }
     // A remark for a person; text output only, --quiet leaves it out.
-    void Note(std::string_view text);
+    void Note(std::string_view text) override;
     // The closing line of a run; text output only, kept under --quiet.
     void Summary(std::string_view text);
     // The heading of text output given as lines of Result.
     void Heading(std::string_view text) { Summary(text); }
     // "zibname: message" on standard error.
     void Error(std::string_view message);
+    void Warning(std::string_view text) override { Error(text); }
 
     // The bar for work that takes more than about a second, only when
     // standard error is a terminal.
-    void Progress(const char *what, uint64_t done, uint64_t total);
-    void EndProgress();
+    void Progress(const char *what, uint64_t done, uint64_t total) override;
+    void EndProgress() override;
 
     // Writes out every line held back; safe to call again.
     void Flush();
