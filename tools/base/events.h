@@ -6,11 +6,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tools/base/tool.h"
+
 namespace zibname::tool {
 
 class Events {
 public:
     virtual ~Events() = default;
+    // One line per file of a long run, the object in JSON output; quiet
+    // output leaves it out.
+    virtual void Item(const Json &object, std::string_view text) = 0;
     // A remark for a person; quiet output leaves it out.
     virtual void Note(std::string_view text) = 0;
     // Something the user should see even in quiet output, on standard error.
@@ -18,6 +23,8 @@ public:
     // Work done of total, for a bar while it lasts.
     virtual void Progress(const char *what, uint64_t done, uint64_t total) = 0;
     virtual void EndProgress() = 0;
+    // Writes out what is held back, before a step that may take long.
+    virtual void Flush() = 0;
 };
 
 // The progress of work that ends with its scope.

@@ -39,8 +39,6 @@ public:
     virtual void Result(const zibname::tool::Json &object, std::string_view text) = 0;
     // The answer as a table: one object per row, or the aligned rows.
     virtual void Results(const std::vector<zibname::tool::Json> &objects, const Table &table) = 0;
-    // One line per file of a long run; --quiet leaves it out.
-    virtual void Item(const zibname::tool::Json &object, std::string_view text) = 0;
     // A line of text output whose values are already as a terminal shows
     // them (Shown): listings write one a side, so it is not looked at again.
     void ShownLine(std::string_view text) {
@@ -62,7 +60,7 @@ public:
     void EndProgress() override;
 
     // Writes out every line held back; safe to call again.
-    void Flush();
+    void Flush() override;
 
 protected:
     void Line(std::string_view text);
