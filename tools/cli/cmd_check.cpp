@@ -7,9 +7,9 @@
 #include "tools/base/bounded_lines.h"
 #include "tools/base/errors.h"
 #include "tools/base/language.h"
-#include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/reporter.h"
 #include "tools/intake/name_length.h"
 #include "tools/intake/naming.h"
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "tools/base/language.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/completion.h"
 
@@ -10,9 +11,9 @@ namespace zibname::tool {
 
 void RegisterCompletion(CLI::App &app, const Globals &, Runner &run) {
     auto shell = std::make_shared<std::string>();
-    CLI::App *cmd = app.add_subcommand("completion", "print the completion script of a shell");
+    CLI::App *cmd = app.add_subcommand("completion", Tr("print the completion script of a shell"));
     cmd->group("");
-    cmd->add_option("shell", *shell, "bash, zsh or fish")
+    cmd->add_option("shell", *shell, Tr("bash, zsh or fish"))
         ->required()
         ->check(CLI::IsMember(
             std::vector<std::string>(std::begin(kCompletionShells), std::end(kCompletionShells))));
@@ -24,7 +25,7 @@ void RegisterCompletion(CLI::App &app, const Globals &, Runner &run) {
             std::string script = CompletionScript(*tool, *shell);
             if (std::fwrite(script.data(), 1, script.size(), stdout) != script.size() ||
                 std::fflush(stdout) != 0)
-                throw ToolError(kExitFile, "cannot write the completion script");
+                throw ToolError(kExitFile, Tr("cannot write the completion script"));
             return kExitOk;
         };
     });

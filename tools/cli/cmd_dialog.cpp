@@ -6,8 +6,8 @@
 
 #include "tools/base/errors.h"
 #include "tools/base/language.h"
-#include "tools/base/reporter.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/reporter.h"
 #include "tools/intake/host_values.h"
 #include "tools/intake/moment.h"
 #include "tools/intake/naming.h"

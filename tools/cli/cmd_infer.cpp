@@ -5,8 +5,8 @@
 #include "tools/base/bounded_lines.h"
 #include "tools/base/errors.h"
 #include "tools/base/language.h"
-#include "tools/base/reporter.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/reporter.h"
 #include "tools/disk/files.h"
 #include "tools/intake/inference.h"
 #include "tools/intake/name_length.h"
@@ -44,7 +44,7 @@ int RunInfer(const InferOptions &o) {
         names = ListFolder(o.source);
     }
     Context context;
-    Inference inference = InferSchema(context, names, folder);
+    Inference inference = InferSchema(context, names, folder, Out());
     if (!inference.derived)
         throw ToolError(
             kExitNaming,

@@ -5,6 +5,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/profile_settings.h"
 #include "tools/cli/scan_settings.h"
+#include "tools/cli/tags.h"
 
 namespace zibname::tool {
 

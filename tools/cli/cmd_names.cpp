@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "tools/base/language.h"
-#include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/reporter.h"
 #include "tools/intake/naming.h"
 
 namespace zibname::tool {

@@ -7,6 +7,7 @@
 #include "tools/base/language.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/profile_settings.h"
+#include "tools/cli/tags.h"
 
 namespace zibname::tool {
 

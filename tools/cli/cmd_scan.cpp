@@ -1,5 +1,8 @@
 // scan: the command line of a scan run (tools/intake/scan_run.h does the
 // run), the scan settings kept in a profile, and the device list.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,9 +10,10 @@
 
 #include "tools/base/language.h"
 #include "tools/base/number_args.h"
-#include "tools/base/reporter.h"
+#include "tools/base/signals.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/reporter.h"
 #include "tools/cli/scan_settings.h"
 #include "tools/intake/blank_sides.h"
 #include "tools/intake/naming.h"
@@ -89,6 +93,22 @@ int ListDevices() {
     return kExitOk;
 }
 
+// The prompt between the two passes of a simplex feeder, answered with
+// Enter; false on Ctrl-C or the end of the input.
+bool TurnTheStack() {
+    std::fputs(
+        "Turn the stack over, put it back in the feeder and press Enter (Ctrl-C to stop with the fronts "
+        "stored)\n",
+        stderr);
+    std::fflush(stderr);
+    for (char c;;) {
+        ssize_t n = read(0, &c, 1);
+        if (Interrupted()) return false;
+        if (n == 1 && c == '\n') return true;
+        if (n == 0 || (n < 0 && errno != EINTR)) return false;
+    }
+}
+
 } // namespace
 
 void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
@@ -165,7 +185,7 @@ void RegisterScan(CLI::App &app, const Globals &, Runner &run) {
                 SaveScanSettings(*cmd, *o);
                 if (o->pages == 0 && cmd->count("--pages") > 0) return kExitOk;
             }
-            return RunScan(*o);
+            return RunScan(*o, Out(), TurnTheStack);
         };
     });
 }

@@ -14,10 +14,10 @@
 #include "tools/base/errors.h"
 #include "tools/base/language.h"
 #include "tools/base/number_args.h"
-#include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/reporter.h"
 #include "tools/disk/files.h"
 #include "tools/intake/blank_sides.h"
 #include "tools/intake/containment.h"
@@ -766,7 +766,7 @@ int RunStore(const StoreOptions &o) {
     if (inferred) {
         HoldTarget(target, o, RunFolder(job.context, o.naming, true));
         start = InferFromTarget(job.context, o.naming, "store --continue",
-                                N_("give the schema with -s and the start with --first-sheet"));
+                                N_("give the schema with -s and the start with --first-sheet"), Out());
     } else {
         job.context.Apply(o.naming);
     }
@@ -787,7 +787,7 @@ int RunStore(const StoreOptions &o) {
     job.extension = KeptExtension(job.context, o.naming, start);
     if (o.continueNumbering && !inferred)
         start = ContinueFrom([&](Side side) { return job.Compose(sources[0], side); }, job.batch, job.duplex,
-                             start, "store --continue", kFirstSheetRemedy, job.extension.On());
+                             start, "store --continue", kFirstSheetRemedy, Out(), job.extension.On());
     std::vector<std::string> folders = SourceFolders(sources);
     if (o.Stack()) {
         Stack stack = PlanStack(job, o, sources, start);

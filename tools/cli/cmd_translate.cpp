@@ -4,6 +4,7 @@
 #include "tools/base/errors.h"
 #include "tools/base/language.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/tags.h"
 #include "tools/intake/naming.h"
 
 namespace zibname::tool {

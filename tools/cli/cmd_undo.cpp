@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "tools/base/language.h"
-#include "tools/base/reporter.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/reporter.h"
 #include "tools/disk/files.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/undo.h"

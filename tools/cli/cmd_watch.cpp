@@ -20,9 +20,9 @@
 
 #include "tools/base/language.h"
 #include "tools/base/number_args.h"
-#include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/reporter.h"
 #include "tools/cli/watch_inbox.h"
 #include "tools/cli/watch_stack.h"
 #include "tools/disk/files.h"
@@ -123,7 +123,7 @@ void Watch::SetUpNaming() {
         return;
     }
     folder_ = RunFolder(context_, o_.naming, true);
-    side_ = InferFromTarget(context_, o_.naming, "watch", N_("give the schema with -s"));
+    side_ = InferFromTarget(context_, o_.naming, "watch", N_("give the schema with -s"), Out());
     extension_ = KeptExtension(context_, o_.naming, side_);
 }
 
@@ -135,7 +135,7 @@ Side Watch::StartSide() {
     auto compose = [&](Side side) { return context_.Compose(o_.naming.batch, o_.naming.root, side); };
     return ContinueFrom(compose, o_.naming.batch, duplex_, {1, false}, "watch",
                         N_("take the files that break it out of the target, or watch into another one"),
-                        extension_.On());
+                        Out(), extension_.On());
 }
 
 void Watch::Observe(const std::string &name, bool closed) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/base/errors.h"
+#include "tools/base/language.h"
 #include "tools/base/tool.h"
 
 namespace zibname::tool {
@@ -17,7 +18,7 @@ bool Get(const std::string &file, const std::string &section, const std::string 
     char buffer[ZIBNAME_SCHEMA_SIZE];
     int32_t r = ZibNameGetProfileText(file.c_str(), section.c_str(), key.c_str(), "", sizeof buffer, buffer);
     if (r == ZIBNAME_ETAGSIZE)
-        throw ToolError(kExitUsage, "the key " + key + " of [" + section + "] in " + file + " is too long");
+        throw ToolError(kExitUsage, Say(Tr("the key {1} of [{2}] in {3} is too long"), {key, section, file}));
     if (r <= 0) return false;
     value = buffer;
     return true;
@@ -25,7 +26,7 @@ bool Get(const std::string &file, const std::string &section, const std::string 
 
 void Put(const std::string &file, const std::string &section, const std::string &key, const char *value) {
     int32_t r = ZibNameWriteProfileText(file.c_str(), section.c_str(), key.c_str(), value);
-    if (r != ZIBNAME_OK) ThrowLibrary(r, "cannot keep " + key + " in [" + section + "] of " + file);
+    if (r != ZIBNAME_OK) ThrowLibrary(r, Say(Tr("cannot keep {1} in [{2}] of {3}"), {key, section, file}));
 }
 
 } // namespace

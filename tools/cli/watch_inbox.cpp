@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "tools/base/reporter.h"
 #include "tools/base/terminal_text.h"
+#include "tools/cli/reporter.h"
 #include "tools/disk/files.h"
 #include "tools/sources/sources.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/base/reporter.h"
+#include "tools/cli/reporter.h"
 #include "tools/disk/files.h"
 #include "tools/intake/blank_sides.h"
 #include "tools/intake/documents.h"

@@ -5,12 +5,12 @@
 
 #include "tools/base/errors.h"
 #include "tools/base/language.h"
-#include "tools/base/reporter.h"
 #include "tools/base/tool.h"
 #include "tools/base/usage.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/help_footer.h"
 #include "tools/cli/help_language.h"
+#include "tools/cli/reporter.h"
 #include "tools/cli/version.h"
 #include "tools/disk/fail_hook.h"
 

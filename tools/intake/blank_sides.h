@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/base/reporter.h"
 #include "tools/base/tool.h"
 #include "tools/intake/naming.h"
 

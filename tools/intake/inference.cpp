@@ -3,17 +3,15 @@
 
 #include <memory>
 
-#include "tools/base/reporter.h"
-
 namespace zibname::tool {
 
 Inference InferSchema(Context &context, const std::vector<std::string> &names,
-                      const std::optional<std::string> &folder) {
+                      const std::optional<std::string> &folder, Events &events) {
     Inference result;
     SampleCollection samples = nullptr;
     XXXNew(&samples);
     std::unique_ptr<ZibNameSampleCollection, int32_t (*)(SampleCollection)> owner(samples, XXXFree);
-    Progress progress(N_("infer"), names.size());
+    ProgressEvents progress(events, N_("infer"), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         if (XXXAdd(samples, names[i].c_str()) == 0)
             ++result.accepted;

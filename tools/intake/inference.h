@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/base/events.h"
 #include "tools/intake/naming.h"
 
 namespace zibname::tool {
@@ -18,9 +19,9 @@ struct Inference {
 
 // Adds the names in order and derives the schema into the context's tags.
 // NamePrefix holds the directory part the names carry, as the library wrote
-// it, or folder, when given.
+// it, or folder, when given. events hears of the progress.
 Inference InferSchema(Context &context, const std::vector<std::string> &names,
-                      const std::optional<std::string> &folder);
+                      const std::optional<std::string> &folder, Events &events);
 
 // The first name after which the names, in their order, stop being one
 // numbered series; "" when they all are.

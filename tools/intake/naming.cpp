@@ -9,7 +9,6 @@
 
 #include "tools/base/errors.h"
 #include "tools/base/number_args.h"
-#include "tools/base/reporter.h"
 #include "tools/base/usage.h"
 #include "tools/intake/moment.h"
 
@@ -270,8 +269,10 @@ void Context::RefuseUnknownValues(const NamingOptions &o) {
     }
     for (const std::string &name : referenced_)
         if (!values_->Has(name))
-            throw ToolError(kExitUsage, "the directory uses the value @(" + name +
-                                            ") but none is given: add --var " + name + "=VALUE");
+            throw ToolError(
+                kExitUsage,
+                Say(Tr("the directory uses the value @({1}) but none is given: add --var {1}=VALUE"),
+                    {name}));
     for (uint32_t id : {NameVariableFront, NameVariableBack}) {
         std::string variables = Text(id);
         for (const std::string &name : HostValues::References(variables)) {
@@ -348,8 +349,9 @@ void Context::At(std::time_t when) {
     for (const std::string &name : referenced_) {
         const std::string *value = values_->Find(name);
         if (value != nullptr && !value->empty() && !ValueFits(*value))
-            throw ToolError(kExitInvalidName,
-                            "the value @(" + name + "), \"" + *value + "\", would make the names invalid");
+            throw ToolError(
+                kExitInvalidName,
+                Say(Tr("the value @({1}), \"{2}\", would make the names invalid"), {name, *value}));
     }
     if (prefixTemplate_.empty()) return;
     std::string prefix;
@@ -363,8 +365,9 @@ void Context::At(std::time_t when) {
         // A value is a part of one folder's name, never a way to another.
         if (value == nullptr || value->empty() || *value == "." || *value == ".." ||
             value->find_first_of("/\\") != std::string::npos)
-            throw ToolError(kExitInvalidName, "the value @(" + name + "), \"" + (value ? *value : "") +
-                                                  "\", cannot be part of a folder's name");
+            throw ToolError(kExitInvalidName,
+                            Say(Tr("the value @({1}), \"{2}\", cannot be part of a folder's name"),
+                                {name, value ? *value : ""}));
         prefix.append(prefixTemplate_, pos, at - pos);
         prefix += *value;
         pos = close + 1;
@@ -457,30 +460,6 @@ void SideNamer::Compose(Side side, NameTexts &names) {
     int32_t r = context_.TryCompose(batch_, root_, side, names);
     if (r != ZIBNAME_OK) ThrowUnnamed(r, batch_, side);
     RefuseTooLong(names.File(), limits_, batch_, side);
-}
-
-void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object,
-               const std::vector<std::pair<std::string, std::string>> &extra) {
-    Table table;
-    for (const NamedTag &tag : tags) {
-        if (tag.integer) {
-            int32_t value = 0;
-            if (ZibNameGetLongTag(context, tag.id, &value) != ZIBNAME_OK) value = 0;
-            object[tag.name] = value;
-            table.Add({tag.name, std::to_string(value)});
-            continue;
-        }
-        std::string text = context.Text(tag.id);
-        // The directory as the user gave it, not as the library's format text.
-        if (tag.id == NamePrefix) text = UnescapePrefix(text);
-        object[tag.name] = text;
-        table.Add({tag.name, text});
-    }
-    for (const auto &[key, text] : extra) {
-        object[key] = text;
-        table.Add({key, text});
-    }
-    Out().Results({object}, table);
 }
 
 Json SideJson(int32_t batch, Side side, const Names &names) {

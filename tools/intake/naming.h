@@ -227,12 +227,6 @@ struct NamedTag {
     bool integer = false;
 };
 
-// The tags' values: a two-column table, or with --json the object given with
-// one member per tag added.
-// extra rows (key, text) follow the tags.
-void PrintTags(const Context &context, std::span<const NamedTag> tags, Json object,
-               const std::vector<std::pair<std::string, std::string>> &extra = {});
-
 // The JSON of one named side, the same for every command.
 Json SideJson(int32_t batch, Side side, const Names &names);
 

@@ -12,8 +12,8 @@
 #include <set>
 #include <utility>
 
+#include "tools/base/events.h"
 #include "tools/base/language.h"
-#include "tools/base/reporter.h"
 #include "tools/base/setting_texts.h"
 #include "tools/base/signals.h"
 #include "tools/base/terminal_text.h"
@@ -68,7 +68,8 @@ struct Watched {
 
 class ScanRun {
 public:
-    explicit ScanRun(const ScanOptions &o) : o_(o) {}
+    ScanRun(const ScanOptions &o, Events &events, const AskTurn &askTurn)
+        : o_(o), events_(events), askTurn_(askTurn) {}
     int Run();
 
 private:
@@ -91,6 +92,8 @@ private:
     void StoreLastFront();
 
     const ScanOptions &o_;
+    Events &events_;
+    const AskTurn &askTurn_;
     ImageFormat format_ = ImageFormat::kTiff;
     Context context_;
     Side start_{1, false};
@@ -136,12 +139,13 @@ void ScanRun::Prepare() {
                                        "page as a front; give the schema with -s to scan duplex"));
     auto holdTarget = [&] {
         intake_ = std::make_unique<Intake>("scan", RunFolder(context_, o_.naming, inferred_), o_.journal,
-                                           [](const std::string &note) { Out().Note(note); });
+                                           [this](const std::string &note) { events_.Note(note); });
         journalPath_ = intake_->JournalPath();
     };
     if (inferred_) {
         holdTarget();
-        start_ = InferFromTarget(context_, o_.naming, "scan --continue", N_("give the schema with -s"));
+        start_ =
+            InferFromTarget(context_, o_.naming, "scan --continue", N_("give the schema with -s"), events_);
     } else {
         context_.Apply(o_.naming);
         holdTarget();
@@ -162,11 +166,12 @@ void ScanRun::Prepare() {
     sane_ = std::make_unique<SaneLibrary>();
     device_ = std::make_unique<Device>(*sane_, o_.device.value_or(""), std::chrono::seconds(o_.timeout));
     for (const std::string &option : o_.options)
-        device_->SetOption(option);
+        device_->SetOption(option, events_);
     if (o_.blank.Use() != BlankUse::kKeep) judge_ = std::make_unique<FrameJudge>(o_.blank.threshold);
     if (o_.Stack()) {
         StackSetup setup;
         setup.intake = intake_.get();
+        setup.events = &events_;
         setup.context = &context_;
         setup.batch = o_.naming.batch;
         setup.root = o_.naming.root;
@@ -218,8 +223,8 @@ void ScanRun::Collect() {
         Json json = SideJson(o_.naming.batch, side.side, side.names);
         json["stored"] = false;
         AddJudgement(json, side.judgement);
-        Out().Item(json, Say(Tr("sheet {1} blank: not stored"), {side.side.Label()}));
-        Out().Flush();
+        events_.Item(json, Say(Tr("sheet {1} blank: not stored"), {side.side.Label()}));
+        events_.Flush();
     } else {
         stored_.push_back(StoredOf(side));
         Print(stored_.back());
@@ -337,7 +342,7 @@ bool ScanRun::ScanPage(Side side) {
         LineSink sink(*writer, page->Fd(), shape, static_cast<int>(stride));
         std::string label = Say(Tr("sheet {1}"), {side.Label()});
         uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
-        Progress progress(label.c_str(), separate ? 3 * total : total);
+        ProgressEvents progress(events_, label.c_str(), separate ? 3 * total : total);
         FrameReader reader(*device_);
         if (judge) judge_->Begin(shape.width, layout.height, shape.depth, shape.channels, stride);
         auto tick = [&](uint64_t done) {
@@ -359,8 +364,8 @@ bool ScanRun::ScanPage(Side side) {
         if (sink.Missing() != 0)
             DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
         if (sink.Overrun())
-            Out().Error(Say(Tr("the scanner sent more lines than it announced for sheet {1}; kept {2}"),
-                            {side.Label(), std::to_string(layout.height)}));
+            events_.Warning(Say(Tr("the scanner sent more lines than it announced for sheet {1}; kept {2}"),
+                                {side.Label(), std::to_string(layout.height)}));
         sink.Finish();
         height = sink.Height();
     } catch (const PageFault &fault) {
@@ -396,7 +401,7 @@ bool ScanRun::ScanIntoStack(Side side, const PageLayout &layout, const ImageShap
     try {
         std::string label = Say(Tr("sheet {1}"), {side.Label()});
         uint64_t total = layout.height > 0 ? static_cast<uint64_t>(layout.height) * layout.bytesPerLine : 0;
-        Progress progress(label.c_str(), separate ? 3 * total : total);
+        ProgressEvents progress(events_, label.c_str(), separate ? 3 * total : total);
         FrameReader reader(*device_);
         auto tick = [&](uint64_t done) {
             progress.Update(done);
@@ -418,8 +423,8 @@ bool ScanRun::ScanIntoStack(Side side, const PageLayout &layout, const ImageShap
         (layout.height >= 0 && lines < static_cast<size_t>(layout.height)))
         DeviceStop({SANE_STATUS_IO_ERROR, false}, side); // the page ended early: not a whole image
     if (layout.height >= 0 && lines > static_cast<size_t>(layout.height)) {
-        Out().Error(Say(Tr("the scanner sent more lines than it announced for sheet {1}; kept {2}"),
-                        {side.Label(), std::to_string(layout.height)}));
+        events_.Warning(Say(Tr("the scanner sent more lines than it announced for sheet {1}; kept {2}"),
+                            {side.Label(), std::to_string(layout.height)}));
         frame.pixels.resize(static_cast<size_t>(layout.height) * frame.stride);
     }
     frame.shape.height = static_cast<int>(frame.pixels.size() / frame.stride);
@@ -437,25 +442,15 @@ void ScanRun::Print(const Stored &page) const {
                      {"height", page.height},
                      {"depth", page.depth},
                      {"mode", page.channels == 3 ? "colour" : "grey"}});
-    Out().Item(json, Say(Tr("sheet {1} -> {2}"), {page.side.Label(), Shown(page.names.file)}));
-    Out().Flush(); // a page takes seconds: its line shows at once
+    events_.Item(json, Say(Tr("sheet {1} -> {2}"), {page.side.Label(), Shown(page.names.file)}));
+    events_.Flush(); // a page takes seconds: its line shows at once
 }
 
 // Asks for the stack to be turned over; false when the user stops instead
 // (Ctrl-C or the end of the input).
 bool ScanRun::AwaitTurn() {
-    Out().Flush();
-    std::fputs(
-        "Turn the stack over, put it back in the feeder and press Enter (Ctrl-C to stop with the fronts "
-        "stored)\n",
-        stderr);
-    std::fflush(stderr);
-    for (char c;;) {
-        ssize_t n = read(0, &c, 1);
-        if (Interrupted()) return false;
-        if (n == 1 && c == '\n') return true;
-        if (n == 0 || (n < 0 && errno != EINTR)) return false;
-    }
+    events_.Flush();
+    return askTurn_();
 }
 
 // The sheets of the target with a front and no back, first to last: the
@@ -498,10 +493,11 @@ void ScanRun::BackPass(const std::vector<int32_t> &sheets) {
         return;
     }
     const size_t missing = sheets.size() - done;
-    Out().Error(missing == 1 ? Say(Tr("warning: the back pass ended early: sheet {1} has no back"),
-                                   {std::to_string(sheets[0])})
-                             : Say(Tr("warning: the back pass ended early: sheets {1} to {2} have no back"),
-                                   {std::to_string(sheets[0]), std::to_string(sheets[missing - 1])}));
+    events_.Warning(missing == 1
+                        ? Say(Tr("warning: the back pass ended early: sheet {1} has no back"),
+                              {std::to_string(sheets[0])})
+                        : Say(Tr("warning: the back pass ended early: sheets {1} to {2} have no back"),
+                              {std::to_string(sheets[0]), std::to_string(sheets[missing - 1])}));
 }
 
 // The feeder ran empty after a front (or --pages ended there): the front
@@ -525,7 +521,7 @@ int ScanRun::Run() {
     Side side = start_;
     if (o_.continueNumbering && !inferred_ && !o_.backs)
         side = ContinueFrom([&](Side s) { return context_.Compose(o_.naming.batch, o_.naming.root, s); },
-                            o_.naming.batch, duplex, side, "scan --continue", kFirstSheetRemedy);
+                            o_.naming.batch, duplex, side, "scan --continue", kFirstSheetRemedy, events_);
     // A flatbed holds one page; a feeder runs until it is empty.
     int32_t pages = o_.pages;
     std::string source = device_->OptionText("source");
@@ -582,7 +578,7 @@ int ScanRun::Run() {
         stack_->Finish();
         const size_t sides = stack_->Stored(), documents = stack_->Documents();
         if (sides == 0) return kExitOk;
-        Out().Summary(Say(
+        events_.Summary(Say(
             Tr("stored {1} in {2}; journal {3}"),
             {Say(TrN("{1} side", "{1} sides", sides), {std::to_string(sides)}),
              documents > 0 ? Say(TrN("{1} document", "{1} documents", documents), {std::to_string(documents)})
@@ -594,17 +590,18 @@ int ScanRun::Run() {
     for (const Stored &page : stored_)
         sheets.insert(page.side.sheet);
     if (dropped_ > 0)
-        Out().Note(Say(TrN("{1} blank side not stored; each keeps its number",
-                           "{1} blank sides not stored; each keeps its number", dropped_),
-                       {std::to_string(dropped_)}));
+        events_.Note(Say(TrN("{1} blank side not stored; each keeps its number",
+                             "{1} blank sides not stored; each keeps its number", dropped_),
+                         {std::to_string(dropped_)}));
     if (stored_.empty()) return kExitOk;
     if (duplex && last_ && !last_->back)
-        Out().Error(Say(Tr("warning: the back side of sheet {1} is missing; the run ended after its front"),
-                        {std::to_string(stored_.back().side.sheet)}));
+        events_.Warning(
+            Say(Tr("warning: the back side of sheet {1} is missing; the run ended after its front"),
+                {std::to_string(stored_.back().side.sheet)}));
     std::string sides = Say(TrN("{1} side", "{1} sides", stored_.size()), {std::to_string(stored_.size())});
     std::string ofSheets =
         Say(TrN("{1} sheet", "{1} sheets", sheets.size()), {std::to_string(sheets.size())});
-    Out().Summary(
+    events_.Summary(
         Say(Tr("stored {1} of {2}, sheet {3} to sheet {4}; journal {5}"),
             {sides, ofSheets, stored_.front().side.Label(), stored_.back().side.Label(), journalPath_}));
     return kExitOk;
@@ -612,8 +609,8 @@ int ScanRun::Run() {
 
 } // namespace
 
-int RunScan(const ScanOptions &options) {
-    ScanRun run(options);
+int RunScan(const ScanOptions &options, Events &events, const AskTurn &askTurn) {
+    ScanRun run(options, events, askTurn);
     return run.Run();
 }
 

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/base/events.h"
 #include "tools/intake/blank_sides.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/separators.h"
@@ -41,6 +43,10 @@ struct ScanOptions {
 };
 
 // Scans as the options ask; the exit status, or a ToolError.
-int RunScan(const ScanOptions &options);
+// Asks the user to turn the stack over for the backs; false when they stop
+// instead.
+using AskTurn = std::function<bool()>;
+
+int RunScan(const ScanOptions &options, Events &events, const AskTurn &askTurn);
 
 } // namespace zibname::tool

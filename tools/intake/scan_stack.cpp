@@ -315,8 +315,8 @@ void ScanStack::Report() {
         stop = stop_;
     }
     for (auto &[json, line] : said)
-        Out().Item(json, line);
-    if (!said.empty()) Out().Flush();
+        setup_.events->Item(json, line);
+    if (!said.empty()) setup_.events->Flush();
     if (stop) throw *stop;
 }
 

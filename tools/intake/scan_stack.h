@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/base/reporter.h"
+#include "tools/base/events.h"
 #include "tools/intake/intake.h"
 #include "tools/intake/naming.h"
 #include "tools/intake/separators.h"
@@ -39,6 +39,7 @@ struct ScannedFrame {
 
 struct StackSetup {
     Intake *intake = nullptr;
+    Events *events = nullptr;
     Context *context = nullptr;
     int32_t batch = 1;
     std::optional<std::string> root;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tools/base/reporter.h"
 #include "tools/disk/files.h"
 #include "tools/sources/sources.h"
 
@@ -55,7 +54,8 @@ std::vector<std::string> SeriesNames(const std::string &dir, bool ignoreExtensio
 } // namespace
 
 Side ContinueFrom(const std::function<Names(Side)> &composeNames, int32_t batch, bool duplex, Side start,
-                  const std::string &command, const std::string &remedy, bool ignoreExtension) {
+                  const std::string &command, const std::string &remedy, Events &events,
+                  bool ignoreExtension) {
     auto compose = [&](Side side) {
         Names names = composeNames(side);
         if (ignoreExtension) names.file = WithoutExtension(names.file);
@@ -66,9 +66,9 @@ Side ContinueFrom(const std::function<Names(Side)> &composeNames, int32_t batch,
     std::vector<std::string> existing = SeriesNames(dir, ignoreExtension, shown);
     if (existing.empty()) return start;
     auto continuing = [&](Side side, size_t names) {
-        Out().Note(Say(TrN("continuing the {1} name in {2} at sheet {3}",
-                           "continuing the {1} names in {2} at sheet {3}", names),
-                       {std::to_string(names), dir, side.Label()}));
+        events.Note(Say(TrN("continuing the {1} name in {2} at sheet {3}",
+                            "continuing the {1} names in {2} at sheet {3}", names),
+                        {std::to_string(names), dir, side.Label()}));
         return side;
     };
     // A single name is no series to infer from, yet a run after the first
@@ -80,7 +80,7 @@ Side ContinueFrom(const std::function<Names(Side)> &composeNames, int32_t batch,
                 return continuing(NextSide(side, duplex), 1);
     }
     Context inferred;
-    Inference inference = InferSchema(inferred, existing, dir);
+    Inference inference = InferSchema(inferred, existing, dir, events);
     if (!inference.derived)
         throw ToolError(kExitNaming,
                         Say(Tr("{1}: the {2} files in {3} are not one evenly numbered series{4}; {5}"),
@@ -96,11 +96,12 @@ Side ContinueFrom(const std::function<Names(Side)> &composeNames, int32_t batch,
 }
 
 Side InferFromTarget(Context &context, const NamingOptions &o, const std::string &command,
-                     const std::string &remedy) {
+                     const std::string &remedy, Events &events) {
     const std::string target = o.prefix.value_or("");
     if (target.find("@(") != std::string::npos)
-        throw ToolError(kExitUsage, command + ": a directory with values (" + target +
-                                        ") needs the schema: give it with -s");
+        throw ToolError(kExitUsage,
+                        Say(Tr("{1}: a directory with values ({2}) needs the schema: give it with -s"),
+                            {command, target}));
     // Without --suffix each page keeps its own extension, so the series is
     // one of the names without theirs.
     const bool ignoreExtension = !o.suffix;
@@ -123,7 +124,7 @@ Side InferFromTarget(Context &context, const NamingOptions &o, const std::string
     if (existing.empty())
         throw ToolError(kExitUsage, Say(Tr("{1}: no names in {2} to carry on; give the schema with -s"),
                                         {command, FolderWords(target)}));
-    Inference inference = InferSchema(context, existing, folder);
+    Inference inference = InferSchema(context, existing, folder, events);
     if (!inference.derived)
         throw ToolError(kExitNaming,
                         Say(Tr("{1}: the {2} files in {3} are not one evenly numbered series{4}; {5}"),
@@ -131,8 +132,8 @@ Side InferFromTarget(Context &context, const NamingOptions &o, const std::string
                              BreakWords(inference, existing, shown), Tr(remedy.c_str())}));
     if (o.suffix) context.SetText(NameSuffix, *o.suffix, "suffix");
     context.ApplyNameRules(o);
-    Out().Note(Say(Tr("inferred the schema {1} from the {2} names in {3}"),
-                   {inference.schema, std::to_string(inference.accepted), FolderWords(folder)}));
+    events.Note(Say(Tr("inferred the schema {1} from the {2} names in {3}"),
+                    {inference.schema, std::to_string(inference.accepted), FolderWords(folder)}));
     return {static_cast<int32_t>(inference.accepted) + 1, false};
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "tools/base/events.h"
 #include "tools/base/language.h"
 #include <vector>
 
@@ -28,9 +29,11 @@ std::string BreakWords(const Inference &inference, const std::vector<std::string
 // looked for among the sides instead. Messages start with command ("store
 // --continue") and end with remedy, what the user can do instead.
 // With ignoreExtension (a run whose pages keep their sources' extensions)
-// the names are compared without their extensions.
+// the names are compared without their extensions. events hears where
+// the run carries on.
 Side ContinueFrom(const std::function<Names(Side)> &compose, int32_t batch, bool duplex, Side start,
-                  const std::string &command, const std::string &remedy, bool ignoreExtension = false);
+                  const std::string &command, const std::string &remedy, Events &events,
+                  bool ignoreExtension = false);
 // The remedy of the commands that take --continue.
 inline constexpr const char *kFirstSheetRemedy =
     N_("give --first-sheet instead of --continue to say where to start");
@@ -38,9 +41,9 @@ inline constexpr const char *kFirstSheetRemedy =
 // A run given no schema: the schema the names already in the target folder
 // (the -p directory) follow, inferred into context, and the side after them;
 // an inferred series numbers every page as a front. Messages start with
-// command and end with remedy.
+// command and end with remedy; events hears which schema was inferred.
 Side InferFromTarget(Context &context, const NamingOptions &o, const std::string &command,
-                     const std::string &remedy);
+                     const std::string &remedy, Events &events);
 
 // Creates dir through the library, journalling first every level that is
 // missing, so that undo can remove the empty ones.

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/base/reporter.h"
 #include "tools/base/signals.h"
 #include "tools/base/tool.h"
 
@@ -236,7 +235,7 @@ int Device::FindOption(const std::string &name) const {
     }
 }
 
-void Device::SetOption(const std::string &assignment) {
+void Device::SetOption(const std::string &assignment, Events &events) {
     size_t equals = assignment.find('=');
     if (equals == std::string::npos || equals == 0)
         Refuse("--option \"" + assignment + "\" is no NAME=VALUE");
@@ -289,7 +288,7 @@ void Device::SetOption(const std::string &assignment) {
         throw ToolError(kExitDevice,
                         Say(Tr("scan: cannot set {1}={2}: {3}"), {name, value, sane_strstatus(s)}));
     if ((info & SANE_INFO_INEXACT) != 0)
-        Out().Error(Say(Tr("the scanner took {1}={2} as {3}"), {name, value, OptionText(name)}));
+        events.Warning(Say(Tr("the scanner took {1}={2} as {3}"), {name, value, OptionText(name)}));
 }
 
 std::string Device::OptionText(const std::string &name) const {

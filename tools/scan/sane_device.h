@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/base/events.h"
+
 namespace zibname::tool {
 
 struct DeviceInfo {
@@ -58,8 +60,9 @@ public:
     const std::string &Name() const { return name_; }
 
     // "name=value": sets the option, or throws ToolError (usage) naming the
-    // valid values or the range.
-    void SetOption(const std::string &assignment);
+    // valid values or the range. A value the device rounds is a warning
+    // to events.
+    void SetOption(const std::string &assignment, Events &events);
 
     // The current value of an option as text, "" when there is none.
     std::string OptionText(const std::string &name) const;

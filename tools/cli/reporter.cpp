@@ -1,4 +1,4 @@
-#include "tools/base/reporter.h"
+#include "tools/cli/reporter.h"
 #include "tools/base/language.h"
 
 #include <unistd.h>

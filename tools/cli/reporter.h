@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/base/events.h"
 #include "tools/base/tool.h"
 
 namespace zibname::tool {
@@ -26,10 +27,10 @@ private:
     std::vector<std::vector<std::string>> rows_;
 };
 
-class Reporter {
+class Reporter : public Events {
 public:
     explicit Reporter(bool quiet);
-    virtual ~Reporter();
+    ~Reporter() override;
     Reporter(const Reporter &) = delete;
     Reporter &operator=(const Reporter &) = delete;
 
@@ -38,8 +39,6 @@ public:
     virtual void Result(const zibname::tool::Json &object, std::string_view text) = 0;
     // The answer as a table: one object per row, or the aligned rows.
     virtual void Results(const std::vector<zibname::tool::Json> &objects, const Table &table) = 0;
-    // One line per file of a long run; --quiet leaves it out.
-    virtual void Item(const zibname::tool::Json &object, std::string_view text) = 0;
     // False when Item writes nothing (text output under --quiet): a long
     // run need not build its lines.
     bool Items() const { return Json() || !quiet_; }
@@ -49,21 +48,22 @@ public:
         if (!Json()) Line(text);
     }
     // A remark for a person; text output only, --quiet leaves it out.
-    void Note(std::string_view text);
+    void Note(std::string_view text) override;
     // The closing line of a run; text output only, kept under --quiet.
-    void Summary(std::string_view text);
+    void Summary(std::string_view text) override;
     // The heading of text output given as lines of Result.
     void Heading(std::string_view text) { Summary(text); }
     // "zibname: message" on standard error.
     void Error(std::string_view message);
+    void Warning(std::string_view text) override { Error(text); }
 
     // The bar for work that takes more than about a second, only when
     // standard error is a terminal.
-    void Progress(const char *what, uint64_t done, uint64_t total);
-    void EndProgress();
+    void Progress(const char *what, uint64_t done, uint64_t total) override;
+    void EndProgress() override;
 
     // Writes out every line held back; safe to call again.
-    void Flush();
+    void Flush() override;
 
 protected:
     void Line(std::string_view text);
