@@ -252,6 +252,19 @@ bool Assemble(DocumentKind kind, const std::vector<std::string> &pages, const fs
     return close(fd) == 0 && ok;
 }
 
+// The other program assembling the same pages into theirs: its seconds, or
+// -1 when it fails.
+double TheOther(const char *program, DocumentKind kind, const std::vector<std::string> &pages,
+                const fs::path &theirs) {
+    fs::remove(theirs);
+    std::vector<std::string> args{program};
+    if (kind == DocumentKind::kPdf) args.insert(args.end(), {"-o", theirs});
+    args.insert(args.end(), pages.begin(), pages.end());
+    if (kind == DocumentKind::kTiff) args.push_back(theirs);
+    auto start = Clock::now();
+    return Run(args) == 0 ? Seconds(start) : -1;
+}
+
 void Compare(benchmark::State &state, DocumentKind kind, const char *program) {
     const PageSet &set = Pages();
     const auto &pages = kind == DocumentKind::kPdf ? set.forPdf : set.forTiff;
@@ -267,17 +280,11 @@ void Compare(benchmark::State &state, DocumentKind kind, const char *program) {
             return;
         }
         double a = Seconds(start);
-        fs::remove(theirs);
-        std::vector<std::string> args{program};
-        if (kind == DocumentKind::kPdf) args.insert(args.end(), {"-o", theirs});
-        args.insert(args.end(), pages.begin(), pages.end());
-        if (kind == DocumentKind::kTiff) args.push_back(theirs);
-        start = Clock::now();
-        if (Run(args) != 0) {
+        double b = TheOther(program, kind, pages, theirs);
+        if (b < 0) {
             state.SkipWithError((std::string(program) + " failed or is not installed").c_str());
             return;
         }
-        double b = Seconds(start);
         state.SetIterationTime(a);
         oursTotal += a;
         theirsTotal += b;
@@ -328,17 +335,11 @@ void StoreCompare(benchmark::State &state, DocumentKind kind, const char *progra
             return;
         }
         double a = Seconds(start);
-        fs::remove(theirs);
-        std::vector<std::string> other{program};
-        if (kind == DocumentKind::kPdf) other.insert(other.end(), {"-o", theirs});
-        other.insert(other.end(), pages.begin(), pages.end());
-        if (kind == DocumentKind::kTiff) other.push_back(theirs);
-        start = Clock::now();
-        if (Run(other) != 0) {
+        double b = TheOther(program, kind, pages, theirs);
+        if (b < 0) {
             state.SkipWithError((std::string(program) + " failed or is not installed").c_str());
             return;
         }
-        double b = Seconds(start);
         state.SetIterationTime(a);
         oursTotal += a;
         theirsTotal += b;

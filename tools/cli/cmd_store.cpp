@@ -318,17 +318,28 @@ int Execute(Job &job, const StoreOptions &o, const Plan &plan, const std::vector
     return kExitOk;
 }
 
-// The plan, a line per page, written as it goes: no table of a million rows.
-void PrintDryRun(Job &job, const Plan &plan) {
-    size_t width = std::string_view("SOURCE").size();
-    for (size_t i = 0; i < plan.size(); ++i)
-        width = std::max(width, DisplayWidth(Shown(plan.Source(i))));
-    auto row = [&](std::string_view source, std::string side, std::string_view file) {
+// The rows of a dry run: the source padded to the widest, the side to 12
+// columns, then the file.
+class PlanRows {
+public:
+    template <class SourceAt> PlanRows(size_t count, SourceAt source) {
+        for (size_t i = 0; i < count; ++i)
+            width_ = std::max(width_, DisplayWidth(Shown(source(i))));
+    }
+    std::string operator()(std::string_view source, std::string side, std::string_view file) const {
         std::string line = Shown(source);
-        line.append(width - DisplayWidth(line) + 2, ' ');
+        line.append(width_ - DisplayWidth(line) + 2, ' ');
         side.resize(std::max<size_t>(side.size(), 12), ' ');
         return line + side + Shown(file);
-    };
+    }
+
+private:
+    size_t width_ = std::string_view("SOURCE").size();
+};
+
+// The plan, a line per page, written as it goes: no table of a million rows.
+void PrintDryRun(Job &job, const Plan &plan) {
+    PlanRows row(plan.size(), [&](size_t i) { return plan.Source(i); });
     Out().Heading(row(Tr("SOURCE"), Tr("SIDE"), Tr("FILE")));
     for (size_t i = 0; i < plan.size(); ++i) {
         Page page = PageAt(job, plan, i);
@@ -596,15 +607,7 @@ Json DocumentJson(const StackDocument &document, bool done) {
 }
 
 void PrintStack(const Stack &stack, const PathList &sources) {
-    size_t width = std::string_view("SOURCE").size();
-    for (size_t i = 0; i < sources.size(); ++i)
-        width = std::max(width, DisplayWidth(Shown(sources[i])));
-    auto row = [&](std::string_view source, std::string side, std::string_view file) {
-        std::string line = Shown(source);
-        line.append(width - DisplayWidth(line) + 2, ' ');
-        side.resize(std::max<size_t>(side.size(), 12), ' ');
-        return line + side + Shown(file);
-    };
+    PlanRows row(sources.size(), [&](size_t i) { return sources[i]; });
     Out().Heading(row(Tr("SOURCE"), Tr("SIDE"), Tr("FILE")));
     for (size_t i = 0; i < stack.entries.size(); ++i) {
         const StackEntry &entry = stack.entries[i];
