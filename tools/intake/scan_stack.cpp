@@ -90,11 +90,23 @@ void ScanStack::Add(ScannedFrame frame) {
         const bool pdf = setup_.document.Any() && setup_.document.kind != "tiff";
         if (rules_.Any() || pdf) {
             pages::Image image = ImageOf(*shared, true);
-            if (rules_.Any()) prepared->verdict = rules_.Judge(image);
+            // The verdict is sought while the page is encoded, so the last
+            // side of the stack costs the longer of the two, not both.
+            std::future<SideVerdict> verdict;
+            if (rules_.Any() && pdf)
+                verdict = std::async(std::launch::async, [this, &image] { return rules_.Judge(image); });
+            else if (rules_.Any())
+                prepared->verdict = rules_.Judge(image);
             if (pdf) {
                 pages::DocumentPage page;
-                bool ok = image.bits == 1 ? pages::EncodeGroup4(image, page.data, prepared->error)
-                                          : pages::EncodePredictedFlate(image, page.data, prepared->error);
+                pages::FlateOptions fast;
+                fast.filter = pages::FlateOptions::Filter::kUp;
+                fast.level = 1;
+                fast.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+                bool ok = image.bits == 1
+                              ? pages::EncodeGroup4(image, page.data, prepared->error)
+                              : pages::EncodePredictedFlate(image, page.data, prepared->error, fast);
+                if (verdict.valid()) prepared->verdict = verdict.get();
                 if (ok) {
                     page.kind = image.bits == 1 ? pages::PageData::kGroup4 : pages::PageData::kPngFlate;
                     image.pixels = {};
