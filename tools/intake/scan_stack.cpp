@@ -89,7 +89,18 @@ void ScanStack::Add(ScannedFrame frame) {
 #ifdef ZIBNAME_TOOL_PAGES
         const bool pdf = setup_.document.Any() && setup_.document.kind != "tiff";
         if (rules_.Any() || pdf) {
-            pages::Image image = ImageOf(*shared, true);
+            // The frame's own pixels, lent and given back: a copy of each
+            // side would be megabytes of fresh pages to fault in.
+            pages::Image image = ImageOf(*shared, false);
+            image.pixels = std::move(shared->pixels);
+            if (image.bits == 1) image.ClearPadBits();
+            struct GiveBack {
+                pages::Image &image;
+                ScannedFrame &frame;
+                ~GiveBack() {
+                    if (frame.pixels.empty()) frame.pixels = std::move(image.pixels);
+                }
+            } giveBack{image, *shared};
             // The verdict is sought while the page is encoded, so the last
             // side of the stack costs the longer of the two, not both.
             std::future<SideVerdict> verdict;
@@ -109,7 +120,7 @@ void ScanStack::Add(ScannedFrame frame) {
                 if (verdict.valid()) prepared->verdict = verdict.get();
                 if (ok) {
                     page.kind = image.bits == 1 ? pages::PageData::kGroup4 : pages::PageData::kPngFlate;
-                    image.pixels = {};
+                    shared->pixels = std::move(image.pixels);
                     page.image = std::move(image);
                     prepared->page = std::move(page);
                 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -99,7 +100,10 @@ const uint8_t *StreamRow(const Image &image, int y, bool swap, std::vector<uint8
 struct Band {
     int y0 = 0, y1 = 0;
     bool last = false;
-    std::vector<uint8_t> out;
+    // Left uninitialised: of its bound only the pages deflate writes are
+    // ever touched.
+    std::unique_ptr<uint8_t[]> out;
+    size_t size = 0;
     uLong adler = 1, length = 0;
     bool ok = false;
 };
@@ -111,9 +115,10 @@ void DeflateBand(const Image &image, const FlateOptions &options, Band &band) {
     if (deflateInit2(&z, options.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
     band.length = static_cast<uLong>((rowBytes + 1) * static_cast<size_t>(band.y1 - band.y0));
     // Room for the flush's empty stored block past the bound.
-    band.out.resize(deflateBound(&z, band.length) + 16);
-    z.next_out = band.out.data();
-    z.avail_out = static_cast<uInt>(band.out.size());
+    const size_t room = deflateBound(&z, band.length) + 16;
+    band.out.reset(new uint8_t[room]);
+    z.next_out = band.out.get();
+    z.avail_out = static_cast<uInt>(room);
     std::vector<uint8_t> zeros(rowBytes, 0), previousBuffer(rowBytes), currentBuffer(rowBytes),
         filtered(rowBytes + 1);
     const bool paeth = options.filter == FlateOptions::Filter::kPaeth;
@@ -152,7 +157,7 @@ void DeflateBand(const Image &image, const FlateOptions &options, Band &band) {
         status = deflate(&z, band.last ? Z_FINISH : Z_SYNC_FLUSH);
         band.ok = band.last ? status == Z_STREAM_END : status == Z_OK && z.avail_out > 0;
     }
-    band.out.resize(band.ok ? z.total_out : 0);
+    band.size = band.ok ? z.total_out : 0;
     deflateEnd(&z);
 }
 
@@ -198,7 +203,7 @@ bool EncodePredictedFlate(const Image &image, std::vector<uint8_t> &out, std::st
     bool ok = true;
     for (const Band &band : bands) {
         ok = ok && band.ok;
-        size += band.out.size();
+        size += band.size;
         adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
     }
     if (!ok) {
@@ -211,7 +216,7 @@ bool EncodePredictedFlate(const Image &image, std::vector<uint8_t> &out, std::st
     out.push_back(static_cast<uint8_t>(header >> 8));
     out.push_back(static_cast<uint8_t>(header & 0xff));
     for (const Band &band : bands)
-        out.insert(out.end(), band.out.begin(), band.out.end());
+        out.insert(out.end(), band.out.get(), band.out.get() + band.size);
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<uint8_t>((adler >> shift) & 0xff));
     return true;
