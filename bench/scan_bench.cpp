@@ -105,7 +105,8 @@ BENCHMARK(ZibnameScanAgainstScanimage)->Unit(benchmark::kMillisecond)->UseManual
 // Ten 300-dpi colour pages of the test scanner's feeder, duplex, in one run
 // each: scan as it is, and with the options given; the ratio of the medians.
 // Each goes first every other time, so neither pays for the other.
-void ScanWithAgainstScan(benchmark::State &state, const std::vector<std::string> &options, const char *name) {
+void ScanWithAgainstScan(benchmark::State &state, const std::vector<std::string> &options, const char *name,
+                         const std::vector<std::string> &pace = {}) {
     fs::path dir = fs::temp_directory_path() / ("zibname-scan-options-bench-" + std::to_string(getpid()));
     fs::create_directories(dir / "sane");
     std::ofstream(dir / "sane" / "dll.conf") << "test\n";
@@ -132,6 +133,7 @@ void ScanWithAgainstScan(benchmark::State &state, const std::vector<std::string>
                                    "resolution=300",
                                    "--option",
                                    "test-picture=Color pattern"};
+    plain.insert(plain.end(), pace.begin(), pace.end());
     std::vector<std::string> with = plain;
     with.insert(with.end(), options.begin(), options.end());
     std::vector<double> withTimes, without;
@@ -172,5 +174,30 @@ void ScanSeparatorDocumentAgainstScan(benchmark::State &state) {
     ScanWithAgainstScan(state, {"--separator", "barcode", "--document", "pdf"}, "separator_document_ms");
 }
 BENCHMARK(ScanSeparatorDocumentAgainstScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// The same two at a real scanner's pace: the test scanner hands over its
+// page 64 KiB at a time with 12 ms between them, about half a second for
+// a 300-dpi colour page (scan_ms / 10 shows the pace reached). What is
+// left to do after the last page is then a small part of the run.
+const std::vector<std::string> kScannerPace{
+    "--option", "read-limit=yes", "--option", "read-limit-size=65536",
+    "--option", "read-delay=yes", "--option", "read-delay-duration=12000"};
+
+void ScanBlankAsideAgainstScanAtScannerPace(benchmark::State &state) {
+    ScanWithAgainstScan(state, {"--blank", "aside"}, "blank_aside_ms", kScannerPace);
+}
+BENCHMARK(ScanBlankAsideAgainstScanAtScannerPace)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+void ScanSeparatorDocumentAgainstScanAtScannerPace(benchmark::State &state) {
+    ScanWithAgainstScan(state, {"--separator", "barcode", "--document", "pdf"}, "separator_document_ms",
+                        kScannerPace);
+}
+BENCHMARK(ScanSeparatorDocumentAgainstScanAtScannerPace)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 } // namespace

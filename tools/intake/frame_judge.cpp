@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #ifdef ZIBNAME_TOOL_PAGES
@@ -76,7 +77,10 @@ std::future<std::optional<BlankJudgement>> FrameJudge::End(int height) {
         image.channels = 1;
         image.stride = static_cast<size_t>(width);
         image.pixels = std::move(grey);
-        pages::BlankVerdict verdict = pages::JudgeBlank(image, threshold_);
+        // The last side's verdict is what the run waits for after the
+        // device is done: its rows are counted on several processors.
+        pages::BlankVerdict verdict =
+            pages::JudgeBlank(image, threshold_, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
         std::lock_guard<std::mutex> hold(mutex_);
         spare_ = std::move(image.pixels);
         return BlankJudgement{verdict.blank, verdict.inkPercent};

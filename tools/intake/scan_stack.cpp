@@ -89,15 +89,38 @@ void ScanStack::Add(ScannedFrame frame) {
 #ifdef ZIBNAME_TOOL_PAGES
         const bool pdf = setup_.document.Any() && setup_.document.kind != "tiff";
         if (rules_.Any() || pdf) {
-            pages::Image image = ImageOf(*shared, true);
-            if (rules_.Any()) prepared->verdict = rules_.Judge(image);
+            // The frame's own pixels, lent and given back: a copy of each
+            // side would be megabytes of fresh pages to fault in.
+            pages::Image image = ImageOf(*shared, false);
+            image.pixels = std::move(shared->pixels);
+            if (image.bits == 1) image.ClearPadBits();
+            struct GiveBack {
+                pages::Image &image;
+                ScannedFrame &frame;
+                ~GiveBack() {
+                    if (frame.pixels.empty()) frame.pixels = std::move(image.pixels);
+                }
+            } giveBack{image, *shared};
+            // The verdict is sought while the page is encoded, so the last
+            // side of the stack costs the longer of the two, not both.
+            std::future<SideVerdict> verdict;
+            if (rules_.Any() && pdf)
+                verdict = std::async(std::launch::async, [this, &image] { return rules_.Judge(image); });
+            else if (rules_.Any())
+                prepared->verdict = rules_.Judge(image);
             if (pdf) {
                 pages::DocumentPage page;
-                bool ok = image.bits == 1 ? pages::EncodeGroup4(image, page.data, prepared->error)
-                                          : pages::EncodePredictedFlate(image, page.data, prepared->error);
+                pages::FlateOptions fast;
+                fast.filter = pages::FlateOptions::Filter::kUp;
+                fast.level = 1;
+                fast.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+                bool ok = image.bits == 1
+                              ? pages::EncodeGroup4(image, page.data, prepared->error)
+                              : pages::EncodePredictedFlate(image, page.data, prepared->error, fast);
+                if (verdict.valid()) prepared->verdict = verdict.get();
                 if (ok) {
                     page.kind = image.bits == 1 ? pages::PageData::kGroup4 : pages::PageData::kPngFlate;
-                    image.pixels = {};
+                    shared->pixels = std::move(image.pixels);
                     page.image = std::move(image);
                     prepared->page = std::move(page);
                 }

@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "tools/base/language.h"
 #include "tools/base/number_args.h"
@@ -103,7 +105,10 @@ SideVerdict SeparatorRules::Judge(const pages::Image &side) const {
 #ifdef ZIBNAME_TOOL_PAGES
     if (patch_) verdict.patch = !pages::FindPatchCodes(side).empty();
     if (ReadsCodes()) {
-        for (const pages::Barcode &code : pages::FindBarcodes(side)) {
+        // A side's verdict is waited for (the last of a scan, a watched
+        // sheet): the search is cut into bands on a few processors.
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        for (const pages::Barcode &code : pages::FindBarcodes(side, threads)) {
             if (!verdict.firstCode) verdict.firstCode = code.text;
             if (!barcode_ || verdict.separator) continue;
             for (const std::regex &pattern : patterns_)

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace zibname::pages {
 
@@ -17,6 +19,7 @@ using namespace ::zbar;
 namespace {
 
 constexpr double kSearchDpi = 150;
+constexpr double kBandOverlapInches = 3;
 
 struct ScannerFree {
     void operator()(zbar_image_scanner_t *s) const { zbar_image_scanner_destroy(s); }
@@ -98,12 +101,85 @@ std::vector<uint8_t> Shrink(const Plane &plane, int factor, int &width, int &hei
 
 } // namespace
 
-std::vector<Barcode> FindBarcodes(const Image &image) {
+namespace {
+
+std::unique_ptr<zbar_image_scanner_t, ScannerFree> NewScanner() {
+    std::unique_ptr<zbar_image_scanner_t, ScannerFree> scanner(zbar_image_scanner_create());
+    if (scanner) zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    return scanner;
+}
+
+// The search of the small copy, every other line each way: codes are far
+// taller and wider than two lines at 150 dpi. In bands, each on its own
+// scanner (a scanner is not shared between threads), each band starting
+// on an even line.
+std::vector<Barcode> Search(const std::vector<uint8_t> &small, int width, int height, int factor,
+                            unsigned threads, int overlap) {
+    auto band = [&](int y0, int y1) {
+        std::vector<Barcode> codes;
+        auto scanner = NewScanner();
+        if (!scanner) return codes;
+        zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_X_DENSITY, 2);
+        zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_Y_DENSITY, 2);
+        if (y0 == 0 && y1 == height) return Scan(scanner.get(), small, width, height, factor, 0, 0);
+        std::vector<uint8_t> rows(small.begin() + static_cast<ptrdiff_t>(y0) * width,
+                                  small.begin() + static_cast<ptrdiff_t>(y1) * width);
+        return Scan(scanner.get(), rows, width, y1 - y0, factor, 0, y0 * factor);
+    };
+    const int most = std::max(1, height / std::max(64, overlap));
+    const int count = std::clamp(static_cast<int>(std::min(threads, 64u)), 1, most);
+    if (count == 1) return band(0, height);
+    const int core = ((height + count - 1) / count + 1) & ~1;
+    std::vector<std::vector<Barcode>> seen(static_cast<size_t>(count));
+    std::vector<std::thread> helpers;
+    // zbar centres its lines in the image, beginning on the second line
+    // of an even height: a band as high, to a line, as the page is odd or
+    // even looks at the page's own lines.
+    auto run = [&](int i) {
+        int y1 = std::min(height, (i + 1) * core + overlap);
+        if ((y1 - i * core) % 2 != height % 2) ++y1; // never past the page: its height has the parity
+        seen[i] = band(i * core, y1);
+    };
+    try {
+        for (int i = 1; i < count; ++i)
+            helpers.emplace_back(run, i);
+    } catch (const std::system_error &) {
+        // Fewer threads than asked for: the rest are searched here.
+    }
+    run(0);
+    for (int i = static_cast<int>(helpers.size()) + 1; i < count; ++i)
+        run(i);
+    for (std::thread &helper : helpers)
+        helper.join();
+    // The same code seen by two bands, whole or cut, is one code in the
+    // box of both; the same text in boxes apart is two codes, as the whole
+    // search gives them.
+    std::vector<Barcode> candidates;
+    for (std::vector<Barcode> &codes : seen)
+        for (Barcode &code : codes) {
+            auto same = std::find_if(candidates.begin(), candidates.end(), [&](const Barcode &c) {
+                return c.symbology == code.symbology && c.text == code.text && c.x0 <= code.x1 &&
+                       code.x0 <= c.x1 && c.y0 <= code.y1 && code.y0 <= c.y1;
+            });
+            if (same == candidates.end()) {
+                candidates.push_back(std::move(code));
+                continue;
+            }
+            same->x0 = std::min(same->x0, code.x0);
+            same->y0 = std::min(same->y0, code.y0);
+            same->x1 = std::max(same->x1, code.x1);
+            same->y1 = std::max(same->y1, code.y1);
+        }
+    return candidates;
+}
+
+} // namespace
+
+std::vector<Barcode> FindBarcodes(const Image &image, unsigned threads) {
     std::vector<Barcode> found;
     if (image.width < 8 || image.height < 8) return found;
-    std::unique_ptr<zbar_image_scanner_t, ScannerFree> scanner(zbar_image_scanner_create());
+    auto scanner = NewScanner();
     if (!scanner) return found;
-    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
     std::vector<uint8_t> storage;
     const Plane plane = GreyPlane(image, storage);
     const double dpi = image.xDpi > 0 ? image.xDpi : plane.width / 8.5;
@@ -112,13 +188,8 @@ std::vector<Barcode> FindBarcodes(const Image &image) {
     int width = plane.width, height = plane.height;
     std::vector<uint8_t> small =
         factor > 1 ? Shrink(plane, factor, width, height) : Crop(plane, 0, 0, plane.width, plane.height);
-    // The search looks at every other line each way; codes are far taller
-    // and wider than two lines at 150 dpi.
-    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_X_DENSITY, 2);
-    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_Y_DENSITY, 2);
-    std::vector<Barcode> candidates = Scan(scanner.get(), small, width, height, factor, 0, 0);
-    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_X_DENSITY, 1);
-    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_Y_DENSITY, 1);
+    const int overlap = static_cast<int>(std::lround(kBandOverlapInches * dpi / factor)) & ~1;
+    std::vector<Barcode> candidates = Search(small, width, height, factor, threads, overlap);
     for (const Barcode &c : candidates) {
         std::vector<Barcode> sharp;
         if (factor > 1) {

@@ -14,6 +14,9 @@ struct Barcode {
 
 // Every code on the page, each text once, top to bottom. Pages without a
 // resolution are taken to be about 8.5 in wide.
-std::vector<Barcode> FindBarcodes(const Image &page);
+// With threads > 1 the small copy is searched in bands at once, each
+// reaching 3 in into the next so that a code lies whole in one of them;
+// what one band saw of a code cut at its edge joins what another saw.
+std::vector<Barcode> FindBarcodes(const Image &page, unsigned threads = 1);
 
 } // namespace zibname::pages

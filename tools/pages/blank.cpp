@@ -2,9 +2,13 @@
 
 #include "tools/pages/grey_plane.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -195,7 +199,7 @@ uint64_t RowPortable(const Judge &judge, int y) {
 
 } // namespace
 
-BlankVerdict JudgeBlank(const Image &image, double thresholdPercent) {
+BlankVerdict JudgeBlank(const Image &image, double thresholdPercent, unsigned threads) {
     std::vector<uint8_t> grey;
     const Plane plane = GreyPlane(image, grey);
     const int bx = (image.width * 3 + 50) / 100, by = (image.height * 3 + 50) / 100;
@@ -219,9 +223,33 @@ BlankVerdict JudgeBlank(const Image &image, double thresholdPercent) {
 #ifdef ZIBNAME_PAGES_X86
     if (__builtin_cpu_supports("avx2")) row = RowAvx2;
 #endif
+    // Bands of at least 256 rows; a row's count reads its neighbours, never
+    // writes, so bands need no overlap.
+    const unsigned count = std::clamp(threads, 1u, static_cast<unsigned>(std::max<uint64_t>(1, rows / 256)));
+    std::vector<uint64_t> inks(count, 0);
+    auto band = [&](unsigned i) {
+        const int from = y0 + static_cast<int>(rows * i / count),
+                  to = y0 + static_cast<int>(rows * (i + 1) / count);
+        uint64_t n = 0;
+        for (int y = from; y < to; ++y)
+            n += row(judge, y);
+        inks[i] = n;
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned i = 1; i < count; ++i)
+            helpers.emplace_back(band, i);
+    } catch (const std::system_error &) {
+        // Fewer threads than asked for: the rest are counted here.
+    }
+    band(0);
+    for (unsigned i = static_cast<unsigned>(helpers.size()) + 1; i < count; ++i)
+        band(i);
+    for (std::thread &helper : helpers)
+        helper.join();
     uint64_t ink = 0;
-    for (int y = y0; y < y1; ++y)
-        ink += row(judge, y);
+    for (uint64_t n : inks)
+        ink += n;
     v.inkPercent = 100.0 * static_cast<double>(ink) / static_cast<double>(rows * cols);
     v.blank = v.inkPercent <= thresholdPercent;
     return v;

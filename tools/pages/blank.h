@@ -18,6 +18,9 @@ struct BlankVerdict {
 
 // A page whose paper is darker than a quarter of full brightness has no
 // paper to measure against: it is never blank, and its ink share is 100.
-BlankVerdict JudgeBlank(const Image &image, double thresholdPercent = kDefaultBlankThreshold);
+// With threads > 1 the rows are counted in bands at once, for a verdict
+// wanted soon after the side's last line (the count is the same).
+BlankVerdict JudgeBlank(const Image &image, double thresholdPercent = kDefaultBlankThreshold,
+                        unsigned threads = 1);
 
 } // namespace zibname::pages

@@ -107,6 +107,10 @@ TEST(Blank, PunchedHolesAndNoiseOnWhiteAreBlankOneLineOfTextIsNot) {
     // The threshold is the share itself.
     EXPECT_TRUE(JudgeBlank(page, text.inkPercent).blank);
     EXPECT_FALSE(JudgeBlank(page, text.inkPercent * 0.99).blank);
+    // Rows counted in bands at once give the same share: the specks lie
+    // across every band's edge, and the text line where two bands meet.
+    for (unsigned threads : {2u, 3u, 6u, 64u})
+        EXPECT_EQ(JudgeBlank(page, 0, threads).inkPercent, text.inkPercent) << threads;
 }
 
 TEST(Blank, DarkIsBelowHalfThePapersBrightnessAndTheBorderIsIgnored) {

@@ -41,6 +41,15 @@ std::vector<std::string> Codes(const Image &page) {
     return found;
 }
 
+// The codes found and their places, searched on threads bands at once.
+std::vector<std::string> Places(const Image &page, unsigned threads) {
+    std::vector<std::string> out;
+    for (const Barcode &b : FindBarcodes(page, threads))
+        out.push_back(b.text + " " + std::to_string(b.x0) + "," + std::to_string(b.y0) + " " +
+                      std::to_string(b.x1) + "," + std::to_string(b.y1));
+    return out;
+}
+
 TEST(GeneratedPages, CarryTheirCodesResolutionAndMode) {
     struct Case {
         const char *file;
@@ -86,7 +95,28 @@ TEST(GeneratedPages, CarryTheirCodesResolutionAndMode) {
         // PNM carries no resolution.
         EXPECT_DOUBLE_EQ(r.image.xDpi, std::string(c.file).ends_with(".pgm") ? 0 : c.dpi);
         EXPECT_EQ(Codes(r.image), c.codes);
+        // Searched in bands at once, the same codes in the same places.
+        const std::vector<std::string> whole = Places(r.image, 1);
+        for (unsigned threads : {2u, 3u, 5u, 8u})
+            EXPECT_EQ(Places(r.image, threads), whole) << threads << " bands";
         EXPECT_EQ(JudgeBlank(r.image).blank, std::string(c.file).starts_with("blank"));
+    }
+    // The page with two codes moved down a little at a time, so that the
+    // edges of the bands cross each code, and the page's height is odd and
+    // even: the bands give what the whole search does.
+    ReadResult first = ReadFile(dir / "first.png");
+    ASSERT_EQ(first.status, ReadStatus::kImage);
+    const Image &page = first.image;
+    for (int shift = 0; shift < 1200; shift += 150) {
+        SCOPED_TRACE(shift);
+        Image moved = page;
+        moved.height = page.height + shift;
+        moved.pixels.assign(page.stride * static_cast<size_t>(shift), 255);
+        moved.pixels.insert(moved.pixels.end(), page.pixels.begin(), page.pixels.end());
+        const std::vector<std::string> whole = Places(moved, 1);
+        EXPECT_FALSE(whole.empty());
+        for (unsigned threads : {2u, 3u, 4u, 5u, 8u})
+            EXPECT_EQ(Places(moved, threads), whole) << threads << " bands";
     }
 }
 
