@@ -126,6 +126,7 @@ private:
     // The target's names listed once for the files of one look at the
     // inbox, when there are many; none, a name is looked up on its own.
     std::optional<FreeNames> free_;
+    std::time_t moment_ = -1; // the moment the names were last composed at
 };
 
 // The schema: the one given, or the one the target's names follow.
@@ -245,8 +246,10 @@ Watch::Page Watch::Compose(const Ready &file) {
     extension_.For(context_, file.name);
     // The date values are those of the moment the file is stored; where the
     // directory holds them, a new one carries on its own series, or starts one.
-    if (!inferred_) {
-        context_.At(NamingNow());
+    // The values change with the second, not with each of its files.
+    if (std::time_t now = inferred_ ? moment_ : NamingNow(); now != moment_) {
+        context_.At(now);
+        moment_ = now;
         if (context_.PrefixVaries() && TargetFolder(context_) != prefix_) {
             side_ = StartSide();
             prefix_ = TargetFolder(context_);
