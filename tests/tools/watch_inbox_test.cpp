@@ -4,12 +4,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/concat.h"
 #include "tests/tools/cli_case.h"
 
 namespace zibname::test {
@@ -118,6 +120,43 @@ TEST_F(WatchInbox, RecursiveTakesTheFoldersFilesInNaturalOrder) {
     EXPECT_EQ(Read("inbox/box2/deep/p1.pdf"), "deep p1");
     EXPECT_EQ(Read("inbox/box10/p1.pdf"), "box10 p1");
     EXPECT_FALSE(Has("scans/SCAN0001.pdf"));
+}
+
+// A name that is taken stops the watch at the file it would be the name of:
+// the files before it are stored, it and those after it stay, and undo puts
+// the stored ones back. A few files have their names looked up one by one,
+// many are checked against one listing of the target.
+TEST_F(WatchInbox, ATakenNameStopsTheWatchAtItsFile) {
+    for (int files : {3, 40}) {
+        SCOPED_TRACE(Concat(files, " files"));
+        const int taken = files - 1;
+        auto page = [](int i) { return Concat("inbox/p", i, ".pdf"); };
+        auto name = [](int i) {
+            std::string number = std::to_string(i);
+            return Concat("scans/SCAN", std::string(4 - number.size(), '0'), number, ".pdf");
+        };
+        for (int i = 1; i <= files; ++i)
+            Write(page(i), Concat("page ", i));
+        // A folder under the name: the numbering does not carry on after it.
+        std::filesystem::create_directories(Path(name(taken)));
+        ToolRun run = Tool(WatchArgs({"-q"}));
+        EXPECT_EQ(run.status, 4);
+        EXPECT_EQ(run.err, Concat("zibname: watch: name taken: ", name(taken),
+                                  " exists; it would be the name of ", page(taken), "\n"));
+        for (int i = 1; i < taken; ++i)
+            EXPECT_EQ(Read(name(i)), Concat("page ", i));
+        EXPECT_EQ(Read(page(taken)), Concat("page ", taken));
+        EXPECT_EQ(Read(page(files)), Concat("page ", files));
+        EXPECT_FALSE(Has(name(files)));
+
+        run = Tool({"undo", "-p", "scans"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out, HasSubstr(Concat("undone: ", taken - 1, " files")));
+        for (int i = 1; i <= files; ++i)
+            EXPECT_EQ(Read(page(i)), Concat("page ", i));
+        EXPECT_FALSE(Has(name(1)));
+        std::filesystem::remove_all(Path("scans"));
+    }
 }
 
 // Each stored file's line carries the date and the time with its offset.

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "tools/base/language.h"
 #include "tools/base/number_args.h"
@@ -91,7 +92,19 @@ private:
     Side StartSide();
     void Observe(const std::string &name, bool closed);
     bool TakeReady(bool &pending, Clock::duration &wait);
-    void Take(const std::string &name, const FileIdentity &identity);
+    struct Ready {
+        std::string name;
+        FileIdentity identity;
+    };
+    void TakeAll(const std::vector<Ready> &ready);
+    struct Page {
+        std::string source;
+        FileIdentity identity;
+        Names names;
+        Side side;
+        std::optional<BlankJudgement> judgement;
+    };
+    Page Compose(const Ready &file);
     void StoreSide(const std::string &source, const FileIdentity &identity, Names names, Side side,
                    int32_t batch, const std::optional<BlankJudgement> &judgement, const Json &extra);
 
@@ -110,6 +123,10 @@ private:
     size_t stored_ = 0;
     std::string prefix_;                // the directory the numbering carries on in
     std::unique_ptr<WatchStack> stack_; // with separators or documents
+    // The target's names listed once for the files of one look at the
+    // inbox, when there are many; none, a name is looked up on its own.
+    std::optional<FreeNames> free_;
+    std::time_t moment_ = -1; // the moment the names were last composed at
 };
 
 // The schema: the one given, or the one the target's names follow.
@@ -152,7 +169,7 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
     const auto settle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o_.settle));
     pending = false;
     wait = Clock::duration::max();
-    bool took = false;
+    std::vector<Ready> ready;
     for (auto it = arrivals_.begin(); it != arrivals_.end();) {
         const std::string path = o_.inbox + "/" + it->first;
         Arrival &a = it->second;
@@ -183,38 +200,73 @@ bool Watch::TakeReady(bool &pending, Clock::duration &wait) {
             Out().Error(Say(Tr("watch: skipped {1}: not a regular file (a link or a device)"), {path}));
             continue;
         }
-        Take(name, IdentityOf(st));
-        took = true;
+        ready.push_back({std::move(name), IdentityOf(st)});
     }
-    return took;
+    TakeAll(ready);
+    return !ready.empty();
 }
 
-void Watch::Take(const std::string &name, const FileIdentity &identity) {
-    const std::string source = o_.inbox + "/" + name;
+// The files found complete at one look are taken as store takes its pages:
+// their steps journalled in batches, the target's folders listed once.
+void Watch::TakeAll(const std::vector<Ready> &ready) {
     if (stack_) {
-        stack_->Take(source, identity);
+        for (const Ready &file : ready)
+            stack_->Take(o_.inbox + "/" + file.name, file.identity);
         return;
     }
-    extension_.For(context_, name);
+    // Below this, a look at each name costs less than listing the target.
+    constexpr size_t kListFrom = 32;
+    constexpr size_t kBatch = 256;
+    if (ready.size() >= kListFrom) free_.emplace();
+    std::vector<Page> pages;
+    std::vector<Intake::Intent> intents;
+    for (size_t at = 0; at < ready.size(); at += kBatch) {
+        pages.clear();
+        intents.clear();
+        for (size_t i = at; i < std::min(ready.size(), at + kBatch); ++i)
+            pages.push_back(Compose(ready[i]));
+        // A step is announced only up to the first page whose name stops the
+        // run: that page stops it where it is stored, as it would alone.
+        for (const Page &page : pages) {
+            if (NameShape(intake_->Target(), page.names) != NameFault::kNone ||
+                (free_ ? free_->Check(page.names, false) : NameFree(page.names, false)) == NameFault::kTaken)
+                break;
+            intents.push_back({page.source, page.identity, page.names});
+        }
+        if (intents.size() > 1) intake_->Announce(intents, false);
+        for (Page &page : pages)
+            StoreSide(page.source, page.identity, std::move(page.names), page.side, o_.naming.batch,
+                      page.judgement, {});
+    }
+    free_.reset();
+}
+
+Watch::Page Watch::Compose(const Ready &file) {
+    Page page{o_.inbox + "/" + file.name, file.identity, {}, {}, {}};
+    extension_.For(context_, file.name);
     // The date values are those of the moment the file is stored; where the
     // directory holds them, a new one carries on its own series, or starts one.
-    if (!inferred_) {
-        context_.At(NamingNow());
+    // The values change with the second, not with each of its files.
+    if (std::time_t now = inferred_ ? moment_ : NamingNow(); now != moment_) {
+        context_.At(now);
+        moment_ = now;
         if (context_.PrefixVaries() && TargetFolder(context_) != prefix_) {
             side_ = StartSide();
             prefix_ = TargetFolder(context_);
         }
     }
-    Names names = context_.Compose(o_.naming.batch, o_.naming.root, side_);
-    std::optional<BlankJudgement> judgement;
-    if (o_.blank.Use() == BlankUse::kAside) judgement = JudgeFile(source, o_.blank.threshold);
-    StoreSide(source, identity, std::move(names), side_, o_.naming.batch, judgement, {});
+    page.names = context_.Compose(o_.naming.batch, o_.naming.root, side_);
+    page.side = side_;
+    if (o_.blank.Use() == BlankUse::kAside) {
+        page.judgement = JudgeFile(page.source, o_.blank.threshold);
+        if (page.judgement->blank) page.names = AsideNames(page.names);
+    }
     side_ = NextSide(side_, duplex_);
+    return page;
 }
 
 void Watch::StoreSide(const std::string &source, const FileIdentity &identity, Names names, Side side,
                       int32_t batch, const std::optional<BlankJudgement> &judgement, const Json &extra) {
-    if (judgement && judgement->blank) names = AsideNames(names);
     switch (NameShape(intake_->Target(), names)) {
     case NameFault::kEmpty:
         Stop(Say(Tr("sheet {1} gets no file name (\"{2}\"); {3} stays"), {side.Label(), names.file, source}),
@@ -226,7 +278,7 @@ void Watch::StoreSide(const std::string &source, const FileIdentity &identity, N
     default:
         break;
     }
-    if (NameFree(names, false) == NameFault::kTaken)
+    if ((free_ ? free_->Check(names, false) : NameFree(names, false)) == NameFault::kTaken)
         Stop(Say(Tr("name taken: {1} exists; it would be the name of {2}"), {names.file, source}));
     intake_->MakeFolder(context_, names);
     FileFailure failure;
@@ -237,10 +289,15 @@ void Watch::StoreSide(const std::string &source, const FileIdentity &identity, N
             Out().Error(Say(Tr("watch: cannot store {1}: {2}"), {source, failure.Words()}));
             return;
         }
+        // A name that appeared since the target was listed: the move never
+        // replaces it.
+        if (failure.error == EEXIST)
+            Stop(Say(Tr("name taken: {1} exists; it would be the name of {2}"), {names.file, source}));
         Stop(Say(Tr("cannot move {1} to {2}: {3}"), {source, names.file, failure.Words()}));
     }
     durability_->Stored(names.dir, false);
     ++stored_;
+    if (!Out().Items()) return;
     const std::string time = IsoNow();
     Json json;
     if (Out().Json()) {
@@ -294,12 +351,16 @@ int Watch::Run() {
     };
     watchFolder("");
     // The folders are found by reading: read again once they are watched.
-    inbox_.Walk();
+    if (o_.recursive) inbox_.Walk();
     for (const std::string &relative : inbox_.Folders())
         if (!relative.empty()) watchFolder(relative);
     for (const std::string &name : inbox_.Walk()) {
-        Observe(name, true);
-        if (auto it = arrivals_.find(name); it != arrivals_.end()) it->second.early = true;
+        if (!inbox_.Wanted(name)) continue;
+        // Walk gives them in their natural order: each goes at the end.
+        Arrival &a = arrivals_.emplace_hint(arrivals_.end(), name, Arrival{})->second;
+        a.closed = true;
+        a.early = true;
+        a.changed = Clock::now();
     }
     std::vector<std::string> sources;
     for (const std::string &relative : inbox_.Folders())
@@ -311,6 +372,7 @@ int Watch::Run() {
         auto store = [this](const std::string &source, const FileIdentity &identity, Names names, Side side,
                             int32_t batch, const std::optional<BlankJudgement> &judgement,
                             const Json &extra) {
+            if (judgement && judgement->blank) names = AsideNames(names);
             StoreSide(source, identity, std::move(names), side, batch, judgement, extra);
         };
         stack_ = std::make_unique<WatchStack>(WatchStackSetup{o_.separators, o_.document, o_.blank, o_.naming,

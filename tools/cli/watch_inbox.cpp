@@ -59,14 +59,28 @@ void Inbox::Report(const std::string &name, const std::string &why) {
 void Inbox::WalkFolder(const std::string &relative, std::vector<std::string> &files) {
     const std::string path = relative.empty() ? folder_ : folder_ + "/" + relative;
     folders_.push_back(relative);
-    for (const std::string &name : ListFolder(path))
+    // One reading of the folder gives its files (a link counts as what it
+    // leads to) and its folders (a link to one does not count).
+    std::vector<std::string> folders;
+    for (const std::string &name : ListEntries(path, [&folders](const std::string &dir, const dirent &entry) {
+             if (entry.d_type == DT_REG) return true;
+             if (entry.d_type == DT_DIR) {
+                 folders.emplace_back(entry.d_name);
+                 return false;
+             }
+             if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+             // Links and file systems that do not tell the type: ask.
+             const std::string at = dir + "/" + entry.d_name;
+             struct stat st;
+             if (entry.d_type == DT_UNKNOWN && lstat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                 folders.emplace_back(entry.d_name);
+                 return false;
+             }
+             return stat(at.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+         }))
         files.push_back(Join(relative, name));
-    std::vector<std::string> folders = ListEntries(path, [](const std::string &dir, const dirent &entry) {
-        if (entry.d_type == DT_DIR) return true;
-        struct stat st;
-        return entry.d_type == DT_UNKNOWN && lstat((dir + "/" + entry.d_name).c_str(), &st) == 0 &&
-               S_ISDIR(st.st_mode);
-    });
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string &x, const std::string &y) { return NaturalLess(x, y); });
     for (const std::string &name : folders) {
         if (recursive_)
             WalkFolder(Join(relative, name), files);
