@@ -23,7 +23,8 @@ namespace {
 ReadResult ReadAsRgba(TIFF *t, Image &image, bool grey, const std::string &libError) {
     image.bits = 8;
     image.channels = grey ? 1 : 3;
-    if (!image.Allocate() || static_cast<uint64_t>(image.width) * image.height * 4 > kMaxImageBytes)
+    // The raster is the larger of the two: refused before either is made.
+    if (static_cast<uint64_t>(image.width) * image.height * 4 > kMaxImageBytes || !image.Allocate())
         return Unreadable(SourceFormat::kTiff, "the page is too large");
     std::vector<uint32_t> rgba(static_cast<size_t>(image.width) * image.height);
     if (!TIFFReadRGBAImageOriented(t, image.width, image.height, rgba.data(), ORIENTATION_TOPLEFT, 0))
